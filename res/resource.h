@@ -1,0 +1,3 @@
+#pragma once
+// Resource identifiers. The numbers are part of the locale file format and of
+// the settings, so they never change.

@@ -1,0 +1,28 @@
+#pragma once
+// GoogleTest wants std::mutex for its Notification helper, which mingw's win32
+// thread model lacks; this one waits on a Win32 event instead.
+#if defined(__MINGW32__)
+#include <windows.h>
+
+#define GTEST_HAS_NOTIFICATION_ 1
+
+namespace testing {
+namespace internal {
+
+class Notification {
+public:
+    Notification() : event_(CreateEventW(nullptr, TRUE, FALSE, nullptr)) {}
+    ~Notification() { CloseHandle(event_); }
+    Notification(const Notification&) = delete;
+    Notification& operator=(const Notification&) = delete;
+
+    void Notify() { SetEvent(event_); }
+    void WaitForNotification() { WaitForSingleObject(event_, INFINITE); }
+
+private:
+    HANDLE event_;
+};
+
+} // namespace internal
+} // namespace testing
+#endif
