@@ -1,0 +1,24 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+namespace utils {
+
+// UTF-8 bytes to UTF-16. Empty input is empty text; a conversion that gives
+// nothing is a failure and leaves `text` empty.
+[[nodiscard]] bool Utf8ToWide(const char* bytes, size_t length, std::wstring& text);
+
+// UTF-16 to bytes in a code page (CP_UTF8 for files and request bodies, CP_ACP
+// for the clipboard's plain-text format). Empty text gives no bytes.
+[[nodiscard]] bool WideToCodePage(std::wstring_view text, UINT codePage, std::string& bytes);
+
+// Zero-terminated bytes in the thread's ANSI code page to UTF-16; null or empty
+// input gives empty text.
+[[nodiscard]] bool AnsiToWide(const char* bytes, std::wstring& text);
+
+// True when the path names an existing file or folder.
+[[nodiscard]] bool FileExists(const std::wstring& path);
+
+} // namespace utils
