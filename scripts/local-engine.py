@@ -1,0 +1,205 @@
+#!/usr/bin/python3
+"""Helpers of scripts/local-engine: the modes folder, the server and its probes.
+
+  modes DIR          fill DIR/modes with the installed translation modes and one
+                     analyser mode per source language (used by /identifyLang)
+  serve PORT DIR     run apertium-apy on 127.0.0.1:PORT with the modes in DIR
+  probe PORT         exit 0 when an Apertium server answers /listPairs on PORT
+  wait PORT PID SECS wait until it answers; exit 1 when PID died, 2 on time-out
+  warm PORT          start the English-Spanish pipelines with one tiny request
+"""
+
+import json
+import os
+import re
+import sys
+import threading
+import time
+import urllib.parse
+import urllib.request
+
+INSTALLED_MODES = '/usr/share/apertium/modes'
+LANG_NAMES = '/usr/share/apertium-apy/langNames.db'
+LOOPBACK = '127.0.0.1'
+WARMED_PAIRS = [('eng', 'spa'), ('spa', 'eng')]
+
+# The first stage of a translation mode is the morphological analyser of its
+# source language, for example: lt-proc -w '/usr/share/apertium/x/eng-spa.automorf.bin'
+ANALYSER_STAGE = re.compile(r"^\s*lt-proc\b[^|']*'([^']+\.automorf\.bin)'\s*$")
+# Names that APy reads as translation pairs: xxx-yyy.mode, variants allowed.
+PAIR_NAME = re.compile(r'^([a-z]{2,3}(?:_[A-Za-z0-9]+)?)-([a-z]{2,3}(?:_[A-Za-z0-9]+)?)\.mode$')
+
+
+def fail(message):
+    print('local-engine: ' + message, file=sys.stderr)
+    sys.exit(1)
+
+
+def to_alpha3(code):
+    # APy files analysers under the three-letter code, so two-letter pair names
+    # (es-pt, fr-es) must land on the same language as spa-cat or fra-cat.
+    from apertium_apy.utils import to_alpha3_code
+    return to_alpha3_code(code)
+
+
+def analysers(installed):
+    """Maps each source language to the largest automorf.bin that a pair uses for it."""
+    found = {}
+    for name in sorted(os.listdir(installed)):
+        match = PAIR_NAME.match(name)
+        if not match or '_' in match.group(1):
+            continue
+        try:
+            with open(os.path.join(installed, name), encoding='utf-8') as f:
+                first_stage = f.read().split('|', 1)[0]
+        except OSError:
+            continue
+        stage = ANALYSER_STAGE.match(first_stage)
+        if not stage or not os.path.isfile(stage.group(1)):
+            continue
+        language = to_alpha3(match.group(1))
+        path = stage.group(1)
+        # Several pairs analyse the same language; the biggest dictionary knows
+        # the most words and so gives the fairest coverage score.
+        if language not in found or os.path.getsize(path) > os.path.getsize(found[language]):
+            found[language] = path
+    return found
+
+
+def replace_file(final, write):
+    # A leading dot keeps the half-written file out of the names APy accepts.
+    folder, name = os.path.split(final)
+    temporary = os.path.join(folder, '.%d-%s' % (os.getpid(), name))
+    write(temporary)
+    os.replace(temporary, final)
+
+
+def write_modes(root, installed=INSTALLED_MODES):
+    if not os.path.isdir(installed):
+        fail('no Apertium language pairs are installed (%s is missing); run scripts/setup' % installed)
+    pairs = [name for name in os.listdir(installed) if name.endswith('.mode')]
+    if not pairs:
+        fail('no Apertium language pairs are installed in %s; run scripts/setup' % installed)
+
+    # APy looks for analysers as <DIR>/modes/<lang>-morph.mode and runs them with
+    # "apertium -d <DIR>", so the mode files go one level below the folder served.
+    modes = os.path.join(root, 'modes')
+    os.makedirs(modes, exist_ok=True)
+    wanted = set()
+    for name in pairs:
+        target = os.path.join(installed, name)
+        final = os.path.join(modes, name)
+        replace_file(final, lambda tmp: os.symlink(target, tmp))
+        wanted.add(name)
+    for language, automorf in sorted(analysers(installed).items()):
+        name = '%s-morph.mode' % language
+        final = os.path.join(modes, name)
+
+        def write(tmp):
+            with open(tmp, 'w', encoding='utf-8') as f:
+                f.write("lt-proc -w '%s'\n" % automorf)
+        replace_file(final, write)
+        wanted.add(name)
+    # Rebuilt in place rather than swapped as a whole, so that a server already
+    # using this folder never finds it missing.
+    for name in os.listdir(modes):
+        if name not in wanted:
+            os.remove(os.path.join(modes, name))
+
+
+def serve(port, root):
+    # APy's parse_args takes sys.argv as it is when the module is imported.
+    sys.argv = ['apertium-apy', '-p', str(port), '-l', LANG_NAMES, root]
+    import tornado.tcpserver
+    from apertium_apy import apy
+
+    # APy has no option for the address and binds every interface; this engine
+    # is for the programs of this machine only (its /translatePage fetches any
+    # address it is given), so the bind is pinned to the loopback address.
+    bind = tornado.tcpserver.TCPServer.bind
+
+    def loopback_bind(self, port, address=None, *args, **kwargs):
+        return bind(self, port, LOOPBACK, *args, **kwargs)
+
+    tornado.tcpserver.TCPServer.bind = loopback_bind
+    apy.main()
+
+
+def get(port, path, timeout):
+    url = 'http://%s:%d%s' % (LOOPBACK, port, path)
+    with urllib.request.urlopen(url, timeout=timeout) as reply:
+        return json.loads(reply.read().decode('utf-8'))
+
+
+def list_pairs(port, timeout=2):
+    try:
+        reply = get(port, '/listPairs', timeout)
+    except (OSError, ValueError):
+        return None
+    if not isinstance(reply, dict) or not isinstance(reply.get('responseData'), list):
+        return None
+    return reply['responseData']
+
+
+def alive(pid):
+    try:
+        with open('/proc/%d/stat' % pid) as f:
+            state = f.read().rsplit(')', 1)[1].split()[0]
+    except (OSError, IndexError):
+        return False
+    return state not in ('Z', 'X')
+
+
+def wait(port, pid, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        answered = list_pairs(port, timeout=1) is not None
+        if not alive(pid):
+            return 1
+        if answered:
+            return 0
+        time.sleep(0.1)
+    return 2
+
+
+def warm(port):
+    # A pair's first request starts its pipeline. Only English-Spanish is
+    # warmed: every pipeline holds 50 to 200 MB, and a cold start costs a user
+    # well under a second once.
+    listed = {(p.get('sourceLanguage'), p.get('targetLanguage')) for p in list_pairs(port) or []}
+    pairs = [pair for pair in WARMED_PAIRS if pair in listed]
+
+    def one(source, target):
+        query = urllib.parse.urlencode({'langpair': source + '|' + target, 'q': 'a'})
+        try:
+            get(port, '/translate?' + query, 30)
+        except (OSError, ValueError):
+            pass  # a pair that fails here fails visibly on its first real request
+
+    threads = [threading.Thread(target=one, args=pair) for pair in pairs]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+
+def main(argv):
+    command = argv[1] if len(argv) > 1 else ''
+    if command == 'modes' and len(argv) == 3:
+        write_modes(argv[2])
+    elif command == 'serve' and len(argv) == 4:
+        serve(int(argv[2]), argv[3])
+    elif command == 'probe' and len(argv) == 3:
+        return 0 if list_pairs(int(argv[2])) is not None else 1
+    elif command == 'wait' and len(argv) == 5:
+        return wait(int(argv[2]), int(argv[3]), float(argv[4]))
+    elif command == 'warm' and len(argv) == 3:
+        warm(int(argv[2]))
+    else:
+        print(__doc__.strip(), file=sys.stderr)
+        return 2
+    return 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))

@@ -1,0 +1,97 @@
+#include "app/Application.h"
+
+#include <objbase.h>
+
+#include "app/Messages.h"
+#include "common/MessageFilter.h"
+#include "resource.h"
+#include "utils/Fonts.h"
+#include "utils/Images.h"
+#include "windows/ApplicationWindow.h"
+
+namespace common {
+namespace {
+
+// COM for this thread in the multithreaded apartment, which the worker and the
+// other threads share.
+class ComApartment {
+public:
+    ComApartment() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
+    ~ComApartment() {
+        if (initialised_) {
+            CoUninitialize();
+        }
+    }
+    ComApartment(const ComApartment&) = delete;
+    ComApartment& operator=(const ComApartment&) = delete;
+
+private:
+    bool initialised_;
+};
+
+class LoadedLibrary {
+public:
+    explicit LoadedLibrary(const wchar_t* name) : module_(LoadLibraryW(name)) {}
+    ~LoadedLibrary() {
+        if (module_ != nullptr) {
+            FreeLibrary(module_);
+        }
+    }
+    LoadedLibrary(const LoadedLibrary&) = delete;
+    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
+
+private:
+    HMODULE module_;
+};
+
+} // namespace
+
+int RunMessageLoop(HACCEL accelerators) {
+    MSG message{};
+    for (;;) {
+        const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+        if (got == 0) {
+            return static_cast<int>(message.wParam);
+        }
+        if (got == -1) {
+            continue;
+        }
+        if (OfferToMessageFilters(message, accelerators)) {
+            continue;
+        }
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+}
+
+int RunApplication(HINSTANCE instance) {
+    // One copy per desktop: a second start only asks the first to show its
+    // main window.
+    if (HWND running = FindWindowW(kApplicationWindowClass, nullptr)) {
+        PostMessageW(running, WM_COMMAND, MAKEWPARAM(ID_SHOW_MAIN_WINDOW, 0), 0);
+        return 0;
+    }
+
+    ComApartment com;
+    // Rich edit controls are created by class name, so the library stays loaded.
+    LoadedLibrary richEdit(L"riched20.dll");
+    utils::DialogFont();
+
+    // Accelerator tables loaded from resources are freed with the process.
+    HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
+
+    int exitCode = 1;
+    {
+        windows::ApplicationWindow applicationWindow;
+        if (applicationWindow.Create()) {
+            exitCode = RunMessageLoop(accelerators);
+        }
+    }
+    // The window objects are gone; the shared drawing objects go before the
+    // rich edit library and COM.
+    utils::DeleteSharedFonts();
+    utils::DestroyFlagImageList();
+    return exitCode;
+}
+
+} // namespace common

@@ -1,0 +1,365 @@
+#include "net/HttpClient.h"
+
+#include <zlib.h>
+
+#include <algorithm>
+#include <cwchar>
+
+namespace utils {
+namespace {
+
+constexpr wchar_t kUserAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
+constexpr std::size_t kFirstInflateChunk = 64 * 1024;
+
+bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b) {
+    if (a.size() != b.size()) {
+        return false;
+    }
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        wchar_t x = a[i] >= L'A' && a[i] <= L'Z' ? static_cast<wchar_t>(a[i] - L'A' + L'a') : a[i];
+        wchar_t y = b[i] >= L'A' && b[i] <= L'Z' ? static_cast<wchar_t>(b[i] - L'A' + L'a') : b[i];
+        if (x != y) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool IsValidHostName(std::wstring_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    for (wchar_t c : name) {
+        if (c <= L' ' || c == 0x7F || std::wcschr(L"/\\?#@:[]%", c) != nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool ParsePort(std::wstring_view digits, INTERNET_PORT& port) {
+    if (digits.empty() || digits.size() > 5) {
+        return false;
+    }
+    unsigned value = 0;
+    for (wchar_t c : digits) {
+        if (c < L'0' || c > L'9') {
+            return false;
+        }
+        value = value * 10 + static_cast<unsigned>(c - L'0');
+    }
+    if (value == 0 || value > 65535) {
+        return false;
+    }
+    port = static_cast<INTERNET_PORT>(value);
+    return true;
+}
+
+void WipeString(std::wstring& text) {
+    if (!text.empty()) {
+        SecureZeroMemory(text.data(), text.size() * sizeof(wchar_t));
+    }
+    text.clear();
+}
+
+// Whether a body labelled with a content encoding really starts like such a stream. A body that does not is
+// taken as sent; one that does must decode, or the reply is broken.
+bool LooksLikeGzip(const std::string& body) {
+    return body.size() >= 2 && static_cast<unsigned char>(body[0]) == 0x1F &&
+           static_cast<unsigned char>(body[1]) == 0x8B;
+}
+
+bool LooksLikeZlib(const std::string& body) {
+    if (body.size() < 2) {
+        return false;
+    }
+    unsigned cmf = static_cast<unsigned char>(body[0]);
+    unsigned flg = static_cast<unsigned char>(body[1]);
+    return (cmf & 0x0F) == Z_DEFLATED && (cmf >> 4) <= 7 && (cmf * 256 + flg) % 31 == 0;
+}
+
+// Inflates a whole stream into at most kMaxDecodedBytes. sizeHint only sizes the first buffer: it comes from
+// the sender and may lie.
+bool Inflate(const std::string& input, int windowBits, std::size_t sizeHint, std::string& output) {
+    z_stream stream{};
+    if (inflateInit2(&stream, windowBits) != Z_OK) {
+        return false;
+    }
+    std::string buffer;
+    std::size_t used = 0;
+    std::size_t next = sizeHint != 0 ? std::min(sizeHint, HttpClient::kMaxDecodedBytes) : kFirstInflateChunk;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(input.data()));
+    stream.avail_in = static_cast<uInt>(input.size());
+    int result = Z_OK;
+    while (result == Z_OK || result == Z_BUF_ERROR) {
+        if (used == buffer.size()) {
+            if (buffer.size() > HttpClient::kMaxDecodedBytes) {
+                break;
+            }
+            // One byte past the cap, so that a stream that needs more shows as too large.
+            buffer.resize(std::min(std::max(next, buffer.size() * 2), HttpClient::kMaxDecodedBytes + 1));
+        }
+        stream.next_out = reinterpret_cast<Bytef*>(buffer.data() + used);
+        stream.avail_out = static_cast<uInt>(buffer.size() - used);
+        result = inflate(&stream, Z_NO_FLUSH);
+        used = buffer.size() - stream.avail_out;
+        if (result == Z_BUF_ERROR && stream.avail_in == 0) {
+            break; // the stream was cut short
+        }
+    }
+    inflateEnd(&stream);
+    if (result != Z_STREAM_END || used > HttpClient::kMaxDecodedBytes) {
+        return false;
+    }
+    buffer.resize(used);
+    output = std::move(buffer);
+    return true;
+}
+
+// Replaces body by its decoded form; false when the body is a stream of that encoding that cannot be decoded.
+bool DecodeBody(std::wstring_view encoding, std::string& body) {
+    std::string decoded;
+    if (encoding == L"gzip") {
+        if (!LooksLikeGzip(body) || body.size() < 4) {
+            return true;
+        }
+        const auto* tail = reinterpret_cast<const unsigned char*>(body.data() + body.size() - 4);
+        std::size_t sizeHint = tail[0] | (tail[1] << 8) | (tail[2] << 16) | (static_cast<std::size_t>(tail[3]) << 24);
+        if (!Inflate(body, MAX_WBITS + 16, sizeHint, decoded)) {
+            return false;
+        }
+    } else if (encoding == L"deflate") {
+        if (!LooksLikeZlib(body)) {
+            return true;
+        }
+        if (!Inflate(body, MAX_WBITS, 0, decoded)) {
+            return false;
+        }
+    } else {
+        return true;
+    }
+    body = std::move(decoded);
+    return true;
+}
+
+bool Utf8ToText(const std::string& bytes, std::wstring& text) {
+    int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    if (length <= 0) {
+        return false;
+    }
+    text.resize(static_cast<std::size_t>(length));
+    return MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length) == length;
+}
+
+} // namespace
+
+bool ParseHttpHost(std::wstring_view text, HttpHost& host) {
+    HttpHost parsed;
+    std::wstring_view rest = text;
+    std::size_t schemeEnd = rest.find(L"://");
+    if (schemeEnd != std::wstring_view::npos) {
+        std::wstring_view scheme = rest.substr(0, schemeEnd);
+        if (EqualsAsciiNoCase(scheme, L"https")) {
+            parsed.secure = true;
+            parsed.port = INTERNET_DEFAULT_HTTPS_PORT;
+        } else if (!EqualsAsciiNoCase(scheme, L"http")) {
+            return false;
+        }
+        rest.remove_prefix(schemeEnd + 3);
+    }
+    std::size_t colon = rest.find(L':');
+    std::wstring_view name = rest.substr(0, colon);
+    if (!IsValidHostName(name)) {
+        return false;
+    }
+    if (colon != std::wstring_view::npos && !ParsePort(rest.substr(colon + 1), parsed.port)) {
+        return false;
+    }
+    parsed.name.assign(name);
+    host = std::move(parsed);
+    return true;
+}
+
+HttpClient::~HttpClient() {
+    Close();
+    WipeString(proxyPassword_);
+}
+
+void HttpClient::SetProxy(DWORD mode, const std::wstring& host, unsigned port, const std::wstring& userName,
+                          const std::wstring& password) {
+    proxyMode_ = mode <= kProxyNamed ? mode : kProxySystem;
+    // Credentials given for one named proxy must not follow the client to another one.
+    proxyAddress_.clear();
+    proxyUserName_.clear();
+    WipeString(proxyPassword_);
+    if (proxyMode_ != kProxyNamed) {
+        return;
+    }
+    proxyAddress_ = host + L":" + std::to_wstring(port);
+    proxyUserName_ = userName;
+    proxyPassword_ = password;
+}
+
+bool HttpClient::ApplyTimeouts(HINTERNET handle) const {
+    DWORD value = timeout_;
+    for (DWORD option :
+         {INTERNET_OPTION_CONNECT_TIMEOUT, INTERNET_OPTION_RECEIVE_TIMEOUT, INTERNET_OPTION_SEND_TIMEOUT}) {
+        if (!InternetSetOptionW(handle, option, &value, sizeof(value))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool HttpClient::Open(const std::wstring& host) {
+    Close();
+    HttpHost target;
+    if (!ParseHttpHost(host, target)) {
+        return false;
+    }
+
+    DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG;
+    const wchar_t* proxyName = nullptr;
+    const wchar_t* proxyBypass = nullptr;
+    if (proxyMode_ == kProxyDirect) {
+        accessType = INTERNET_OPEN_TYPE_DIRECT;
+    } else if (proxyMode_ == kProxyNamed) {
+        accessType = INTERNET_OPEN_TYPE_PROXY;
+        proxyName = proxyAddress_.c_str();
+        proxyBypass = L"<local>";
+    }
+
+    root_.Reset(InternetOpenW(kUserAgent, accessType, proxyName, proxyBypass, 0));
+    if (!root_ || (timeout_ != 0 && !ApplyTimeouts(root_.Get()))) {
+        Close();
+        return false;
+    }
+    connection_.Reset(
+        InternetConnectW(root_.Get(), target.name.c_str(), target.port, nullptr, nullptr, INTERNET_SERVICE_HTTP, 0, 0));
+    // Not every WinInet passes the root's time-outs down, so the connection gets them as well.
+    if (!connection_ || (timeout_ != 0 && !ApplyTimeouts(connection_.Get()))) {
+        Close();
+        return false;
+    }
+    if (!proxyUserName_.empty()) {
+        bool ok = InternetSetOptionW(connection_.Get(), INTERNET_OPTION_PROXY_USERNAME,
+                                     const_cast<wchar_t*>(proxyUserName_.c_str()),
+                                     static_cast<DWORD>(proxyUserName_.size())) != FALSE;
+        // An empty password is set as well: Wine's WinInet crashes answering a proxy challenge without one.
+        if (ok) {
+            ok = InternetSetOptionW(connection_.Get(), INTERNET_OPTION_PROXY_PASSWORD,
+                                    const_cast<wchar_t*>(proxyPassword_.c_str()),
+                                    static_cast<DWORD>(proxyPassword_.size())) != FALSE;
+        }
+        if (!ok) {
+            Close();
+            return false;
+        }
+    }
+    secure_ = target.secure;
+    return true;
+}
+
+void HttpClient::Close() {
+    request_.Reset();
+    connection_.Reset();
+    root_.Reset();
+    replyExpected_ = false;
+}
+
+void CALLBACK HttpClient::OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
+    if (status == INTERNET_STATUS_REQUEST_SENT && context != 0) {
+        reinterpret_cast<HttpClient*>(context)->requestSent_ = true;
+    }
+}
+
+bool HttpClient::SendRequest(const wchar_t* method, const std::wstring& path, const wchar_t* headers, const void* body,
+                             DWORD bodyLength) {
+    request_.Reset();
+    replyExpected_ = false;
+    if (!connection_) {
+        return false;
+    }
+    const wchar_t* acceptTypes[] = {L"*/*", nullptr};
+    DWORD flags = requestFlags_ | (secure_ ? INTERNET_FLAG_SECURE : 0);
+    request_.Reset(HttpOpenRequestW(connection_.Get(), method != nullptr ? method : L"GET", path.c_str(), nullptr,
+                                    nullptr, acceptTypes, flags, reinterpret_cast<DWORD_PTR>(this)));
+    if (!request_) {
+        return false;
+    }
+
+    DWORD headersLength = headers != nullptr ? static_cast<DWORD>(std::wcslen(headers)) : 0;
+    requestSent_ = false;
+    InternetSetStatusCallbackW(request_.Get(), &HttpClient::OnStatus);
+    BOOL sent = HttpSendRequestW(request_.Get(), headersLength != 0 ? headers : nullptr, headersLength,
+                                 const_cast<void*>(body), bodyLength);
+    InternetSetStatusCallbackW(request_.Get(), nullptr);
+    if (!sent) {
+        // A request that left but got no answer in time is sent; its reply is what failed.
+        bool left = requestSent_;
+        request_.Reset();
+        return left;
+    }
+    replyExpected_ = true;
+    return true;
+}
+
+bool HttpClient::ReadBody(std::string& body) const {
+    for (;;) {
+        DWORD available = 0;
+        if (!InternetQueryDataAvailable(request_.Get(), &available, 0, 0)) {
+            return false;
+        }
+        if (available == 0) {
+            return true;
+        }
+        // Reading one byte past the cap is enough to know the body is too large.
+        std::size_t room = kMaxBodyBytes + 1 - body.size();
+        DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(available, room));
+        std::size_t old = body.size();
+        body.resize(old + wanted);
+        DWORD got = 0;
+        if (!InternetReadFile(request_.Get(), body.data() + old, wanted, &got)) {
+            return false;
+        }
+        body.resize(old + got);
+        if (got == 0) {
+            return true;
+        }
+        if (body.size() > kMaxBodyBytes) {
+            return false;
+        }
+    }
+}
+
+bool HttpClient::ReadReply(std::wstring& text) {
+    text.clear();
+    if (!request_ || !replyExpected_) {
+        return false;
+    }
+    replyExpected_ = false;
+
+    DWORD status = 0;
+    DWORD statusSize = sizeof(status);
+    if (!HttpQueryInfoW(request_.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &statusSize,
+                        nullptr) ||
+        status != HTTP_STATUS_OK) {
+        return false;
+    }
+
+    std::string body;
+    if (!ReadBody(body) || body.empty()) {
+        return false;
+    }
+
+    // Longer values cannot be one of the two names; the query then fails and the body stays as it is.
+    wchar_t encoding[32] = L"Content-Encoding";
+    DWORD encodingSize = sizeof(encoding);
+    if (HttpQueryInfoW(request_.Get(), HTTP_QUERY_CUSTOM, encoding, &encodingSize, nullptr) &&
+        !DecodeBody(encoding, body)) {
+        return false;
+    }
+    return Utf8ToText(body, text);
+}
+
+} // namespace utils

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <windows.h>
+#include <wininet.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "net/UniqueHinternet.h"
+
+namespace utils {
+
+// Where a client connects: parsed from "name", "name:port", "http://name[:port]" or "https://name[:port]".
+struct HttpHost {
+    std::wstring name;
+    INTERNET_PORT port = INTERNET_DEFAULT_HTTP_PORT;
+    bool secure = false;
+};
+
+// Refuses an empty name, a port that is not 1..65535 in decimal digits, any scheme but http and https,
+// and anything after the host (paths, queries, user names).
+[[nodiscard]] bool ParseHttpHost(std::wstring_view text, HttpHost& host);
+
+// One WinInet connection to one host with its proxy and time-out settings. Not for use by two threads at once.
+class HttpClient {
+public:
+    // Larger replies are refused, before and after decompression.
+    static constexpr std::size_t kMaxBodyBytes = 16u * 1024u * 1024u;
+    static constexpr std::size_t kMaxDecodedBytes = 16u * 1024u * 1024u;
+
+    static constexpr DWORD kProxySystem = 0;
+    static constexpr DWORD kProxyDirect = 1;
+    static constexpr DWORD kProxyNamed = 2;
+
+    HttpClient() = default;
+    ~HttpClient();
+
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // WinInet INTERNET_FLAG_* values for every request; INTERNET_FLAG_SECURE is added for https hosts.
+    void SetRequestFlags(DWORD flags) { requestFlags_ = flags; }
+    // Connect, send and receive time-out in milliseconds; 0 keeps the system's defaults. Applies from the next Open.
+    void SetTimeout(DWORD milliseconds) { timeout_ = milliseconds; }
+    // Applies from the next Open. Only mode 2 keeps the address and the credentials.
+    void SetProxy(DWORD mode, const std::wstring& host, unsigned port, const std::wstring& userName,
+                  const std::wstring& password);
+
+    [[nodiscard]] bool Open(const std::wstring& host);
+    void Close();
+    [[nodiscard]] bool IsOpen() const { return static_cast<bool>(connection_); }
+
+    // method nullptr means GET; headers is a CRLF-separated block or nullptr.
+    [[nodiscard]] bool SendRequest(const wchar_t* method, const std::wstring& path, const wchar_t* headers,
+                                   const void* body, DWORD bodyLength);
+    // The body of a 200 reply as text, decompressed when labelled "gzip" or "deflate".
+    [[nodiscard]] bool ReadReply(std::wstring& text);
+
+private:
+    [[nodiscard]] bool ApplyTimeouts(HINTERNET handle) const;
+    [[nodiscard]] bool ReadBody(std::string& body) const;
+    static void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength);
+
+    UniqueHinternet root_;
+    UniqueHinternet connection_;
+    UniqueHinternet request_;
+    DWORD requestFlags_ = 0;
+    DWORD timeout_ = 0;
+    DWORD proxyMode_ = kProxySystem;
+    std::wstring proxyAddress_;
+    std::wstring proxyUserName_;
+    std::wstring proxyPassword_;
+    bool secure_ = false;
+    // Set by the status callback once the request left; a send that fails after that is a reply that never came.
+    bool requestSent_ = false;
+    bool replyExpected_ = false;
+};
+
+} // namespace utils

@@ -1,0 +1,29 @@
+#include "utils/TextFormat.h"
+
+namespace utils {
+
+std::wstring FillPlaceholders(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments) {
+    std::wstring text;
+    text.reserve(pattern.size());
+    auto next = arguments.begin();
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const wchar_t c = pattern[i];
+        if (c != L'%' || i + 1 == pattern.size()) {
+            text.push_back(c);
+            continue;
+        }
+        const wchar_t kind = pattern[i + 1];
+        if (kind == L'%') {
+            text.push_back(L'%');
+            ++i;
+        } else if ((kind == L's' || kind == L'u' || kind == L'd') && next != arguments.end()) {
+            text.append(*next++);
+            ++i;
+        } else {
+            text.push_back(c); // the following character is copied on its own turn
+        }
+    }
+    return text;
+}
+
+} // namespace utils

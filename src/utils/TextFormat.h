@@ -1,0 +1,14 @@
+#pragma once
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace utils {
+
+// Fills a pattern that may come from a locale file, so it is never handed to a
+// printf-style function: each %s, %u or %d takes the next argument as it is
+// given, %% becomes %, and every other % sequence, as well as placeholders
+// left over when the arguments run out, stays in the text unchanged.
+std::wstring FillPlaceholders(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments);
+
+} // namespace utils

@@ -1,0 +1,249 @@
+"""The pieces the end-to-end tests drive: the Wine prefix, the inspector and the
+program itself."""
+
+import json
+import os
+import subprocess
+import tempfile
+import time
+from pathlib import Path
+
+import pytest
+
+APPLICATION_WINDOW = "Linguarist_ApplicationWindow"
+
+COMMAND_EXIT = 32776
+COMMAND_SHOW_MAIN_WINDOW = 32777
+COMMAND_MOUSE_MODE_ICONS = 32792
+COMMAND_MOUSE_MODE_TRANSLATION = 32793
+
+WM_CLOSE = 0x0010
+WM_ENDSESSION = 0x0016
+WM_COMMAND = 0x0111
+
+# Wine's first process in a prefix can take several seconds; later ones are fast.
+START_TIMEOUT = 30.0
+EXIT_TIMEOUT = 20.0
+POLL_INTERVAL = 0.05
+
+
+def wait_until(condition, timeout, what):
+    """Polls `condition` until it returns something true; fails after `timeout` seconds."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() >= deadline:
+            pytest.fail(f"timed out after {timeout:.0f} s waiting for {what}")
+        time.sleep(POLL_INTERVAL)
+
+
+def free_display():
+    number = 90
+    while Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
+        number += 1
+    return number
+
+
+class Wine:
+    """The environment of the build's private Wine prefix."""
+
+    def __init__(self, build_dir, display):
+        self.prefix = build_dir / "wineprefix"
+        self.env = dict(os.environ)
+        self.env.update(
+            WINEPREFIX=str(self.prefix),
+            WINEDEBUG="-all",
+            WINEDLLOVERRIDES="mscoree=;mshtml=",
+            DISPLAY=display,
+        )
+        self.server = None
+
+    def run(self, args, timeout, **kwargs):
+        return subprocess.run(args, env=self.env, timeout=timeout, **kwargs)
+
+    def ensure_prefix(self):
+        if not (self.prefix / "system.reg").exists():
+            self.run(["wineboot", "-i"], timeout=180, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            self.run(["wineserver", "-w"], timeout=120)
+
+    def _server_socket(self):
+        # Wine keeps the name of its temporary folder in the prefix.
+        try:
+            folder = (self.prefix / "wineserver").read_text().strip()
+            info = self.prefix.stat()
+        except OSError:
+            return None
+        return Path("/tmp") / folder / f"server-{info.st_dev:x}-{info.st_ino:x}" / "socket"
+
+    def start_server(self):
+        """A persistent wineserver, so that every program starts quickly. When
+        one already runs for the prefix, it is used and left alone."""
+        self.server = subprocess.Popen(
+            ["wineserver", "-f", "-p"], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
+        )
+
+        def ready():
+            if self.server.poll() is not None:
+                return True  # another server was there already
+            socket = self._server_socket()
+            return socket is not None and socket.exists()
+
+        deadline = time.monotonic() + 5
+        while not ready() and time.monotonic() < deadline:
+            time.sleep(POLL_INTERVAL)
+
+    def stop_server(self):
+        if self.server is not None and self.server.poll() is None:
+            # Ours: end it together with whatever still runs in the prefix.
+            self.run(["wineserver", "-k"], timeout=30)
+            try:
+                self.server.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.server.kill()
+                self.server.wait(timeout=10)
+        self.server = None
+
+
+class Inspector:
+    """Runs inspector.exe, which reports on windows and the clipboard as JSON."""
+
+    def __init__(self, wine, exe):
+        self.wine = wine
+        self.exe = str(exe)
+
+    def call(self, *args, check=True, timeout=20):
+        # Output goes through files, not pipes: Wine's background processes,
+        # started by whichever program comes first, would inherit a pipe and
+        # keep it open long after the inspector ended.
+        with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            done = self.wine.run(["wine", self.exe, *[str(a) for a in args]], timeout=timeout, stdout=out, stderr=err)
+            out.seek(0)
+            err.seek(0)
+            text = out.read().decode("utf-8").strip()
+            errors = err.read().decode(errors="replace")
+        if check and done.returncode != 0:
+            raise AssertionError(f"inspector {' '.join(map(str, args))} gave {done.returncode}: {errors}")
+        return done.returncode, (json.loads(text) if text else None)
+
+    def windows(self, class_name=None, all=False, children=False, pid=None):
+        args = ["windows"]
+        if class_name:
+            args += ["--class", class_name]
+        if pid is not None:
+            args += ["--pid", pid]
+        if all:
+            args.append("--all")
+        if children:
+            args.append("--children")
+        return self.call(*args)[1]
+
+    def post(self, class_name, message, wparam=0, lparam=0):
+        return self.call("post", "--class", class_name, "--message", message, "--wparam", wparam, "--lparam", lparam)
+
+    def send(self, class_name, message, wparam=0, lparam=0):
+        return self.call("send", "--class", class_name, "--message", message, "--wparam", wparam,
+                         "--lparam", lparam)[1]["result"]
+
+    def command(self, class_name, command_id):
+        return self.call("command", "--class", class_name, "--id", command_id)
+
+    def clipboard(self):
+        return self.call("clipboard")[1]
+
+
+class App:
+    """Linguarist.exe running from its own portable folder."""
+
+    def __init__(self, folder, wine, inspector):
+        self.folder = folder
+        self.wine = wine
+        self.inspector = inspector
+        self.process = None
+
+    @property
+    def data(self):
+        return self.folder / "Data"
+
+    @property
+    def options_path(self):
+        return self.data / "Options.json"
+
+    def launch(self):
+        """Starts a copy of the program and returns its process, without waiting."""
+        return subprocess.Popen(
+            ["wine", "Linguarist.exe"],
+            cwd=self.folder,
+            env=self.wine.env,
+            stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL,
+        )
+
+    def start(self):
+        """Starts the program and waits for its application window."""
+        assert self.process is None or self.process.poll() is not None, "already running"
+        # A copy left over from elsewhere would take the command and this start would only ask it to show itself.
+        assert self.find_window(APPLICATION_WINDOW) is None, "another copy of the program is running"
+        self.process = self.launch()
+        return self.wait_for_window(APPLICATION_WINDOW)
+
+    def running(self):
+        return self.process is not None and self.process.poll() is None
+
+    def find_window(self, class_name):
+        found = self.inspector.windows(class_name)
+        return found[0] if found else None
+
+    def wait_for_window(self, class_name, timeout=START_TIMEOUT):
+        def found():
+            if self.process is not None and self.process.poll() is not None:
+                pytest.fail(f"the program ended with code {self.process.returncode} before {class_name} appeared")
+            return self.find_window(class_name)
+
+        return wait_until(found, timeout, f"the window {class_name}")
+
+    def command(self, command_id):
+        self.inspector.command(APPLICATION_WINDOW, command_id)
+
+    def post(self, message, wparam=0, lparam=0):
+        self.inspector.post(APPLICATION_WINDOW, message, wparam, lparam)
+
+    def send(self, message, wparam=0, lparam=0):
+        return self.inspector.send(APPLICATION_WINDOW, message, wparam, lparam)
+
+    def wait(self, timeout=EXIT_TIMEOUT):
+        """Waits for the program to end and returns its exit code."""
+        try:
+            return self.process.wait(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            pytest.fail(f"the program did not end within {timeout:.0f} s")
+
+    def exit(self, timeout=EXIT_TIMEOUT):
+        """The tray menu's Exit; returns the exit code."""
+        self.command(COMMAND_EXIT)
+        return self.wait(timeout)
+
+    def options(self):
+        """Options.json as written by the program (UTF-8 with a byte-order mark)."""
+        raw = self.options_path.read_bytes()
+        assert raw.startswith(b"\xef\xbb\xbf"), "Options.json has no UTF-8 byte-order mark"
+        return json.loads(raw.decode("utf-8-sig"))
+
+    def write_options(self, document):
+        self.data.mkdir(exist_ok=True)
+        self.options_path.write_bytes(b"\xef\xbb\xbf" + json.dumps(document).encode("utf-8"))
+
+    def stop(self):
+        """Ends a program that is still running: orderly when it answers, else killed."""
+        if not self.running():
+            return
+        try:
+            if self.find_window(APPLICATION_WINDOW):
+                self.command(COMMAND_EXIT)
+                self.process.wait(timeout=10)
+        except (AssertionError, subprocess.TimeoutExpired):
+            pass
+        if self.running():
+            self.process.kill()
+            self.process.wait(timeout=10)

@@ -1,0 +1,198 @@
+"""The local Apertium engine started by scripts/local-engine: translation,
+language identification, and a start/stop that only ever touches its own server."""
+
+import http.server
+import json
+import os
+import socket
+import subprocess
+import threading
+import time
+import urllib.parse
+import urllib.request
+from pathlib import Path
+
+import pytest
+
+SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "local-engine"
+SCRIPT_TIMEOUT = 90
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def run_script(build_dir, *arguments):
+    return subprocess.run(
+        ["bash", str(SCRIPT), *arguments],
+        env=dict(os.environ, BUILD_DIR=str(build_dir)),
+        capture_output=True,
+        text=True,
+        timeout=SCRIPT_TIMEOUT,
+    )
+
+
+def get_json(port, path, **query):
+    url = f"http://127.0.0.1:{port}{path}"
+    if query:
+        url += "?" + urllib.parse.urlencode(query)
+    with urllib.request.urlopen(url, timeout=30) as reply:
+        return json.loads(reply.read().decode("utf-8"))
+
+
+def answers(port):
+    try:
+        get_json(port, "/listPairs")
+        return True
+    except OSError:
+        return False
+
+
+def listeners(port):
+    """Local addresses of the sockets listening on `port`, from the kernel's tables."""
+    found = []
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        for line in Path(table).read_text().splitlines()[1:]:
+            fields = line.split()
+            address, port_hex = fields[1].rsplit(":", 1)
+            if fields[3] == "0A" and int(port_hex, 16) == port:
+                found.append(address)
+    return found
+
+
+def descendants(pid):
+    children = []
+    for task in Path(f"/proc/{pid}/task").glob("*"):
+        try:
+            children += [int(c) for c in (task / "children").read_text().split()]
+        except OSError:
+            pass
+    return children + [d for c in children for d in descendants(c)]
+
+
+def running(pid):
+    try:
+        state = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()[0]
+    except (OSError, IndexError):
+        return False
+    return state != "Z"
+
+
+def wait_for(condition, seconds, what):
+    deadline = time.monotonic() + seconds
+    while not condition():
+        if time.monotonic() > deadline:
+            pytest.fail(f"timed out after {seconds} s waiting for {what}")
+        time.sleep(0.05)
+
+
+@pytest.fixture(scope="module")
+def engine(tmp_path_factory):
+    build_dir = tmp_path_factory.mktemp("engine-build")
+    port = free_port()
+    started = run_script(build_dir, "start", str(port))
+    try:
+        assert started.returncode == 0, started.stderr
+        yield port
+    finally:
+        run_script(build_dir, "stop", str(port))
+
+
+def test_lists_and_translates_english_to_spanish(engine):
+    pairs = get_json(engine, "/listPairs")["responseData"]
+    assert {"sourceLanguage": "eng", "targetLanguage": "spa"} in pairs
+
+    reply = get_json(engine, "/translate", langpair="eng|spa", q="The cat is sleeping on the red chair.")
+    assert reply["responseStatus"] == 200
+    assert reply["responseData"]["translatedText"] == "El gato está durmiendo en la silla roja."
+
+
+@pytest.mark.parametrize(
+    "text, language",
+    [
+        ("The cat is sleeping on the red chair.", "eng"),
+        ("El gato está durmiendo en la silla roja.", "spa"),
+        ("El gat dorm a la cadira vermella del menjador.", "cat"),
+    ],
+)
+def test_identifies_the_language(engine, text, language):
+    scores = get_json(engine, "/identifyLang", q=text)
+    assert scores, "no analyser modes: identifyLang answered {}"
+    assert max(scores, key=scores.get) == language, scores
+
+
+def test_start_twice_then_stop_leaves_nothing_behind(tmp_path):
+    port = free_port()
+    first = run_script(tmp_path, "start", str(port))
+    try:
+        assert first.returncode == 0, first.stderr
+        assert first.stdout == "" and first.stderr == ""
+        pid = int((tmp_path / f"local-engine-{port}.pid").read_text())
+        # Reachable from this machine only.
+        assert listeners(port) == ["0100007F"]
+
+        second = run_script(tmp_path, "start", str(port))
+        assert second.returncode == 0, second.stderr
+        assert "already running" in second.stderr
+        assert int((tmp_path / f"local-engine-{port}.pid").read_text()) == pid
+        assert running(pid)
+
+        pipelines = descendants(pid)
+        assert pipelines, "the warmed English-Spanish pipelines are missing"
+    finally:
+        stopped = run_script(tmp_path, "stop", str(port))
+    assert stopped.returncode == 0, stopped.stderr
+    assert not answers(port)
+    assert not (tmp_path / f"local-engine-{port}.pid").exists()
+    wait_for(lambda: not any(running(p) for p in [pid, *pipelines]), 10, "the engine's processes to end")
+
+    again = run_script(tmp_path, "stop", str(port))
+    assert again.returncode == 0 and again.stderr == ""
+    status = run_script(tmp_path, "status", str(port))
+    assert status.returncode == 3, status.stdout
+
+
+class FakeApertium(http.server.BaseHTTPRequestHandler):
+    def do_GET(self):
+        body = json.dumps({"responseData": [], "responseDetails": None, "responseStatus": 200}).encode()
+        self.send_response(200)
+        self.send_header("Content-Type", "application/json")
+        self.send_header("Content-Length", str(len(body)))
+        self.end_headers()
+        self.wfile.write(body)
+
+    def log_message(self, *arguments):
+        pass
+
+
+def test_a_server_already_answering_is_used_and_left_running(tmp_path):
+    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeApertium)
+    port = server.server_address[1]
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        started = run_script(tmp_path, "start", str(port))
+        assert started.returncode == 0, started.stderr
+        assert "already answers" in started.stderr
+        assert not (tmp_path / f"local-engine-{port}.pid").exists()
+
+        stopped = run_script(tmp_path, "stop", str(port))
+        assert stopped.returncode == 0
+        assert "not started by this script" in stopped.stderr
+        assert answers(port)
+    finally:
+        server.shutdown()
+        server.server_close()
+
+
+def test_a_port_held_by_another_program_fails_clearly(tmp_path):
+    with socket.socket() as holder:
+        holder.bind(("127.0.0.1", 0))
+        holder.listen()
+        port = holder.getsockname()[1]
+        started = run_script(tmp_path, "start", str(port))
+    assert started.returncode == 1
+    assert f"port {port} is taken" in started.stderr
+    assert not (tmp_path / f"local-engine-{port}.pid").exists()

@@ -1,0 +1,183 @@
+"""Start-up, the single-instance rule and the orderly shutdown that saves Options.json."""
+
+import pytest
+
+from harness import (
+    APPLICATION_WINDOW,
+    COMMAND_MOUSE_MODE_ICONS,
+    COMMAND_MOUSE_MODE_TRANSLATION,
+    WM_CLOSE,
+    WM_ENDSESSION,
+)
+
+PLACEMENT_ZERO = "0" * 88
+
+# Every key that Options.json holds, with its JSON kind.
+SETTINGS_KEYS = {
+    "General": {
+        "TranslateServiceId": int,
+        "WindowMainPlacement": str,
+        "WindowOptionsPlacement": str,
+        "WindowKeyboardPlacement": str,
+        "WindowHistoryPlacement": str,
+        "LanguageUI": int,
+        "LanguageFrom": int,
+        "LanguageTo": int,
+        "LanguageKeyboard": int,
+        "MouseMode": int,
+        "MouseModeOn": bool,
+        "TextSize": int,
+        "InstantTranslation": bool,
+        "BackTranslation": bool,
+        "BackTranslationHeight": int,
+        "ReadPhonetically": bool,
+        "SpellChecking": bool,
+        "UseSmartDetection": bool,
+        "EnableHistory": bool,
+    },
+    "AutoDetection": {"LanguageFirst": int, "LanguageSecond": int},
+    "Internet": {"Timeout": int},
+    "Proxy": {"ProxyType": int, "Host": str, "Port": int, "Username": str, "Password": str},
+    "HotKeys": {
+        "EnableHotKeys": bool,
+        "HotKeyMainWindow": int,
+        "HotKeyPopupWindow": int,
+        "HotKeyWebSearch": int,
+        "HotKeyListenText": int,
+        "HotKeyCopyTranslation": int,
+        "HotKeyReplaceSelection": int,
+    },
+    "Appearance": {
+        "EnableWindowStyle": bool,
+        "ColorBack": int,
+        "ColorText": int,
+        "ColorFrame": int,
+        "PopupIcons": int,
+    },
+}
+ARRAYS = ("DisabledServices", "DisabledLanguages", "ServicesOrder")
+
+
+def kind_matches(value, kind):
+    # bool is an int in Python; keep the two apart.
+    if kind is int:
+        return isinstance(value, int) and not isinstance(value, bool)
+    return isinstance(value, kind)
+
+
+def test_first_start_single_instance_and_exit_writes_every_setting(app, inspector):
+    window = app.start()
+    assert window["visible"] is False
+    assert not app.options_path.exists()
+
+    second = app.launch()
+    assert second.wait(timeout=30) == 0
+    assert app.running()
+    assert len(inspector.windows(APPLICATION_WINDOW)) == 1
+    # Nothing the program owns is on screen.
+    assert [w for w in inspector.windows() if w["class"].startswith("Linguarist_")] == []
+
+    assert app.exit() == 0
+    assert app.find_window(APPLICATION_WINDOW) is None
+
+    options = app.options()
+    assert set(options) == set(SETTINGS_KEYS) | set(ARRAYS)
+    for section, keys in SETTINGS_KEYS.items():
+        assert set(options[section]) == set(keys), section
+        for key, kind in keys.items():
+            assert kind_matches(options[section][key], kind), f"{section}.{key} = {options[section][key]!r}"
+    assert "UseDoubleCtrl" not in options["HotKeys"]
+    for name in ARRAYS:
+        assert isinstance(options[name], list) and all(kind_matches(v, int) for v in options[name]), name
+    assert options["ServicesOrder"] == [1, 5, 12, 13, 9, 7, 11]
+    assert options["General"]["WindowMainPlacement"] == PLACEMENT_ZERO
+
+
+def test_out_of_range_values_are_written_back_normalised(app):
+    app.write_options(
+        {
+            "General": {
+                "TextSize": 100,
+                "MouseMode": 5,
+                "LanguageKeyboard": 0,
+                "TranslateServiceId": 0,
+                "WindowHistoryPlacement": "1" * 87,
+                "LanguageFrom": 1,
+                "LanguageTo": 99,
+                "BackTranslationHeight": 44,
+            },
+            "HotKeys": {"UseDoubleCtrl": True, "HotKeyMainWindow": 593},
+            "DisabledServices": [3, 3, 4],
+        }
+    )
+    app.start()
+    assert app.exit() == 0
+
+    options = app.options()
+    general = options["General"]
+    assert general["TextSize"] == 72
+    assert general["MouseMode"] == 0
+    assert general["LanguageKeyboard"] == 17
+    assert general["TranslateServiceId"] == 1
+    assert general["WindowHistoryPlacement"] == PLACEMENT_ZERO
+    assert general["LanguageTo"] == 1
+    assert general["BackTranslationHeight"] == 44  # a valid value survives the round trip
+    assert options["HotKeys"]["HotKeyMainWindow"] == 33280
+    assert "UseDoubleCtrl" not in options["HotKeys"]
+    assert options["DisabledServices"] == [3, 4]
+
+
+def test_settings_are_applied_at_start(app):
+    # No locale "Russian" is installed: the interface falls back to English,
+    # and disabled languages cannot stay the chosen pair.
+    app.write_options(
+        {
+            "General": {"LanguageUI": 46, "LanguageFrom": 23, "LanguageTo": 21},
+            "DisabledLanguages": [21, 23],
+        }
+    )
+    assert not (app.folder / "Locales" / "Russian").exists()
+    app.start()
+    assert app.exit() == 0
+
+    general = app.options()["General"]
+    assert general["LanguageUI"] == 17
+    assert general["LanguageFrom"] == 1
+    assert general["LanguageTo"] == 1
+
+
+@pytest.mark.parametrize(
+    "command, mouse_mode", [(COMMAND_MOUSE_MODE_TRANSLATION, 1), (COMMAND_MOUSE_MODE_ICONS, 0)]
+)
+def test_mouse_mode_commands(app, command, mouse_mode):
+    app.write_options({"General": {"MouseMode": 1 - mouse_mode}})
+    app.start()
+    app.command(command)
+    assert app.exit() == 0
+    assert app.options()["General"]["MouseMode"] == mouse_mode
+
+
+@pytest.mark.parametrize(
+    "message, wparam",
+    [
+        pytest.param(WM_CLOSE, 0, id="close-request"),
+        pytest.param(WM_ENDSESSION, 1, id="end-of-session"),
+    ],
+)
+def test_close_request_and_session_end_save_settings(app, message, wparam):
+    app.start()
+    app.command(COMMAND_MOUSE_MODE_TRANSLATION)
+    app.post(message, wparam)
+    assert app.wait() == 0
+    assert app.options()["General"]["MouseMode"] == 1
+
+
+def test_session_end_that_is_cancelled_changes_nothing(app):
+    app.start()
+    app.command(COMMAND_MOUSE_MODE_TRANSLATION)
+    # wParam FALSE: the session goes on.
+    app.send(WM_ENDSESSION, 0)
+    assert app.running()
+    assert not app.options_path.exists()
+    assert app.exit() == 0
+    assert app.options()["General"]["MouseMode"] == 1

@@ -1,0 +1,717 @@
+#include <gtest/gtest.h>
+
+#include "app/Settings.h"
+
+#include "json/TextFile.h"
+#include "json/Value.h"
+
+#include <windows.h>
+#include <process.h>
+#include <uxtheme.h>
+
+#include <cstring>
+#include <cwctype>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "support/TempFolder.h"
+#include "utils/TextConversion.h"
+
+using common::GetSettings;
+using common::Settings;
+using testing_support::TempFolder;
+
+namespace {
+
+bool WriteOptions(const std::wstring& path, const std::wstring& text) {
+    return json::WriteTextFile(path, text);
+}
+
+bool SamePlacement(const WINDOWPLACEMENT& a, const WINDOWPLACEMENT& b) {
+    return std::memcmp(&a, &b, sizeof(a)) == 0;
+}
+
+WINDOWPLACEMENT SamplePlacement(int seed) {
+    WINDOWPLACEMENT p{};
+    p.length = sizeof(p);
+    p.flags = WPF_RESTORETOMAXIMIZED;
+    p.showCmd = SW_SHOWMAXIMIZED;
+    p.ptMinPosition = {-32000 + seed, -32000};
+    p.ptMaxPosition = {-8, -8 - seed};
+    p.rcNormalPosition = {10 + seed, 20, 1300 + seed, 700};
+    return p;
+}
+
+// Every field, so a field that is lost on the way shows by name.
+void ExpectSameRecord(const Settings& a, const Settings& b) {
+#define EXPECT_FIELD(name) EXPECT_EQ(a.name, b.name) << #name
+    EXPECT_FIELD(translateServiceId);
+    EXPECT_TRUE(SamePlacement(a.windowMainPlacement, b.windowMainPlacement)) << "windowMainPlacement";
+    EXPECT_TRUE(SamePlacement(a.windowOptionsPlacement, b.windowOptionsPlacement)) << "windowOptionsPlacement";
+    EXPECT_TRUE(SamePlacement(a.windowKeyboardPlacement, b.windowKeyboardPlacement)) << "windowKeyboardPlacement";
+    EXPECT_TRUE(SamePlacement(a.windowHistoryPlacement, b.windowHistoryPlacement)) << "windowHistoryPlacement";
+    EXPECT_FIELD(languageUI);
+    EXPECT_FIELD(languageFrom);
+    EXPECT_FIELD(languageTo);
+    EXPECT_FIELD(languageKeyboard);
+    EXPECT_FIELD(mouseMode);
+    EXPECT_FIELD(mouseModeOn);
+    EXPECT_FIELD(textSize);
+    EXPECT_FIELD(instantTranslation);
+    EXPECT_FIELD(backTranslation);
+    EXPECT_FIELD(backTranslationHeight);
+    EXPECT_FIELD(readPhonetically);
+    EXPECT_FIELD(spellChecking);
+    EXPECT_FIELD(useSmartDetection);
+    EXPECT_FIELD(enableHistory);
+    EXPECT_FIELD(languageFirst);
+    EXPECT_FIELD(languageSecond);
+    EXPECT_FIELD(timeout);
+    EXPECT_FIELD(proxyType);
+    EXPECT_FIELD(host);
+    EXPECT_FIELD(port);
+    EXPECT_FIELD(username);
+    EXPECT_TRUE(a.password == b.password) << "password differs";
+    EXPECT_FIELD(enableHotKeys);
+    EXPECT_FIELD(hotKeyMainWindow);
+    EXPECT_FIELD(hotKeyPopupWindow);
+    EXPECT_FIELD(hotKeyWebSearch);
+    EXPECT_FIELD(hotKeyListenText);
+    EXPECT_FIELD(hotKeyCopyTranslation);
+    EXPECT_FIELD(hotKeyReplaceSelection);
+    EXPECT_FIELD(enableWindowStyle);
+    EXPECT_FIELD(colorBack);
+    EXPECT_FIELD(colorText);
+    EXPECT_FIELD(colorFrame);
+    EXPECT_FIELD(popupIcons);
+    EXPECT_FIELD(disabledServices);
+    EXPECT_FIELD(disabledLanguages);
+    EXPECT_FIELD(servicesOrder);
+#undef EXPECT_FIELD
+}
+
+// A record in which every field differs from its default.
+void FillNonDefault(Settings& s) {
+    s.translateServiceId = 13;
+    s.windowMainPlacement = SamplePlacement(1);
+    s.windowOptionsPlacement = SamplePlacement(2);
+    s.windowKeyboardPlacement = SamplePlacement(3);
+    s.windowHistoryPlacement = SamplePlacement(4);
+    s.languageUI = 23;
+    s.languageFrom = 46;
+    s.languageTo = 21;
+    s.languageKeyboard = 55;
+    s.mouseMode = 1;
+    s.mouseModeOn = true;
+    s.textSize = 14;
+    s.instantTranslation = true;
+    s.backTranslation = true;
+    s.backTranslationHeight = 120;
+    s.readPhonetically = true;
+    s.spellChecking = false;
+    s.useSmartDetection = false;
+    s.enableHistory = false;
+    s.languageFirst = 33;
+    s.languageSecond = 35;
+    s.enableHotKeys = false;
+    s.hotKeyMainWindow = 0xFFFF;
+    s.hotKeyPopupWindow = 0x8000 | 0x200 | 'T';
+    s.hotKeyWebSearch = 1;
+    s.hotKeyListenText = 0;
+    s.hotKeyCopyTranslation = 0x0641;
+    s.hotKeyReplaceSelection = 0x0342;
+    s.enableWindowStyle = !s.enableWindowStyle;
+    s.colorBack = RGB(1, 2, 3);
+    s.colorText = RGB(255, 255, 255);
+    s.colorFrame = RGB(0, 0, 0);
+    s.popupIcons = 6;
+    s.disabledServices = {7, 3};
+    s.disabledLanguages = {59, 2, 30};
+    s.servicesOrder = {11, 1, 1, 5};
+    common::ConnectionSettings connection;
+    connection.timeout = 2500;
+    connection.proxyType = 2;
+    connection.host = L"proxy.example.test";
+    connection.port = 3128;
+    connection.username = L"user \x00E9";
+    connection.password = L"p\x00E4ss \"word\" \x4E2D";
+    common::SetConnectionSettings(connection);
+}
+
+std::string ReadFileBytes(const std::wstring& path) {
+    std::string bytes;
+    EXPECT_TRUE(testing_support::ReadBytes(path, bytes));
+    return bytes;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { common::ResetSettings(); }
+    void TearDown() override { common::ResetSettings(); }
+
+    std::wstring OptionsPath() const { return folder_.File(L"Options.json"); }
+
+    // Loads `text` as the whole options file.
+    bool LoadText(const std::wstring& text) {
+        EXPECT_TRUE(WriteOptions(OptionsPath(), text));
+        return common::LoadSettingsFrom(OptionsPath());
+    }
+
+    TempFolder folder_;
+};
+
+TEST_F(SettingsTest, NoFileGivesDefaults) {
+    FillNonDefault(GetSettings());
+    ASSERT_TRUE(common::LoadSettingsFrom(OptionsPath()));
+
+    const Settings& s = GetSettings();
+    EXPECT_EQ(s.translateServiceId, 1);
+    EXPECT_TRUE(SamePlacement(s.windowMainPlacement, WINDOWPLACEMENT{}));
+    EXPECT_TRUE(SamePlacement(s.windowHistoryPlacement, WINDOWPLACEMENT{}));
+    EXPECT_EQ(s.languageUI, common::LanguageFromWindowsId(GetSystemDefaultUILanguage()));
+    EXPECT_EQ(s.languageFrom, 1);
+    EXPECT_EQ(s.languageTo, 1);
+    EXPECT_EQ(s.languageKeyboard, 17);
+    EXPECT_EQ(s.mouseMode, 0);
+    EXPECT_FALSE(s.mouseModeOn);
+    EXPECT_EQ(s.textSize, 9);
+    EXPECT_FALSE(s.instantTranslation);
+    EXPECT_FALSE(s.backTranslation);
+    EXPECT_EQ(s.backTranslationHeight, 30);
+    EXPECT_FALSE(s.readPhonetically);
+    EXPECT_TRUE(s.spellChecking);
+    EXPECT_TRUE(s.useSmartDetection);
+    EXPECT_TRUE(s.enableHistory);
+    int first = 0;
+    int second = 0;
+    common::DefaultLanguagePair(first, second);
+    EXPECT_EQ(s.languageFirst, first);
+    EXPECT_EQ(s.languageSecond, second);
+    EXPECT_EQ(s.timeout, 10000);
+    EXPECT_EQ(s.proxyType, 0);
+    EXPECT_EQ(s.host, L"");
+    EXPECT_EQ(s.port, 8080u);
+    EXPECT_EQ(s.username, L"");
+    EXPECT_TRUE(s.password.empty());
+    EXPECT_TRUE(s.enableHotKeys);
+    EXPECT_EQ(s.hotKeyMainWindow, 33280);
+    EXPECT_EQ(s.hotKeyPopupWindow, 593);
+    EXPECT_EQ(s.hotKeyWebSearch, 599);
+    EXPECT_EQ(s.hotKeyListenText, 581);
+    EXPECT_EQ(s.hotKeyCopyTranslation, 0);
+    EXPECT_EQ(s.hotKeyReplaceSelection, 0);
+    EXPECT_EQ(s.enableWindowStyle, !IsAppThemed());
+    EXPECT_EQ(s.colorBack, 16316664u);
+    EXPECT_EQ(s.colorText, 3355443u);
+    EXPECT_EQ(s.colorFrame, 13421772u);
+    EXPECT_EQ(s.popupIcons, 14);
+    EXPECT_TRUE(s.disabledServices.empty());
+    EXPECT_TRUE(s.disabledLanguages.empty());
+    EXPECT_EQ(s.servicesOrder, (std::vector<int>{1, 5, 12, 13, 9, 7, 11}));
+
+    // Nothing is written by loading.
+    EXPECT_FALSE(utils::FileExists(OptionsPath()));
+}
+
+struct LoadCase {
+    const wchar_t* document;
+    std::function<int64_t(const Settings&)> field;
+    int64_t expected;
+};
+
+TEST_F(SettingsTest, HandEditedValuesAreNormalised) {
+    int pairFirst = 0;
+    int pairSecond = 0;
+    common::DefaultLanguagePair(pairFirst, pairSecond);
+    const int system = common::LanguageFromWindowsId(GetSystemDefaultUILanguage());
+
+    const auto textSize = [](const Settings& s) -> int64_t { return s.textSize; };
+    const auto mainHotKey = [](const Settings& s) -> int64_t { return s.hotKeyMainWindow; };
+    const LoadCase cases[] = {
+        {LR"({"General":{"TextSize":100}})", textSize, 72},
+        {LR"({"General":{"TextSize":3}})", textSize, 8},
+        {LR"({"General":{"TextSize":-20}})", textSize, 8},
+        {LR"({"General":{"TextSize":4294967306}})", textSize, 10},
+        {LR"({"General":{"TextSize":"12"}})", textSize, 9},
+        {LR"({"General":{"TextSize":12.0}})", textSize, 9},
+        {LR"({"General":{"MouseMode":5}})", [](const Settings& s) -> int64_t { return s.mouseMode; }, 0},
+        {LR"({"General":{"MouseMode":1}})", [](const Settings& s) -> int64_t { return s.mouseMode; }, 1},
+        {LR"({"General":{"LanguageKeyboard":0}})", [](const Settings& s) -> int64_t { return s.languageKeyboard; }, 17},
+        {LR"({"General":{"LanguageKeyboard":55}})", [](const Settings& s) -> int64_t { return s.languageKeyboard; },
+         55},
+        {LR"({"General":{"LanguageFrom":1,"LanguageTo":99}})",
+         [](const Settings& s) -> int64_t { return s.languageTo; }, 1},
+        {LR"({"General":{"LanguageFrom":1,"LanguageTo":99}})",
+         [](const Settings& s) -> int64_t { return s.languageFrom; }, 1},
+        {LR"({"General":{"LanguageFrom":0,"LanguageTo":59}})",
+         [](const Settings& s) -> int64_t { return s.languageFrom * 100 + s.languageTo; }, 159},
+        {LR"({"General":{"LanguageUI":60}})", [](const Settings& s) -> int64_t { return s.languageUI; }, system},
+        {LR"({"General":{"LanguageUI":46}})", [](const Settings& s) -> int64_t { return s.languageUI; }, 46},
+        {LR"({"General":{"TranslateServiceId":0}})", [](const Settings& s) -> int64_t { return s.translateServiceId; },
+         1},
+        {LR"({"General":{"TranslateServiceId":4294967303}})",
+         [](const Settings& s) -> int64_t { return s.translateServiceId; }, 7},
+        {LR"({"General":{"TranslateServiceId":-3}})", [](const Settings& s) -> int64_t { return s.translateServiceId; },
+         -3},
+        {LR"({"General":{"SpellChecking":0}})", [](const Settings& s) -> int64_t { return s.spellChecking; }, 1},
+        {LR"({"General":{"SpellChecking":false}})", [](const Settings& s) -> int64_t { return s.spellChecking; }, 0},
+        {LR"({"General":[1,2],"Internet":{"Timeout":5000}})", [](const Settings& s) -> int64_t { return s.timeout; },
+         5000},
+        {LR"({"Internet":{"Timeout":4294977296}})", [](const Settings& s) -> int64_t { return s.timeout; }, 10000},
+        {LR"({"Internet":{"Timeout":2.5}})", [](const Settings& s) -> int64_t { return s.timeout; }, 10000},
+        {LR"({"Internet":5000})", [](const Settings& s) -> int64_t { return s.timeout; }, 10000},
+        {LR"({"Proxy":{"Port":4294967297}})", [](const Settings& s) -> int64_t { return s.port; }, 1},
+        {LR"({"Proxy":{"Port":-1}})", [](const Settings& s) -> int64_t { return s.port; }, 4294967295},
+        {LR"({"Proxy":{"Host":5}})", [](const Settings& s) -> int64_t { return s.host.size(); }, 0},
+        {LR"({"Appearance":{"ColorBack":4311678976}})", [](const Settings& s) -> int64_t { return s.colorBack; },
+         0x00FF0000},
+        {LR"({"AutoDetection":{"LanguageFirst":33,"LanguageSecond":50}})",
+         [](const Settings& s) -> int64_t { return s.languageFirst * 100 + s.languageSecond; }, 3350},
+        {LR"({"AutoDetection":{"LanguageFirst":33,"LanguageSecond":99}})",
+         [](const Settings& s) -> int64_t { return s.languageFirst * 100 + s.languageSecond; },
+         pairFirst * 100 + pairSecond},
+        {LR"({"AutoDetection":{"LanguageFirst":1,"LanguageSecond":50}})",
+         [](const Settings& s) -> int64_t { return s.languageFirst * 100 + s.languageSecond; },
+         pairFirst * 100 + pairSecond},
+        {LR"({"HotKeys":{"UseDoubleCtrl":true,"HotKeyMainWindow":593}})", mainHotKey, 33280},
+        {LR"({"HotKeys":{"HotKeyMainWindow":593,"UseDoubleCtrl":true}})", mainHotKey, 33280},
+        {LR"({"HotKeys":{"UseDoubleCtrl":false,"HotKeyMainWindow":593}})", mainHotKey, 593},
+        {LR"({"HotKeys":{"UseDoubleCtrl":1,"HotKeyMainWindow":593}})", mainHotKey, 593},
+        {LR"({"HotKeys":{"UseDoubleCtrl":false}})", mainHotKey, 33280},
+        {LR"({"HotKeys":{"HotKeyMainWindow":0}})", mainHotKey, 0},
+        {LR"({"HotKeys":{"HotKeyMainWindow":66129}})", mainHotKey, 593},
+        {LR"({"HotKeys":{"HotKeyMainWindow":-1}})", mainHotKey, 65535},
+        {LR"({"HotKeys":{"HotKeyPopupWindow":"Ctrl+Q"}})",
+         [](const Settings& s) -> int64_t { return s.hotKeyPopupWindow; }, 593},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "document: " << c.document);
+        ASSERT_TRUE(LoadText(c.document));
+        EXPECT_EQ(c.field(GetSettings()), c.expected);
+    }
+}
+
+TEST_F(SettingsTest, ListsAreReadWithTheirRules) {
+    ASSERT_TRUE(LoadText(LR"({"DisabledServices":[3,3,4],"DisabledLanguages":[5,"x",5,2.0,null,4294967303],)"
+                         LR"("ServicesOrder":[4,4,1,"2"]})"));
+    EXPECT_EQ(GetSettings().disabledServices, (std::vector<int>{3, 4}));
+    EXPECT_EQ(GetSettings().disabledLanguages, (std::vector<int>{5, 7}));
+    EXPECT_EQ(GetSettings().servicesOrder, (std::vector<int>{4, 4, 1}));
+
+    ASSERT_TRUE(LoadText(LR"({"ServicesOrder":[]})"));
+    EXPECT_TRUE(GetSettings().servicesOrder.empty());
+
+    ASSERT_TRUE(LoadText(LR"({"ServicesOrder":"1,2","DisabledServices":{"a":1}})"));
+    EXPECT_EQ(GetSettings().servicesOrder, (std::vector<int>{1, 5, 12, 13, 9, 7, 11}));
+    EXPECT_TRUE(GetSettings().disabledServices.empty());
+
+    // Arrays belong to the root; inside a section they are not read.
+    ASSERT_TRUE(LoadText(LR"({"General":{"ServicesOrder":[2]}})"));
+    EXPECT_EQ(GetSettings().servicesOrder.size(), 7u);
+}
+
+TEST_F(SettingsTest, ListOperations) {
+    Settings& s = GetSettings();
+    s.DisableService(5);
+    s.DisableService(9);
+    s.DisableService(5);
+    EXPECT_EQ(s.disabledServices, (std::vector<int>{5, 9}));
+    EXPECT_TRUE(s.IsServiceDisabled(9));
+    EXPECT_FALSE(s.IsServiceDisabled(1));
+    EXPECT_FALSE(s.RemoveDisabledService(2));
+    EXPECT_TRUE(s.RemoveDisabledService(0));
+    EXPECT_EQ(s.disabledServices, (std::vector<int>{9}));
+
+    s.DisableLanguage(46);
+    s.DisableLanguage(17);
+    s.DisableLanguage(46);
+    EXPECT_EQ(s.disabledLanguages, (std::vector<int>{46, 17}));
+    EXPECT_TRUE(s.IsLanguageDisabled(17));
+    EXPECT_FALSE(s.IsLanguageDisabled(9));
+    EXPECT_TRUE(s.RemoveDisabledLanguage(1));
+    EXPECT_FALSE(s.RemoveDisabledLanguage(1));
+    EXPECT_EQ(s.disabledLanguages, (std::vector<int>{46}));
+
+    common::ApplyServicesOrder(std::vector<int>{9, 1});
+    EXPECT_EQ(s.servicesOrder, (std::vector<int>{9, 1}));
+    common::ApplyServicesOrder();
+    EXPECT_EQ(s.servicesOrder, (std::vector<int>{9, 1}));
+}
+
+TEST(SettingsPlacement, TextForm) {
+    WINDOWPLACEMENT p{};
+    p.length = sizeof(p);
+    p.showCmd = SW_SHOWNORMAL;
+    p.ptMinPosition = {-1, -1};
+    p.ptMaxPosition = {-1, -1};
+    p.rcNormalPosition = {10, 20, 300, 400};
+    const std::wstring expected = L"2C000000"
+                                  L"00000000"
+                                  L"01000000"
+                                  L"FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF"
+                                  L"0A000000"
+                                  L"14000000"
+                                  L"2C010000"
+                                  L"90010000";
+    EXPECT_EQ(common::PlacementToText(p), expected);
+    EXPECT_TRUE(SamePlacement(common::PlacementFromText(expected), p));
+
+    std::wstring lower = expected;
+    for (wchar_t& c : lower) {
+        c = static_cast<wchar_t>(towlower(c));
+    }
+    EXPECT_TRUE(SamePlacement(common::PlacementFromText(lower), p));
+
+    const WINDOWPLACEMENT sample = SamplePlacement(7);
+    EXPECT_TRUE(SamePlacement(common::PlacementFromText(common::PlacementToText(sample)), sample));
+    EXPECT_EQ(common::PlacementToText(WINDOWPLACEMENT{}), std::wstring(88, L'0'));
+
+    EXPECT_TRUE(SamePlacement(common::PlacementFromText(expected.substr(0, 87)), WINDOWPLACEMENT{}));
+    EXPECT_TRUE(SamePlacement(common::PlacementFromText(expected + L"0"), WINDOWPLACEMENT{}));
+    EXPECT_TRUE(SamePlacement(common::PlacementFromText(L""), WINDOWPLACEMENT{}));
+
+    // Characters that are not digits count as 0: "zG" is 00 and "-1" is 01.
+    std::wstring junk = L"zG" + std::wstring(6, L'0') + L"-1" + std::wstring(78, L'0');
+    const WINDOWPLACEMENT fromJunk = common::PlacementFromText(junk);
+    EXPECT_EQ(fromJunk.length, 0u);
+    EXPECT_EQ(fromJunk.flags, 1u);
+    EXPECT_EQ(fromJunk.showCmd, 0u);
+}
+
+TEST_F(SettingsTest, PlacementsLoadOnlyAtFullLength) {
+    const std::wstring text = common::PlacementToText(SamplePlacement(0));
+    std::wstring lower = text;
+    for (wchar_t& c : lower) {
+        c = static_cast<wchar_t>(towlower(c));
+    }
+    const std::wstring document = L"{\"General\":{\"WindowMainPlacement\":\"" + text.substr(0, 87) +
+                                  L"\",\"WindowOptionsPlacement\":\"" + text + L"0" +
+                                  L"\",\"WindowKeyboardPlacement\":\"" + lower + L"\",\"WindowHistoryPlacement\":12}}";
+    ASSERT_TRUE(LoadText(document));
+    EXPECT_TRUE(SamePlacement(GetSettings().windowMainPlacement, WINDOWPLACEMENT{}));
+    EXPECT_TRUE(SamePlacement(GetSettings().windowOptionsPlacement, WINDOWPLACEMENT{}));
+    EXPECT_TRUE(SamePlacement(GetSettings().windowKeyboardPlacement, SamplePlacement(0)));
+    EXPECT_TRUE(SamePlacement(GetSettings().windowHistoryPlacement, WINDOWPLACEMENT{}));
+}
+
+TEST_F(SettingsTest, SaveThenLoadGivesTheSameRecord) {
+    FillNonDefault(GetSettings());
+    GetSettings().windowHistoryPlacement = WINDOWPLACEMENT{};
+    const Settings saved = GetSettings();
+    ASSERT_TRUE(common::SaveSettingsTo(OptionsPath()));
+
+    common::ResetSettings();
+    ASSERT_TRUE(common::LoadSettingsFrom(OptionsPath()));
+    ExpectSameRecord(GetSettings(), saved);
+
+    // The layout of the file: the sections with their keys, the arrays at the root.
+    std::wstring text;
+    ASSERT_TRUE(json::ReadTextFile(OptionsPath(), text));
+    const auto root = json::ParseObject(text);
+    ASSERT_TRUE(root);
+    const struct {
+        const wchar_t* section;
+        std::vector<const wchar_t*> keys;
+    } layout[] = {
+        {L"General",
+         {L"TranslateServiceId", L"WindowMainPlacement", L"WindowOptionsPlacement", L"WindowKeyboardPlacement",
+          L"WindowHistoryPlacement", L"LanguageUI", L"LanguageFrom", L"LanguageTo", L"LanguageKeyboard", L"MouseMode",
+          L"MouseModeOn", L"TextSize", L"InstantTranslation", L"BackTranslation", L"BackTranslationHeight",
+          L"ReadPhonetically", L"SpellChecking", L"UseSmartDetection", L"EnableHistory"}},
+        {L"AutoDetection", {L"LanguageFirst", L"LanguageSecond"}},
+        {L"Internet", {L"Timeout"}},
+        {L"Proxy", {L"ProxyType", L"Host", L"Port", L"Username", L"Password"}},
+        {L"HotKeys",
+         {L"EnableHotKeys", L"HotKeyMainWindow", L"HotKeyPopupWindow", L"HotKeyWebSearch", L"HotKeyListenText",
+          L"HotKeyCopyTranslation", L"HotKeyReplaceSelection"}},
+        {L"Appearance", {L"EnableWindowStyle", L"ColorBack", L"ColorText", L"ColorFrame", L"PopupIcons"}},
+    };
+    EXPECT_EQ(root->Count(), std::size(layout) + 3);
+    for (const auto& entry : layout) {
+        const json::Object* section = root->GetObject(entry.section);
+        ASSERT_NE(section, nullptr) << entry.section;
+        EXPECT_EQ(section->Count(), entry.keys.size());
+        for (const wchar_t* key : entry.keys) {
+            EXPECT_NE(section->Get(key), nullptr) << entry.section << "." << key;
+        }
+    }
+    const json::Object* general = root->GetObject(L"General");
+    ASSERT_NE(general, nullptr);
+    ASSERT_NE(general->GetString(L"WindowHistoryPlacement"), nullptr);
+    EXPECT_EQ(general->GetString(L"WindowHistoryPlacement")->Get(), std::wstring(88, L'0'));
+    ASSERT_NE(general->GetBoolean(L"MouseModeOn"), nullptr);
+    const json::Object* hotKeys = root->GetObject(L"HotKeys");
+    ASSERT_NE(hotKeys, nullptr);
+    EXPECT_EQ(hotKeys->Get(L"UseDoubleCtrl"), nullptr);
+    ASSERT_NE(hotKeys->GetInteger(L"HotKeyMainWindow"), nullptr);
+    EXPECT_EQ(hotKeys->GetInteger(L"HotKeyMainWindow")->Get(), 65535);
+    EXPECT_EQ(hotKeys->GetInteger(L"HotKeyPopupWindow")->Get(), 0x8000 | 0x200 | 'T');
+    ASSERT_NE(root->GetArray(L"ServicesOrder"), nullptr);
+    ASSERT_EQ(root->GetArray(L"ServicesOrder")->Count(), 4u);
+    EXPECT_EQ(root->GetArray(L"ServicesOrder")->AtInteger(1)->Get(), 1);
+    EXPECT_NE(root->GetArray(L"DisabledServices"), nullptr);
+    EXPECT_NE(root->GetArray(L"DisabledLanguages"), nullptr);
+}
+
+TEST_F(SettingsTest, PasswordIsStoredProtected) {
+    common::ConnectionSettings connection = common::GetConnectionSettings();
+    connection.password = L"Secret-p\x00E4ssword";
+    common::SetConnectionSettings(connection);
+    ASSERT_TRUE(common::SaveSettingsTo(OptionsPath()));
+
+    const std::string bytes = ReadFileBytes(OptionsPath());
+    EXPECT_EQ(bytes.find("Secret-p"), std::string::npos);
+    const std::string wide(reinterpret_cast<const char*>(L"Secret"), 12);
+    EXPECT_EQ(bytes.find(wide), std::string::npos);
+
+    std::wstring text;
+    ASSERT_TRUE(json::ReadTextFile(OptionsPath(), text));
+    const auto root = json::ParseObject(text);
+    ASSERT_TRUE(root && root->GetObject(L"Proxy") && root->GetObject(L"Proxy")->GetString(L"Password"));
+    const std::wstring stored = root->GetObject(L"Proxy")->GetString(L"Password")->Get();
+    EXPECT_FALSE(stored.empty());
+    EXPECT_EQ(stored.find_first_not_of(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+              std::wstring::npos);
+
+    common::ResetSettings();
+    EXPECT_TRUE(GetSettings().password.empty());
+    ASSERT_TRUE(common::LoadSettingsFrom(OptionsPath()));
+    EXPECT_TRUE(common::GetConnectionSettings().password == L"Secret-p\x00E4ssword");
+}
+
+TEST_F(SettingsTest, PasswordThatIsNotProtectedIsUsedAsIs) {
+    // Plain text, text that is valid Base64 but no protected data, and nothing.
+    for (const wchar_t* plain : {L"hunter2", L"QUJDRA==", L"not base64 !"}) {
+        ASSERT_TRUE(LoadText(std::wstring(LR"({"Proxy":{"Password":")") + plain + L"\"}}"));
+        EXPECT_TRUE(GetSettings().password == plain);
+    }
+
+    // After the next save it is stored protected.
+    ASSERT_TRUE(LoadText(LR"({"Proxy":{"Password":"hunter2"}})"));
+    ASSERT_TRUE(common::SaveSettingsTo(OptionsPath()));
+    EXPECT_EQ(ReadFileBytes(OptionsPath()).find("hunter2"), std::string::npos);
+    common::ResetSettings();
+    ASSERT_TRUE(common::LoadSettingsFrom(OptionsPath()));
+    EXPECT_TRUE(GetSettings().password == L"hunter2");
+
+    // An empty password is an empty string on disk.
+    ASSERT_TRUE(LoadText(LR"({"Proxy":{"Password":""}})"));
+    EXPECT_TRUE(GetSettings().password.empty());
+    ASSERT_TRUE(common::SaveSettingsTo(OptionsPath()));
+    std::wstring text;
+    ASSERT_TRUE(json::ReadTextFile(OptionsPath(), text));
+    EXPECT_NE(text.find(L"\"Password\":\"\""), std::wstring::npos);
+}
+
+TEST_F(SettingsTest, DamagedFiles) {
+    // A truncated document keeps what was read before the break.
+    ASSERT_TRUE(LoadText(LR"({"General":{"TextSize":20,"MouseMo)"));
+    EXPECT_EQ(GetSettings().textSize, 20);
+    EXPECT_EQ(GetSettings().mouseMode, 0);
+    EXPECT_EQ(GetSettings().servicesOrder.size(), 7u);
+
+    // A root that is not an object, or no text at all: false, and the defaults stand.
+    for (const wchar_t* text : {L"[1,2,3]", L"\"General\"", L"12", L"garbage"}) {
+        FillNonDefault(GetSettings());
+        EXPECT_FALSE(LoadText(text));
+        EXPECT_EQ(GetSettings().translateServiceId, 1);
+        EXPECT_EQ(GetSettings().host, L"");
+    }
+    FillNonDefault(GetSettings());
+    ASSERT_TRUE(testing_support::WriteBytes(OptionsPath(), ""));
+    EXPECT_FALSE(common::LoadSettingsFrom(OptionsPath()));
+    EXPECT_EQ(GetSettings().textSize, 9);
+
+    // UTF-16 with a byte-order mark is read like UTF-8.
+    const std::wstring utf16 = L"\xFEFF{\"General\":{\"TextSize\":30},\"Proxy\":{\"Host\":\"h\x00F6st\"}}";
+    ASSERT_TRUE(testing_support::WriteBytes(
+        OptionsPath(), std::string(reinterpret_cast<const char*>(utf16.data()), utf16.size() * sizeof(wchar_t))));
+    EXPECT_TRUE(common::LoadSettingsFrom(OptionsPath()));
+    EXPECT_EQ(GetSettings().textSize, 30);
+    EXPECT_EQ(GetSettings().host, L"h\x00F6st");
+
+    // A path that cannot be read as a file.
+    FillNonDefault(GetSettings());
+    EXPECT_FALSE(common::LoadSettingsFrom(folder_.Path()));
+    EXPECT_EQ(GetSettings().textSize, 9);
+}
+
+struct CopyCheck {
+    volatile LONG stop = 0;
+    LONG torn = 0;
+};
+
+unsigned __stdcall CopyConnections(void* parameter) {
+    auto* check = static_cast<CopyCheck*>(parameter);
+    while (InterlockedCompareExchange(&check->stop, 0, 0) == 0) {
+        const common::ConnectionSettings copy = common::GetConnectionSettings();
+        // Each writer sets all fields from one value; a copy must never mix two.
+        if (copy.host.size() != copy.password.size() || copy.host != copy.username ||
+            (!copy.host.empty() && copy.port != copy.host.size())) {
+            InterlockedIncrement(&check->torn);
+        }
+    }
+    return 0;
+}
+
+TEST_F(SettingsTest, ConnectionSettingsAreCopiedWhole) {
+    common::ConnectionSettings connection;
+    connection.timeout = 1234;
+    connection.proxyType = 2;
+    connection.host = L"h";
+    connection.port = 1;
+    connection.username = L"h";
+    connection.password = L"p";
+    common::SetConnectionSettings(connection);
+    const common::ConnectionSettings copy = common::GetConnectionSettings();
+    EXPECT_EQ(copy.timeout, 1234);
+    EXPECT_EQ(copy.proxyType, 2);
+    EXPECT_EQ(GetSettings().host, L"h");
+
+    CopyCheck check;
+    const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CopyConnections, &check, 0, nullptr));
+    ASSERT_NE(thread, nullptr);
+    for (int i = 0; i < 20000; ++i) {
+        const size_t length = 1 + static_cast<size_t>(i % 40) * 7;
+        connection.host.assign(length, static_cast<wchar_t>(L'a' + i % 26));
+        connection.username = connection.host;
+        connection.password.assign(length, L'x');
+        connection.port = static_cast<uint32_t>(length);
+        common::SetConnectionSettings(connection);
+        if (i % 1000 == 0) {
+            common::ResetSettings();
+        }
+    }
+    InterlockedExchange(&check.stop, 1);
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+    EXPECT_EQ(check.torn, 0);
+}
+
+TEST(SettingsLanguages, FromWindowsId) {
+    const struct {
+        uint32_t id;
+        int language;
+    } cases[] = {
+        {0x0409, 17},     {0x0809, 17},     {0x0C09, 17},     {0x0000, 17}, {0x0436, 2},  {0x041C, 4},
+        {0x0401, 5},      {0x3C01, 5},      {0x4001, 5},      {0x042B, 6},  {0x0804, 11}, {0x1404, 11},
+        {0x0404, 12},     {0x041A, 13},     {0x0813, 16},     {0x0425, 18}, {0x0464, 20}, {0x040C, 21},
+        {0x380C, 21},     {0x200C, 17},     {0x1407, 23},     {0x0411, 33}, {0x0437, 34}, {0x0814, 41},
+        {0x0816, 44},     {0x0419, 46},     {0x0819, 46},     {0x081A, 47}, {0x0C1A, 47}, {0x040A, 50},
+        {0x500A, 50},     {0x0C0A, 17},     {0x081D, 52},     {0x0420, 56}, {0x043D, 59}, {0x00010419, 46},
+        {0xFFFF0407, 23}, {0x04090419, 46}, {0x04190409, 17},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(common::LanguageFromWindowsId(c.id), c.language) << std::hex << "id 0x" << c.id;
+    }
+}
+
+TEST(SettingsLanguages, PairDecision) {
+    const struct {
+        int system;
+        std::vector<int> layouts;
+        int first;
+        int second;
+    } cases[] = {
+        {17, {}, 17, 46},           {46, {}, 46, 17},           {17, {46}, 46, 17},
+        {23, {46}, 46, 23},         {17, {17}, 17, 46},         {46, {46}, 46, 17},
+        {46, {46, 46}, 46, 17},     {46, {17, 46}, 46, 17},     {23, {46, 17}, 46, 17},
+        {23, {46, 23}, 23, 46},     {23, {46, 23, 46}, 23, 46}, {46, {46, 23}, 46, 23},
+        {21, {46, 23}, 46, 23},     {17, {46, 23, 21}, 46, 23}, {17, {46, 46, 23, 21}, 46, 23},
+        {46, {23, 21, 50}, 46, 17},
+    };
+    for (const auto& c : cases) {
+        int first = -1;
+        int second = -1;
+        common::ChooseLanguagePair(c.system, c.layouts, first, second);
+        EXPECT_EQ(first, c.first) << "system " << c.system << ", " << c.layouts.size() << " layouts";
+        EXPECT_EQ(second, c.second) << "system " << c.system << ", " << c.layouts.size() << " layouts";
+    }
+
+    int first = 0;
+    int second = 0;
+    common::DefaultLanguagePair(first, second);
+    EXPECT_TRUE(first >= 2 && first <= 59) << first;
+    EXPECT_TRUE(second >= 2 && second <= 59) << second;
+    EXPECT_NE(first, second);
+}
+
+class StartWithWindowsTest : public ::testing::Test {
+protected:
+    static constexpr const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+    void SetUp() override {
+        ASSERT_EQ(
+            RegCreateKeyExW(HKEY_CURRENT_USER, kRunKey, 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr, &key_, nullptr),
+            ERROR_SUCCESS);
+        wchar_t buffer[MAX_PATH] = {};
+        ASSERT_GT(GetModuleFileNameW(nullptr, buffer, MAX_PATH), 0u);
+        program_ = buffer;
+        had_ = ReadValue(previous_);
+    }
+
+    void TearDown() override {
+        if (had_) {
+            WriteValue(previous_);
+        } else {
+            RegDeleteValueW(key_, L"Linguarist");
+        }
+        RegCloseKey(key_);
+    }
+
+    bool ReadValue(std::wstring& value) const {
+        wchar_t buffer[1024] = {};
+        DWORD size = sizeof(buffer) - sizeof(wchar_t);
+        DWORD type = 0;
+        if (RegQueryValueExW(key_, L"Linguarist", nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+            ERROR_SUCCESS) {
+            return false;
+        }
+        value = buffer;
+        return type == REG_SZ;
+    }
+
+    void WriteValue(const std::wstring& value) const {
+        ASSERT_EQ(RegSetValueExW(key_, L"Linguarist", 0, REG_SZ, reinterpret_cast<const BYTE*>(value.c_str()),
+                                 static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t))),
+                  ERROR_SUCCESS);
+    }
+
+    HKEY key_ = nullptr;
+    std::wstring program_;
+    std::wstring previous_;
+    bool had_ = false;
+};
+
+TEST_F(StartWithWindowsTest, SetReadAndRemove) {
+    ASSERT_TRUE(common::SetStartWithWindows(true));
+    std::wstring value;
+    ASSERT_TRUE(ReadValue(value));
+    EXPECT_EQ(value, L"\"" + program_ + L"\"");
+    EXPECT_TRUE(common::IsStartWithWindows());
+
+    // Written by hand: the bare path counts, anything else does not.
+    WriteValue(program_);
+    EXPECT_TRUE(common::IsStartWithWindows());
+    std::wstring otherCase = program_;
+    for (wchar_t& c : otherCase) {
+        c = static_cast<wchar_t>(towupper(c));
+    }
+    if (otherCase != program_) {
+        WriteValue(otherCase);
+        EXPECT_FALSE(common::IsStartWithWindows());
+    }
+    WriteValue(L"\"" + program_ + L"\" /minimized");
+    EXPECT_FALSE(common::IsStartWithWindows());
+    WriteValue(L"\"" + program_);
+    EXPECT_FALSE(common::IsStartWithWindows());
+
+    ASSERT_TRUE(common::SetStartWithWindows(false));
+    EXPECT_FALSE(ReadValue(value));
+    EXPECT_FALSE(common::IsStartWithWindows());
+    EXPECT_TRUE(common::SetStartWithWindows(false));
+}
+
+} // namespace

@@ -1,0 +1,100 @@
+#include "support/ServiceFixtures.h"
+
+#include "support/TempFolder.h"
+
+namespace testing_support {
+
+std::wstring TestCoreScript() {
+    return LR"JS(
+var gInit = [];
+function Core_GetVersion() { return '1.0-test'; }
+function Core_InitializeVariables(programFolder, version, serviceFolder, languageFirst, flag) {
+    gInit = [programFolder, version, serviceFolder, languageFirst, flag];
+}
+function Core_CodeFromLanguage(language) { return 'L' + language; }
+function Core_IsLanguageSupported(language) {
+    return typeof Service_IsLanguageSupported == 'function' ? Service_IsLanguageSupported(language) : true;
+}
+function Core_UseAutoDetectCode() {
+    return typeof Service_UseAutoDetectCode == 'function' ? Service_UseAutoDetectCode() : false;
+}
+)JS";
+}
+
+std::wstring TestServiceScript(const ServiceScriptOptions& o) {
+    std::wstring s;
+    s += L"function Service_GetId() { return " + std::to_wstring(o.id) + L"; }\n";
+    s += L"function Service_GetVersion() { return '2.0'; }\n";
+    s += L"function Service_GetName() { return '" + o.name + L"'; }\n";
+    s += L"function Service_GetHost() { return '" + o.host + L"'; }\n";
+    s += L"function Service_GetInfo() { return 'Test info'; }\n";
+    s += L"function Service_GetCapabiltyTranslate() { return " + std::to_wstring(o.translate) + L"; }\n";
+    s += L"function Service_GetCapabiltyDetectLanguage() { return " + std::to_wstring(o.detect) + L"; }\n";
+    s += L"function Service_GetCapabiltyPlayText() { return " + std::to_wstring(o.play) + L"; }\n";
+    s += L"function Service_GetCapabiltyRomanization() { return " + std::to_wstring(o.romanization) + L"; }\n";
+    s += L"function Service_IsVisible() { return " + o.visible + L"; }\n";
+    s += LR"JS(
+function Service_TranslateSendRequest_GetMethod() { return 0; }
+function Service_TranslateSendRequest_BuildRequest(text, from, to) {
+    return '/translate?q=' + encodeURIComponent(text) + '&from=' + from + '&to=' + to;
+}
+function Service_TranslateSendRequest_BuildRequestHeaders() { return ''; }
+function Service_TranslateSendRequest_BuildRequestPost(text, from, to) { return 'q=' + text; }
+function Service_TranslateBuildResponse(reply, from, to) { return JSON.parse(reply); }
+function Service_DetectLanguageSendRequest_GetMethod() { return 0; }
+function Service_DetectLanguageSendRequest_BuildRequest(text) { return '/detect?q=' + encodeURIComponent(text); }
+function Service_DetectLanguageSendRequest_BuildRequestHeaders() { return ''; }
+function Service_DetectLanguageSendRequest_BuildRequestPost(text) { return 'q=' + text; }
+function Service_DetectLanguageBuildResponse(reply) { return parseInt(reply, 10); }
+function Service_PlayText_GetMethod() { return 0; }
+function Service_PlayText_BuildRequest(text, language) {
+    return '/speak?q=' + encodeURIComponent(text) + '&lang=' + language;
+}
+function Service_PlayText_BuildRequestHeaders() { return ''; }
+function Service_PlayText_BuildRequestPost(text) { return 'q=' + text; }
+)JS";
+    s += o.extra;
+    return s;
+}
+
+std::string ToUtf8(const std::wstring& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string bytes(static_cast<size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+    return bytes;
+}
+
+std::wstring FromUtf8(const std::string& bytes) {
+    if (bytes.empty()) {
+        return {};
+    }
+    const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    std::wstring text(static_cast<size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+    return text;
+}
+
+bool WriteUtf8File(const std::wstring& path, const std::wstring& text) {
+    for (size_t slash = path.find(L'\\', 3); slash != std::wstring::npos; slash = path.find(L'\\', slash + 1)) {
+        CreateDirectoryW(path.substr(0, slash).c_str(), nullptr);
+    }
+    return WriteBytes(path, ToUtf8(text));
+}
+
+ServiceSettingsGuard::ServiceSettingsGuard()
+    : languageFirst_(common::GetSettings().languageFirst), languageSecond_(common::GetSettings().languageSecond),
+      disabledLanguages_(common::GetSettings().disabledLanguages), connection_(common::GetConnectionSettings()) {}
+
+ServiceSettingsGuard::~ServiceSettingsGuard() {
+    common::Settings& settings = common::GetSettings();
+    settings.languageFirst = languageFirst_;
+    settings.languageSecond = languageSecond_;
+    settings.disabledLanguages = disabledLanguages_;
+    common::SetConnectionSettings(connection_);
+}
+
+} // namespace testing_support

@@ -1,0 +1,61 @@
+#pragma once
+// Fixture scripts and guards for the tests of the translation services.
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Settings.h"
+
+namespace testing_support {
+
+// A small Core.js: Core_GetVersion, Core_InitializeVariables (keeps its
+// arguments in gInit), Core_CodeFromLanguage ("L<number>"), and
+// Core_IsLanguageSupported / Core_UseAutoDetectCode, which ask the service's
+// optional Service_IsLanguageSupported / Service_UseAutoDetectCode.
+std::wstring TestCoreScript();
+
+struct ServiceScriptOptions {
+    int id = 1;
+    std::wstring name = L"Test service";
+    std::wstring host = L"127.0.0.1";
+    // Capability values: 0 the service does it, -1 not at all, an id a delegate.
+    int translate = 0;
+    int detect = -1;
+    int play = -1;
+    int romanization = -1;
+    // JScript expression returned by Service_IsVisible.
+    std::wstring visible = L"true";
+    // Appended last: later function declarations replace the defaults.
+    std::wstring extra;
+};
+
+// A Service.js with every contract function. The default requests:
+//   translate GET /translate?q=<text>&from=<n>&to=<n>, reply parsed with JSON.parse;
+//   detect GET /detect?q=<text>, reply parsed as a decimal number;
+//   listen GET /speak?q=<text>&lang=<n>. POST bodies are "q=<text>" (not encoded).
+std::wstring TestServiceScript(const ServiceScriptOptions& options);
+
+// Writes text as UTF-8 without a byte-order mark, creating missing folders of the path.
+bool WriteUtf8File(const std::wstring& path, const std::wstring& text);
+
+std::string ToUtf8(const std::wstring& text);
+std::wstring FromUtf8(const std::string& bytes);
+
+// Restores the language and connection settings that service tests change.
+class ServiceSettingsGuard {
+public:
+    ServiceSettingsGuard();
+    ~ServiceSettingsGuard();
+    ServiceSettingsGuard(const ServiceSettingsGuard&) = delete;
+    ServiceSettingsGuard& operator=(const ServiceSettingsGuard&) = delete;
+
+private:
+    int languageFirst_;
+    int languageSecond_;
+    std::vector<int> disabledLanguages_;
+    common::ConnectionSettings connection_;
+};
+
+} // namespace testing_support
