@@ -1,5 +1,7 @@
 #include "app/Settings.h"
 
+#include "services/ServicesFactory.h"
+
 #include "json/Value.h"
 
 #include <windows.h>
@@ -545,6 +547,7 @@ void ApplyServicesOrder(std::optional<std::vector<int>> newOrder) {
     if (newOrder) {
         Record().servicesOrder = std::move(*newOrder);
     }
+    services::GetServicesFactory().ApplyServicesOrder(Record().servicesOrder);
 }
 
 // --- Placements --------------------------------------------------------------

@@ -113,8 +113,8 @@ ConnectionSettings GetConnectionSettings();
 // User-interface thread only.
 void SetConnectionSettings(const ConnectionSettings& connection);
 
-// Replaces servicesOrder when a new order is given. Rearranging the loaded
-// services by servicesOrder is the services registry's part of this call.
+// Replaces servicesOrder when a new order is given, then rearranges the loaded
+// services by servicesOrder.
 void ApplyServicesOrder(std::optional<std::vector<int>> newOrder = std::nullopt);
 
 // A window placement as 88 hexadecimal digits, the 44 bytes of the record in

@@ -332,23 +332,25 @@ bool HttpClient::ReadBody(std::string& body) const {
     }
 }
 
-bool HttpClient::ReadReply(std::wstring& text) {
-    text.clear();
+bool HttpClient::ReadDecodedBody(bool requireOk, std::string& body) {
+    body.clear();
     if (!request_ || !replyExpected_) {
         return false;
     }
     replyExpected_ = false;
 
-    DWORD status = 0;
-    DWORD statusSize = sizeof(status);
-    if (!HttpQueryInfoW(request_.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &statusSize,
-                        nullptr) ||
-        status != HTTP_STATUS_OK) {
-        return false;
+    if (requireOk) {
+        DWORD status = 0;
+        DWORD statusSize = sizeof(status);
+        if (!HttpQueryInfoW(request_.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &statusSize,
+                            nullptr) ||
+            status != HTTP_STATUS_OK) {
+            return false;
+        }
     }
 
-    std::string body;
     if (!ReadBody(body) || body.empty()) {
+        body.clear();
         return false;
     }
 
@@ -357,9 +359,20 @@ bool HttpClient::ReadReply(std::wstring& text) {
     DWORD encodingSize = sizeof(encoding);
     if (HttpQueryInfoW(request_.Get(), HTTP_QUERY_CUSTOM, encoding, &encodingSize, nullptr) &&
         !DecodeBody(encoding, body)) {
+        body.clear();
         return false;
     }
-    return Utf8ToText(body, text);
+    return true;
+}
+
+bool HttpClient::ReadReply(std::wstring& text) {
+    text.clear();
+    std::string body;
+    return ReadDecodedBody(true, body) && Utf8ToText(body, text);
+}
+
+bool HttpClient::ReadReplyBytes(std::string& bytes) {
+    return ReadDecodedBody(false, bytes);
 }
 
 } // namespace utils

@@ -56,10 +56,13 @@ public:
                                    const void* body, DWORD bodyLength);
     // The body of a 200 reply as text, decompressed when labelled "gzip" or "deflate".
     [[nodiscard]] bool ReadReply(std::wstring& text);
+    // The body of the last reply as bytes, whatever its status, decompressed like ReadReply (downloaded audio).
+    [[nodiscard]] bool ReadReplyBytes(std::string& bytes);
 
 private:
     [[nodiscard]] bool ApplyTimeouts(HINTERNET handle) const;
     [[nodiscard]] bool ReadBody(std::string& body) const;
+    [[nodiscard]] bool ReadDecodedBody(bool requireOk, std::string& body);
     static void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength);
 
     UniqueHinternet root_;

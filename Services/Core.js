@@ -1,0 +1,417 @@
+// Core.js: the part shared by every translation service.
+//
+// The program loads this file followed immediately by one service's Service.js
+// as a single script, so everything here is visible to the service and a
+// service may replace any function by declaring it again (the last declaration
+// of a name wins). The engine is JScript 5.8: ECMAScript 3 plus JSON, with no
+// access to files, objects or anything else outside the script.
+//
+// A service fills three tables at its top level (see README.md):
+//   Service_LanguageCodes   language number (2..59) -> the service's code
+//   Service_AutoDetectCode  the code that asks the service to detect the
+//                           source itself, or "" when it has none
+//   Service_CodeAliases     further codes its replies may use -> number
+
+var Core_ProgramFolder = "";
+var Core_ProgramVersion = "";
+var Core_ServiceFolder = "";
+var Core_LanguageFirst = 0;
+var Core_Flag = false;
+
+var Service_LanguageCodes = {};
+var Service_AutoDetectCode = "";
+var Service_CodeAliases = {};
+
+function Core_GetVersion() {
+    return "1.0.0";
+}
+
+function Core_InitializeVariables(programFolder, programVersion, serviceFolder, languageFirst, flag) {
+    Core_ProgramFolder = Core_Text(programFolder);
+    Core_ProgramVersion = Core_Text(programVersion);
+    Core_ServiceFolder = Core_Text(serviceFolder);
+    Core_LanguageFirst = Core_IsRealLanguage(languageFirst) ? languageFirst : 0;
+    Core_Flag = flag === true;
+}
+
+// ---------------------------------------------------------------------------
+// Languages
+
+var Core_FirstLanguage = 2;
+var Core_LastLanguage = 59;
+
+// English names, indexed by the program's language number.
+var Core_LanguageNames = [
+    "Unknown", "Auto-Detect",
+    "Afrikaans", "Azerbaijani", "Albanian", "Arabic", "Armenian", "Basque", "Belarusian", "Bulgarian",
+    "Catalan", "Chinese (Simplified)", "Chinese (Traditional)", "Croatian", "Czech", "Danish", "Dutch",
+    "English", "Estonian", "Finnish", "Filipino", "French", "Galician", "German", "Greek", "Haitian Creole",
+    "Hebrew", "Hindi", "Hungarian", "Icelandic", "Indonesian", "Italian", "Irish", "Japanese", "Georgian",
+    "Korean", "Latvian", "Lithuanian", "Macedonian", "Malay", "Maltese", "Norwegian", "Persian", "Polish",
+    "Portuguese", "Romanian", "Russian", "Serbian", "Slovak", "Slovenian", "Spanish", "Swahili", "Swedish",
+    "Thai", "Turkish", "Ukrainian", "Urdu", "Vietnamese", "Welsh", "Yiddish"
+];
+
+// ISO 639-1 codes in the same order. Chinese has one code for both scripts
+// and Filipino has none of its own: services that tell them apart override
+// these entries.
+var Core_Iso6391 = [
+    "", "",
+    "af", "az", "sq", "ar", "hy", "eu", "be", "bg",
+    "ca", "zh", "zh", "hr", "cs", "da", "nl",
+    "en", "et", "fi", "tl", "fr", "gl", "de", "el", "ht",
+    "he", "hi", "hu", "is", "id", "it", "ga", "ja", "ka",
+    "ko", "lv", "lt", "mk", "ms", "mt", "no", "fa", "pl",
+    "pt", "ro", "ru", "sr", "sk", "sl", "es", "sw", "sv",
+    "th", "tr", "uk", "ur", "vi", "cy", "yi"
+];
+
+// ISO 639-3 codes in the same order (macrolanguage codes where one exists).
+var Core_Iso6393 = [
+    "", "",
+    "afr", "aze", "sqi", "ara", "hye", "eus", "bel", "bul",
+    "cat", "zho", "zho", "hrv", "ces", "dan", "nld",
+    "eng", "est", "fin", "fil", "fra", "glg", "deu", "ell", "hat",
+    "heb", "hin", "hun", "isl", "ind", "ita", "gle", "jpn", "kat",
+    "kor", "lav", "lit", "mkd", "msa", "mlt", "nor", "fas", "pol",
+    "por", "ron", "rus", "srp", "slk", "slv", "spa", "swa", "swe",
+    "tha", "tur", "ukr", "urd", "vie", "cym", "yid"
+];
+
+function Core_IsRealLanguage(language) {
+    return typeof language == "number" && language >= Core_FirstLanguage && language <= Core_LastLanguage &&
+        Math.floor(language) == language;
+}
+
+// Builds a Service_LanguageCodes table from one of the ISO tables: every
+// language of `numbers` (all 58 when it is null), then the entries of
+// `overrides` ({number: code}) on top.
+function Core_CodesFor(isoTable, numbers, overrides) {
+    var codes = {};
+    var i, n;
+    if (numbers === null || numbers === undefined) {
+        for (n = Core_FirstLanguage; n <= Core_LastLanguage; n++) {
+            codes[n] = isoTable[n];
+        }
+    } else {
+        for (i = 0; i < numbers.length; i++) {
+            n = numbers[i];
+            if (Core_IsRealLanguage(n)) {
+                codes[n] = isoTable[n];
+            }
+        }
+    }
+    if (overrides) {
+        for (n in overrides) {
+            if (overrides.hasOwnProperty(n)) {
+                codes[n] = overrides[n];
+            }
+        }
+    }
+    return codes;
+}
+
+// The service's code for a language number; the automatic-detection code for
+// 1; "" when the service has no code for it.
+function Core_LanguageCode(language) {
+    if (language === 1) {
+        return Service_AutoDetectCode;
+    }
+    if (!Core_IsRealLanguage(language) || !Service_LanguageCodes.hasOwnProperty(language)) {
+        return "";
+    }
+    var code = Service_LanguageCodes[language];
+    return typeof code == "string" ? code : "";
+}
+
+// As Core_LanguageCode, but a language without a code is an error: the
+// program then reports a script service error instead of sending a request
+// the service cannot answer.
+function Core_RequireCode(language) {
+    var code = Core_LanguageCode(language);
+    if (code === "") {
+        throw new Error("The service has no code for language " + language + ".");
+    }
+    return code;
+}
+
+function Core_IsLanguageSupported(language) {
+    return Core_IsRealLanguage(language) && Core_LanguageCode(language) !== "";
+}
+
+function Core_UseAutoDetectCode() {
+    return typeof Service_AutoDetectCode == "string" && Service_AutoDetectCode !== "";
+}
+
+function Core_CodeFromLanguage(language) {
+    return Core_RequireCode(language);
+}
+
+function Core_FindCode(table, code) {
+    for (var n = Core_FirstLanguage; n <= Core_LastLanguage; n++) {
+        if (table.hasOwnProperty(n) && typeof table[n] == "string" && table[n].toLowerCase() == code) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+// The language number of a code that a service replied with: the service's own
+// codes first, then its aliases, then ISO 639-1 and 639-3, then the same
+// without a region or script part ("pt-BR" -> "pt"). 0 when nothing matches.
+function Core_LanguageFromCode(code) {
+    if (typeof code != "string") {
+        return 0;
+    }
+    var wanted = Core_Trim(code).toLowerCase();
+    if (wanted === "") {
+        return 0;
+    }
+    var n = Core_FindCode(Service_LanguageCodes, wanted);
+    if (n === 0) {
+        for (var alias in Service_CodeAliases) {
+            if (Service_CodeAliases.hasOwnProperty(alias) && alias.toLowerCase() == wanted &&
+                Core_IsRealLanguage(Service_CodeAliases[alias])) {
+                return Service_CodeAliases[alias];
+            }
+        }
+        n = Core_FindCode(Core_Iso6391, wanted);
+    }
+    if (n === 0) {
+        n = Core_FindCode(Core_Iso6393, wanted);
+    }
+    if (n === 0) {
+        var cut = wanted.search(/[-_]/);
+        if (cut > 0) {
+            n = Core_LanguageFromCode(wanted.substring(0, cut));
+        }
+    }
+    return n;
+}
+
+// ---------------------------------------------------------------------------
+// Text
+
+function Core_Text(value) {
+    if (value === null || value === undefined) {
+        return "";
+    }
+    return String(value);
+}
+
+function Core_Trim(text) {
+    return Core_Text(text).replace(/^[\s\u00A0\uFEFF]+|[\s\u00A0\uFEFF]+$/g, "");
+}
+
+// Runs of white space become one space; the ends are trimmed.
+function Core_CollapseSpaces(text) {
+    return Core_Trim(Core_Text(text).replace(/[\s\u00A0]+/g, " "));
+}
+
+// The Unicode code points of a text. A surrogate without its partner stands
+// for U+FFFD, so every text has a valid UTF-8 form.
+function Core_CodePoints(text) {
+    var points = [];
+    var s = Core_Text(text);
+    for (var i = 0; i < s.length; i++) {
+        var c = s.charCodeAt(i);
+        if (c >= 0xD800 && c <= 0xDBFF) {
+            var d = i + 1 < s.length ? s.charCodeAt(i + 1) : 0;
+            if (d >= 0xDC00 && d <= 0xDFFF) {
+                points.push(0x10000 + ((c - 0xD800) << 10) + (d - 0xDC00));
+                i++;
+            } else {
+                points.push(0xFFFD);
+            }
+        } else if (c >= 0xDC00 && c <= 0xDFFF) {
+            points.push(0xFFFD);
+        } else {
+            points.push(c);
+        }
+    }
+    return points;
+}
+
+function Core_Utf8Bytes(text) {
+    var bytes = [];
+    var points = Core_CodePoints(text);
+    for (var i = 0; i < points.length; i++) {
+        var p = points[i];
+        if (p < 0x80) {
+            bytes.push(p);
+        } else if (p < 0x800) {
+            bytes.push(0xC0 | (p >> 6), 0x80 | (p & 0x3F));
+        } else if (p < 0x10000) {
+            bytes.push(0xE0 | (p >> 12), 0x80 | ((p >> 6) & 0x3F), 0x80 | (p & 0x3F));
+        } else {
+            bytes.push(0xF0 | (p >> 18), 0x80 | ((p >> 12) & 0x3F), 0x80 | ((p >> 6) & 0x3F), 0x80 | (p & 0x3F));
+        }
+    }
+    return bytes;
+}
+
+function Core_Utf8Length(text) {
+    return Core_Utf8Bytes(text).length;
+}
+
+// A character from a code point, as one or two UTF-16 units.
+function Core_FromCodePoint(p) {
+    if (p >= 0x10000) {
+        p -= 0x10000;
+        return String.fromCharCode(0xD800 + (p >> 10), 0xDC00 + (p & 0x3FF));
+    }
+    return String.fromCharCode(p);
+}
+
+var Core_HexDigits = "0123456789ABCDEF";
+
+// UTF-8 percent-encoding of everything but the unreserved characters of
+// RFC 3986 (letters, digits, "-", ".", "_", "~"). Written out here because the
+// engine's encodeURIComponent refuses characters outside the basic plane on
+// some systems.
+function Core_EncodeUri(text) {
+    var out = [];
+    var points = Core_CodePoints(text);
+    for (var i = 0; i < points.length; i++) {
+        var p = points[i];
+        if ((p >= 0x41 && p <= 0x5A) || (p >= 0x61 && p <= 0x7A) || (p >= 0x30 && p <= 0x39) ||
+            p == 0x2D || p == 0x2E || p == 0x5F || p == 0x7E) {
+            out.push(String.fromCharCode(p));
+        } else {
+            var bytes = Core_Utf8Bytes(Core_FromCodePoint(p));
+            for (var j = 0; j < bytes.length; j++) {
+                out.push("%" + Core_HexDigits.charAt(bytes[j] >> 4) + Core_HexDigits.charAt(bytes[j] & 15));
+            }
+        }
+    }
+    return out.join("");
+}
+
+// One path segment: as Core_EncodeUri, and a segment of dots only is encoded
+// too, so that "." or ".." is not read as a move in the path.
+function Core_EncodePathSegment(text) {
+    var encoded = Core_EncodeUri(text);
+    if (/^\.+$/.test(encoded)) {
+        encoded = encoded.replace(/\./g, "%2E");
+    }
+    return encoded;
+}
+
+// "name=value&name=value" from [[name, value], ...], both percent-encoded;
+// the order is kept and a name may repeat. Used for queries and for
+// application/x-www-form-urlencoded bodies alike.
+function Core_BuildQuery(pairs) {
+    var parts = [];
+    for (var i = 0; i < pairs.length; i++) {
+        parts.push(Core_EncodeUri(pairs[i][0]) + "=" + Core_EncodeUri(pairs[i][1]));
+    }
+    return parts.join("&");
+}
+
+function Core_BuildForm(pairs) {
+    return Core_BuildQuery(pairs);
+}
+
+// The text cut to at most `limit` characters, at the last white space inside
+// the limit when there is one, and never inside a surrogate pair.
+function Core_CutAtWord(text, limit) {
+    var s = Core_Text(text);
+    if (s.length <= limit) {
+        return s;
+    }
+    var cut = limit;
+    var c = s.charCodeAt(cut);
+    if (c >= 0xDC00 && c <= 0xDFFF) {
+        cut--;
+    }
+    for (var i = cut; i > 0; i--) {
+        if (/\s/.test(s.charAt(i))) {
+            return Core_Trim(s.substring(0, i));
+        }
+    }
+    return s.substring(0, cut);
+}
+
+// ---------------------------------------------------------------------------
+// Replies
+
+// The value of a JSON reply, or null when the text is not JSON. Network text
+// is only ever parsed, never run.
+function Core_ParseJson(text) {
+    var s = Core_Text(text);
+    if (s.charCodeAt(0) == 0xFEFF) {
+        s = s.substring(1);
+    }
+    try {
+        return JSON.parse(s);
+    } catch (e) {
+        return null;
+    }
+}
+
+function Core_IsArray(value) {
+    return Object.prototype.toString.call(value) == "[object Array]";
+}
+
+function Core_IsObject(value) {
+    return value !== null && typeof value == "object" && !Core_IsArray(value);
+}
+
+// A property that holds a text, or "" (absent, null or another type).
+function Core_TextOf(object, name) {
+    if (object === null || typeof object != "object" || !object.hasOwnProperty(name)) {
+        return "";
+    }
+    var value = object[name];
+    return typeof value == "string" ? value : "";
+}
+
+var Core_NamedEntities = {
+    amp: "&", lt: "<", gt: ">", quot: "\"", apos: "'", nbsp: "\u00A0",
+    ndash: "\u2013", mdash: "\u2014", hellip: "\u2026", laquo: "\u00AB", raquo: "\u00BB",
+    lsquo: "\u2018", rsquo: "\u2019", ldquo: "\u201C", rdquo: "\u201D", copy: "\u00A9", reg: "\u00AE",
+    deg: "\u00B0", middot: "\u00B7", times: "\u00D7", euro: "\u20AC"
+};
+
+// Decodes character references in one pass, so "&amp;lt;" gives "&lt;".
+// Unknown names are left as they are; numbers that are no character give U+FFFD.
+function Core_DecodeEntities(text) {
+    return Core_Text(text).replace(/&(#[xX][0-9A-Fa-f]+|#[0-9]+|[A-Za-z][A-Za-z0-9]*);/g, function (whole, name) {
+        if (name.charAt(0) == "#") {
+            var hex = name.charAt(1) == "x" || name.charAt(1) == "X";
+            var digits = hex ? name.substring(2) : name.substring(1);
+            var p = digits.length > 8 ? -1 : parseInt(digits, hex ? 16 : 10);
+            if (!(p > 0 && p <= 0x10FFFF) || (p >= 0xD800 && p <= 0xDFFF)) {
+                return "\uFFFD";
+            }
+            return Core_FromCodePoint(p);
+        }
+        return Core_NamedEntities.hasOwnProperty(name) ? Core_NamedEntities[name] : whole;
+    });
+}
+
+// Plain text from an HTML fragment: tags removed (a line break or paragraph
+// becomes a space), then character references decoded.
+function Core_StripTags(html) {
+    var s = Core_Text(html);
+    s = s.replace(/<!--[\s\S]*?-->/g, "");
+    s = s.replace(/<\/?(br|p|div|li)\b[^>]*>/gi, " ");
+    s = s.replace(/<[^>]*>/g, "");
+    return Core_DecodeEntities(s);
+}
+
+// The object the program reads after a translation reply. All four properties
+// are always present: a missing one would count as a script failure.
+function Core_MakeResult(translation, sourceLang, translationLang, romanization) {
+    var result = {};
+    result.translation = Core_Text(translation);
+    result.sourceLang = Core_IsRealLanguage(sourceLang) ? sourceLang : 0;
+    result.translationLang = Core_IsRealLanguage(translationLang) ? translationLang : 0;
+    result.romanization = Core_Text(romanization);
+    return result;
+}
+
+// No translation: the program reports "No data returned.".
+function Core_NoResult(sourceLang, translationLang) {
+    return Core_MakeResult("", sourceLang, translationLang, "");
+}

@@ -1,0 +1,345 @@
+#include "services/ServicesFactory.h"
+
+#include <commctrl.h>
+
+#include <algorithm>
+#include <utility>
+
+#include "app/DataFolder.h"
+#include "app/Settings.h"
+#include "json/TextFile.h"
+#include "services/Languages.h"
+#include "utils/ControlHelpers.h"
+#include "utils/Images.h"
+#include "utils/ScriptHost.h"
+#include "utils/TextConversion.h"
+
+namespace services {
+namespace {
+
+constexpr wchar_t kCoreFile[] = L"Core.js";
+constexpr wchar_t kServiceFile[] = L"Service.js";
+
+class SharedLock {
+public:
+    explicit SharedLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockShared(&lock_); }
+    ~SharedLock() { ReleaseSRWLockShared(&lock_); }
+    SharedLock(const SharedLock&) = delete;
+    SharedLock& operator=(const SharedLock&) = delete;
+
+private:
+    SRWLOCK& lock_;
+};
+
+class ExclusiveLock {
+public:
+    explicit ExclusiveLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
+    ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
+    ExclusiveLock(const ExclusiveLock&) = delete;
+    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
+
+private:
+    SRWLOCK& lock_;
+};
+
+bool IsFolder(const std::wstring& path) {
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool ReadExistingText(const std::wstring& path, std::wstring& text) {
+    text.clear();
+    return utils::FileExists(path) && json::ReadTextFile(path, text);
+}
+
+// A folder name that stays inside the services folder.
+bool IsPlainFolderName(const std::wstring& name) {
+    return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring::npos;
+}
+
+std::wstring ServiceFolderOf(const std::wstring& servicesFolder, const std::wstring& name) {
+    return utils::JoinPath(servicesFolder, name) + L"\\";
+}
+
+// Sub-folder names of `folder`, sorted so that the scan does not depend on the
+// file system's order (ServicesOrder decides what the user sees).
+std::vector<std::wstring> SubFolders(const std::wstring& folder) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW found{};
+    const std::wstring pattern = utils::JoinPath(folder, L"*.*");
+    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        return names;
+    }
+    do {
+        const std::wstring name = found.cFileName;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != L"." && name != L"..") {
+            names.push_back(name);
+        }
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
+        return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
+                                    TRUE) == CSTR_LESS_THAN;
+    });
+    return names;
+}
+
+} // namespace
+
+ServicesFactory::~ServicesFactory() {
+    DestroyServices();
+}
+
+void ServicesFactory::SetServicesFolder(std::wstring folder) {
+    servicesFolder_ = std::move(folder);
+}
+
+bool ServicesFactory::ServicesFolder(std::wstring& folder) const {
+    if (!servicesFolder_.empty()) {
+        folder = servicesFolder_;
+        return true;
+    }
+    return utils::ProgramFolderPath(folder, L"Services");
+}
+
+bool ServicesFactory::LoadServices() {
+    DestroyServices();
+    initializationError_.clear();
+
+    std::wstring folder;
+    if (!ServicesFolder(folder) || !IsFolder(folder)) {
+        initializationError_ = L"Services' directory doesn't exist: " + folder;
+        return false;
+    }
+
+    std::wstring core;
+    utils::ScriptHost coreHost;
+    if (!ReadExistingText(utils::JoinPath(folder, kCoreFile), core) || !coreHost.Load(core)) {
+        initializationError_ = L"Failed to read scripts core file.";
+        return false;
+    }
+    std::wstring version;
+    if (!coreHost.CallString(L"Core_GetVersion", version)) {
+        initializationError_ = coreHost.ErrorText();
+        if (initializationError_.empty()) {
+            // A result that is no text leaves the host without an error text.
+            initializationError_ = L"Failed to read scripts core file.";
+        }
+        return false;
+    }
+
+    for (const std::wstring& name : SubFolders(folder)) {
+        std::wstring script;
+        if (!ReadExistingText(utils::JoinPath(utils::JoinPath(folder, name), kServiceFile), script)) {
+            continue;
+        }
+        auto service = std::make_unique<TranslateServiceScript>(this);
+        if (!service->Initialize(ServiceFolderOf(folder, name), core + script)) {
+            continue;
+        }
+        ExclusiveLock lock(lock_);
+        services_.push_back(std::move(service));
+    }
+
+    if (FirstUsableService() == nullptr) {
+        initializationError_ = L"Translation services weren't found.";
+        return false;
+    }
+    return true;
+}
+
+bool ServicesFactory::StartServices() {
+    if (!LoadServices()) {
+        DestroyServices();
+        return false;
+    }
+    // Resolution looks other services up, so it runs on a copy of the list.
+    for (ITranslateService* service : Services()) {
+        service->ResolveCapabilities();
+    }
+    ITranslateService* first = FirstUsableService();
+    if (first == nullptr) {
+        initializationError_ = L"Can't load any translation service.";
+        DestroyServices();
+        return false;
+    }
+    current_.store(first);
+    return true;
+}
+
+void ServicesFactory::DestroyServices() {
+    std::vector<std::unique_ptr<TranslateServiceScript>> doomed;
+    {
+        ExclusiveLock lock(lock_);
+        doomed.swap(services_);
+        // Nothing may reach a destroyed service through the current pointer.
+        current_.store(nullptr);
+    }
+    doomed.clear();
+}
+
+bool ServicesFactory::LoadServiceFromFolder(TranslateServiceScript& service, const std::wstring& folderName) const {
+    service.Clear();
+    if (!IsPlainFolderName(folderName)) {
+        return false;
+    }
+    std::wstring folder;
+    if (!ServicesFolder(folder) || !IsFolder(folder)) {
+        return false;
+    }
+    std::wstring core;
+    std::wstring script;
+    if (!ReadExistingText(utils::JoinPath(folder, kCoreFile), core) ||
+        !ReadExistingText(utils::JoinPath(utils::JoinPath(folder, folderName), kServiceFile), script)) {
+        return false;
+    }
+    return service.Initialize(ServiceFolderOf(folder, folderName), core + script);
+}
+
+ITranslateService* ServicesFactory::FindServiceLocked(int id) const {
+    for (const auto& service : services_) {
+        if (service->GetId() == id) {
+            return service.get();
+        }
+    }
+    return nullptr;
+}
+
+ITranslateService* ServicesFactory::FirstUsableServiceLocked() const {
+    for (const auto& service : services_) {
+        if (service->IsVisible() && service->HasCapability(CapabilityTranslate)) {
+            return service.get();
+        }
+    }
+    return nullptr;
+}
+
+ITranslateService* ServicesFactory::FindService(int id) const {
+    SharedLock lock(lock_);
+    return FindServiceLocked(id);
+}
+
+bool ServicesFactory::GetServiceName(int id, std::wstring& name) const {
+    const ITranslateService* service = FindService(id);
+    if (service == nullptr) {
+        name.clear();
+        return false;
+    }
+    name = service->GetName();
+    return true;
+}
+
+ITranslateService* ServicesFactory::FirstUsableService() const {
+    SharedLock lock(lock_);
+    return FirstUsableServiceLocked();
+}
+
+std::vector<ITranslateService*> ServicesFactory::Services() const {
+    SharedLock lock(lock_);
+    std::vector<ITranslateService*> list;
+    list.reserve(services_.size());
+    for (const auto& service : services_) {
+        list.push_back(service.get());
+    }
+    return list;
+}
+
+bool ServicesFactory::SelectService(int id) {
+    ITranslateService* service = nullptr;
+    {
+        SharedLock lock(lock_);
+        service = FindServiceLocked(id);
+        if (service == nullptr) {
+            service = FirstUsableServiceLocked();
+        }
+    }
+    if (service == nullptr || !service->IsVisible()) {
+        return false;
+    }
+    ITranslateService* current = current_.load();
+    if (current != nullptr && current->GetId() == service->GetId()) {
+        return true;
+    }
+    current_.store(service);
+    // An observer may unregister itself while being told.
+    const std::vector<ServicesFactoryObserver*> observers = observers_;
+    for (ServicesFactoryObserver* observer : observers) {
+        observer->OnServiceChanged();
+    }
+    return true;
+}
+
+void ServicesFactory::ApplyServicesOrder(const std::vector<int>& order) {
+    ExclusiveLock lock(lock_);
+    const size_t count = std::min(services_.size(), order.size());
+    for (size_t i = 0; i < count; ++i) {
+        for (size_t j = 0; j < services_.size(); ++j) {
+            if (services_[j]->GetId() == order[i]) {
+                if (j != i) {
+                    std::swap(services_[i], services_[j]);
+                }
+                break;
+            }
+        }
+    }
+}
+
+void ServicesFactory::Register(ServicesFactoryObserver* observer) {
+    if (observer != nullptr && std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
+        observers_.push_back(observer);
+    }
+}
+
+void ServicesFactory::Unregister(ServicesFactoryObserver* observer) {
+    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+}
+
+void ServicesFactory::FillLanguageList(HWND combo, const LanguageListOptions& options) const {
+    SendMessageW(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(utils::FlagImageList()));
+    const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+
+    const common::Settings& settings = common::GetSettings();
+    if (options.autoEntry) {
+        std::wstring text = LanguageName(kLanguageAuto);
+        if (options.autoPair) {
+            text += L" (";
+            text += LanguageName(settings.languageFirst);
+            text += L"-";
+            text += LanguageName(settings.languageSecond);
+            text += L")";
+        }
+        AddListItem(text, 0, combo, -1, kLanguageAuto);
+    }
+    const ITranslateService* current = options.markUnsupported ? CurrentService() : nullptr;
+    for (int language = kLanguageFirstReal; language <= kLanguageLastReal; ++language) {
+        if (!options.includeDisabled && settings.IsLanguageDisabled(language)) {
+            continue;
+        }
+        const int image = current != nullptr && !current->IsLanguageSupported(language) ? 0 : language - 1;
+        AddListItem(LanguageName(language), image, combo, -1, language);
+    }
+    SendMessageW(combo, CB_SETCURSEL, selected != CB_ERR ? static_cast<WPARAM>(selected) : 0, 0);
+}
+
+int ServicesFactory::AddListItem(const std::wstring& text, int image, HWND combo, int position, LPARAM data) {
+    return utils::InsertExComboItem(combo, position, text, image, data);
+}
+
+LPARAM ServicesFactory::GetListItemData(int index, HWND combo) {
+    return utils::GetExComboItemData(combo, index);
+}
+
+int ServicesFactory::SelectListItemByData(HWND combo, LPARAM data) {
+    return utils::SelectExComboItemByData(combo, data);
+}
+
+ServicesFactory& GetServicesFactory() {
+    // Never destroyed: the worker destroys the services on its own thread, and
+    // script engines must not be torn down by the exit sequence after COM is gone.
+    static ServicesFactory* const factory = new ServicesFactory;
+    return *factory;
+}
+
+} // namespace services

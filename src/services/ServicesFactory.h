@@ -1,0 +1,109 @@
+#pragma once
+#include <windows.h>
+
+#include <atomic>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "services/ITranslateService.h"
+#include "services/ServicesFactoryObserver.h"
+#include "services/TranslateServiceScript.h"
+
+namespace services {
+
+// What FillLanguageList puts into a language list.
+struct LanguageListOptions {
+    // An "Auto-Detect" entry first (item data 1).
+    bool autoEntry = false;
+    // The automatic entry names the first/second pair: "Auto-Detect (English-Russian)".
+    bool autoPair = false;
+    // Languages in the DisabledLanguages setting are listed as well.
+    bool includeDisabled = false;
+    // Languages the current service does not support get the neutral image.
+    bool markUnsupported = false;
+};
+
+// The registry of loaded services, their order, the current service and the
+// observers of its changes.
+//
+// The worker loads and destroys the services; the user-interface thread
+// reorders them and selects the current one; the worker and the spell checker
+// look services up. The list is guarded by a lock so that a lookup never sees
+// a reordering half done.
+class ServicesFactory {
+public:
+    ServicesFactory() = default;
+    ~ServicesFactory();
+    ServicesFactory(const ServicesFactory&) = delete;
+    ServicesFactory& operator=(const ServicesFactory&) = delete;
+
+    // The folder scanned for Core.js and the service folders; empty (the
+    // default) means "Services" beside the program.
+    void SetServicesFolder(std::wstring folder);
+    // The folder in use; false when the program folder cannot be found.
+    [[nodiscard]] bool ServicesFolder(std::wstring& folder) const;
+
+    // Destroys any loaded services, then loads every service of the services
+    // folder. On failure InitializationError() tells why.
+    [[nodiscard]] bool LoadServices();
+    // The worker's start-up: LoadServices, ResolveCapabilities of every service
+    // in list order, and the first usable service made current. On failure the
+    // initialisation error is set and the services are destroyed.
+    [[nodiscard]] bool StartServices();
+    // Destroys every service, empties the list and forgets the current service.
+    void DestroyServices();
+
+    // (Re)initialises `service` from the folder `folderName` of the services
+    // folder. The service is not added to the list. Names that are not a
+    // single plain folder name are refused.
+    [[nodiscard]] bool LoadServiceFromFolder(TranslateServiceScript& service, const std::wstring& folderName) const;
+
+    // The first service in list order with that id, or null.
+    [[nodiscard]] ITranslateService* FindService(int id) const;
+    [[nodiscard]] bool GetServiceName(int id, std::wstring& name) const;
+    // The first visible service that can translate, or null.
+    [[nodiscard]] ITranslateService* FirstUsableService() const;
+    // The services in list order.
+    [[nodiscard]] std::vector<ITranslateService*> Services() const;
+
+    [[nodiscard]] ITranslateService* CurrentService() const { return current_.load(); }
+    // Makes the service current (an unknown id: the first usable one) and tells
+    // the observers when it changed; false for an invisible service or none.
+    [[nodiscard]] bool SelectService(int id);
+    // Moves the services with the given ids to the front, in that order.
+    void ApplyServicesOrder(const std::vector<int>& order);
+
+    // Observers are not owned and are told in registration order.
+    void Register(ServicesFactoryObserver* observer);
+    void Unregister(ServicesFactoryObserver* observer);
+
+    [[nodiscard]] const std::wstring& InitializationError() const { return initializationError_; }
+
+    // Fills an extended combo box (ComboBoxEx32) with the language list;
+    // item data is the language number.
+    void FillLanguageList(HWND combo, const LanguageListOptions& options) const;
+
+    // Inserts an item with the image as normal and selected image; its index, or -1.
+    static int AddListItem(const std::wstring& text, int image, HWND combo, int position, LPARAM data);
+    // The data of the item at index (the selected one for -1); 0 when there is none.
+    [[nodiscard]] static LPARAM GetListItemData(int index, HWND combo);
+    // Selects the first item with that data; its index, or -1.
+    static int SelectListItemByData(HWND combo, LPARAM data);
+
+private:
+    [[nodiscard]] ITranslateService* FindServiceLocked(int id) const;
+    [[nodiscard]] ITranslateService* FirstUsableServiceLocked() const;
+
+    std::wstring servicesFolder_;
+    mutable SRWLOCK lock_ = SRWLOCK_INIT;
+    std::vector<std::unique_ptr<TranslateServiceScript>> services_;
+    std::atomic<ITranslateService*> current_{nullptr};
+    std::vector<ServicesFactoryObserver*> observers_;
+    std::wstring initializationError_;
+};
+
+// The process-wide registry.
+ServicesFactory& GetServicesFactory();
+
+} // namespace services

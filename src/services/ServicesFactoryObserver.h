@@ -1,0 +1,12 @@
+#pragma once
+#include "common/Observer.h"
+
+namespace services {
+
+// Told when the registry's current service changes (on the user-interface thread).
+class ServicesFactoryObserver : public common::Observer {
+public:
+    virtual void OnServiceChanged() = 0;
+};
+
+} // namespace services

@@ -1,0 +1,69 @@
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include "net/HttpClient.h"
+#include "services/ITranslateService.h"
+
+namespace services {
+
+// The flows shared by every service: network checks, translation with its
+// language rules, detection, listening, and the connection. The descriptive
+// operations and the request/reply operations are left to the concrete service.
+class TranslateServiceImpl : public ITranslateService {
+public:
+    // INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_COOKIES
+    static constexpr DWORD kRequestFlags = 0x480000;
+
+    TranslateServiceImpl() = default;
+    ~TranslateServiceImpl() override;
+    TranslateServiceImpl(const TranslateServiceImpl&) = delete;
+    TranslateServiceImpl& operator=(const TranslateServiceImpl&) = delete;
+
+    // Copies the connection settings into the client and opens it to GetHost().
+    [[nodiscard]] bool Connect() override;
+    // Only asks for a reconnection: the user-interface thread calls this while
+    // the worker may be sending through the client, so the client is closed and
+    // reopened by the next network check, on the thread that uses it.
+    void Disconnect() override;
+    [[nodiscard]] int Translate(TranslateData* record) override;
+    [[nodiscard]] int DetectLanguage(const std::wstring& text, int& language) override;
+    [[nodiscard]] int PlayText(const std::wstring& text, int language) override;
+    [[nodiscard]] std::wstring GetErrorText(int code) const override;
+    [[nodiscard]] ITranslateService* GetDelegate(uint32_t capability) const override;
+
+    // Whether the client has an open connection (a pending reconnection not counted).
+    [[nodiscard]] bool IsConnected() const { return client_.IsOpen(); }
+
+    // The default request operations: no request, the reply taken as the translation.
+    [[nodiscard]] virtual int SendTranslateRequest(TranslateData* record, std::wstring& reply);
+    [[nodiscard]] virtual int BuildTranslateResponse(const std::wstring& reply, TranslateData* record);
+    [[nodiscard]] virtual int SendDetectLanguageRequest(const std::wstring& text, std::wstring& reply);
+    [[nodiscard]] virtual int BuildDetectLanguageResponse(const std::wstring& reply, int& language);
+    [[nodiscard]] virtual int SendPlayTextRequest(const std::wstring& text, int language);
+
+protected:
+    // Checks made before any request: text present, network up, connection open.
+    [[nodiscard]] int CheckNetwork(const std::wstring& text);
+    // Step 7 of a translation: detection and the first/second language pair.
+    [[nodiscard]] int ResolveLanguages(TranslateData& record);
+
+    // Bit 1, 2 or 4; other values are ignored.
+    void SetDelegate(uint32_t capability, ITranslateService* service);
+    void ClearDelegates();
+    // Closes the connection now; only on the thread that uses the client.
+    void CloseConnection();
+
+    utils::HttpClient& Client() { return client_; }
+
+private:
+    utils::HttpClient client_;
+    // Not owned.
+    ITranslateService* translateDelegate_ = nullptr;
+    ITranslateService* detectDelegate_ = nullptr;
+    ITranslateService* playDelegate_ = nullptr;
+    std::atomic<bool> reconnectRequested_{false};
+};
+
+} // namespace services

@@ -1,0 +1,397 @@
+#include "services/TranslateServiceScript.h"
+
+#include <string>
+#include <vector>
+
+#include "app/DataFolder.h"
+#include "app/Settings.h"
+#include "services/AudioBuffer.h"
+#include "services/AudioHandOff.h"
+#include "services/Languages.h"
+#include "services/ServicesFactory.h"
+#include "utils/TextConversion.h"
+
+namespace services {
+namespace {
+
+constexpr int kMethodGet = 0;
+constexpr int kMethodPost = 1;
+
+std::wstring FromBstr(BSTR text) {
+    return text != nullptr ? std::wstring(text, SysStringLen(text)) : std::wstring();
+}
+
+// A reply property as text. Undefined and null are empty; objects, and
+// anything else the variant conversion refuses, are unusable.
+bool PropertyText(const VARIANT& value, std::wstring& text) {
+    text.clear();
+    switch (V_VT(&value)) {
+    case VT_EMPTY:
+    case VT_NULL:
+        return true;
+    case VT_BSTR:
+        text = FromBstr(V_BSTR(&value));
+        return true;
+    case VT_BOOL:
+        text = V_BOOL(&value) != VARIANT_FALSE ? L"true" : L"false";
+        return true;
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+        return false;
+    default:
+        break;
+    }
+    VARIANT converted;
+    VariantInit(&converted);
+    const bool ok = SUCCEEDED(VariantChangeType(&converted, const_cast<VARIANT*>(&value), 0, VT_BSTR)) &&
+                    V_VT(&converted) == VT_BSTR;
+    if (ok) {
+        text = FromBstr(V_BSTR(&converted));
+    }
+    VariantClear(&converted);
+    return ok;
+}
+
+// A reply property as a real language number; false leaves the record's number as it is.
+bool PropertyLanguage(const VARIANT& value, int& language) {
+    switch (V_VT(&value)) {
+    case VT_EMPTY:
+    case VT_NULL:
+    case VT_DISPATCH:
+    case VT_UNKNOWN:
+        return false;
+    default:
+        break;
+    }
+    VARIANT converted;
+    VariantInit(&converted);
+    bool ok = SUCCEEDED(VariantChangeType(&converted, const_cast<VARIANT*>(&value), 0, VT_I4)) &&
+              V_VT(&converted) == VT_I4 && IsRealLanguage(V_I4(&converted));
+    if (ok) {
+        language = V_I4(&converted);
+    }
+    VariantClear(&converted);
+    return ok;
+}
+
+class VariantHolder {
+public:
+    VariantHolder() { VariantInit(&value_); }
+    ~VariantHolder() { VariantClear(&value_); }
+    VariantHolder(const VariantHolder&) = delete;
+    VariantHolder& operator=(const VariantHolder&) = delete;
+    VARIANT* Get() { return &value_; }
+    const VARIANT& operator*() const { return value_; }
+
+private:
+    VARIANT value_;
+};
+
+// The reply of a POST listen request as bytes, capped at the client's limit.
+// Audio comes as raw bytes, whatever the reply's status says.
+bool ReadAudioReply(utils::HttpClient& client, std::string& bytes) {
+    return client.ReadReplyBytes(bytes);
+}
+
+} // namespace
+
+TranslateServiceScript::TranslateServiceScript(const ServicesFactory* registry) : registry_(registry) {}
+
+TranslateServiceScript::~TranslateServiceScript() {
+    Clear();
+}
+
+void TranslateServiceScript::Clear() {
+    version_.clear();
+    name_.clear();
+    host_.clear();
+    info_.clear();
+    folder_.clear();
+    capabilities_ = 0;
+    if (icon_ != nullptr) {
+        DestroyIcon(icon_);
+        icon_ = nullptr;
+    }
+    script_.Close();
+    GetAudioBuffer().Clear();
+    // Not in the list of what a clearing resets, but a reloaded service must not
+    // keep the previous script's id, delegates, table or connection.
+    id_ = 0;
+    visible_ = true;
+    languages_.clear();
+    ClearDelegates();
+    CloseConnection();
+}
+
+bool TranslateServiceScript::Initialize(const std::wstring& folder, const std::wstring& script) {
+    Clear();
+    if (!script_.Load(script)) {
+        return false;
+    }
+    folder_ = folder;
+
+    std::wstring programFolder;
+    if (!utils::ProgramFolderPath(programFolder, L"")) {
+        return false;
+    }
+    VARIANT initialize[] = {utils::TextArgument(programFolder), utils::TextArgument(kProgramVersion),
+                            utils::TextArgument(folder_), utils::IntegerArgument(common::GetSettings().languageFirst),
+                            utils::BooleanArgument(false)};
+    std::wstring ignored;
+    if (!script_.CallString(L"Core_InitializeVariables", initialize, 5, ignored)) {
+        return false;
+    }
+    if (!script_.CallInteger(L"Service_GetId", id_) || !script_.CallString(L"Service_GetVersion", version_) ||
+        !script_.CallString(L"Service_GetName", name_) || !script_.CallString(L"Service_GetHost", host_)) {
+        return false;
+    }
+    if (!script_.CallString(L"Service_GetInfo", info_)) {
+        info_.clear();
+    }
+
+    const struct {
+        const wchar_t* function;
+        uint32_t bit;
+    } capabilities[] = {{L"Service_GetCapabiltyTranslate", CapabilityTranslate},
+                        {L"Service_GetCapabiltyDetectLanguage", CapabilityDetectLanguage},
+                        {L"Service_GetCapabiltyPlayText", CapabilityPlayText},
+                        {L"Service_GetCapabiltyRomanization", CapabilityRomanization}};
+    for (const auto& capability : capabilities) {
+        int value = -1;
+        if (CapabilityValue(capability.function, value) && value == 0) {
+            capabilities_ |= capability.bit;
+        }
+    }
+
+    const std::wstring iconPath = folder_ + L"Service.ico";
+    if (utils::FileExists(iconPath)) {
+        icon_ = static_cast<HICON>(
+            LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE | LR_LOADTRANSPARENT));
+    }
+
+    bool visible = true;
+    visible_ = script_.CallBoolean(L"Service_IsVisible", visible) ? visible : true;
+    return true;
+}
+
+bool TranslateServiceScript::CapabilityValue(const wchar_t* function, int& value) {
+    return script_.CallInteger(function, value);
+}
+
+bool TranslateServiceScript::ResolveCapabilities() {
+    const ServicesFactory& registry = registry_ != nullptr ? *registry_ : GetServicesFactory();
+    const struct {
+        const wchar_t* function;
+        uint32_t bit;
+    } delegable[] = {{L"Service_GetCapabiltyTranslate", CapabilityTranslate},
+                     {L"Service_GetCapabiltyDetectLanguage", CapabilityDetectLanguage},
+                     {L"Service_GetCapabiltyPlayText", CapabilityPlayText}};
+    for (const auto& capability : delegable) {
+        int value = 0;
+        if (!CapabilityValue(capability.function, value) || value == 0 || value == -1) {
+            continue;
+        }
+        ITranslateService* other = registry.FindService(value);
+        if (other != nullptr && other != this && other->HasCapability(capability.bit) &&
+            other->GetDelegate(capability.bit) == nullptr) {
+            SetDelegate(capability.bit, other);
+            capabilities_ |= capability.bit;
+        }
+    }
+    if (capabilities_ == 0) {
+        return false;
+    }
+    languages_.clear();
+    if (HasCapability(CapabilityDetectLanguage)) {
+        for (int language = kLanguageFirstReal; language <= kLanguageLastReal; ++language) {
+            VARIANT arguments[] = {utils::IntegerArgument(language)};
+            bool supported = false;
+            if (script_.CallBoolean(L"Core_IsLanguageSupported", arguments, 1, supported)) {
+                languages_[language] = supported;
+            }
+        }
+    }
+    return true;
+}
+
+bool TranslateServiceScript::IsLanguageSupported(int language) const {
+    if (languages_.empty()) {
+        return true;
+    }
+    const auto found = languages_.find(language);
+    return found != languages_.end() && found->second;
+}
+
+int TranslateServiceScript::CodeFromLanguage(int language, std::wstring& code) {
+    VARIANT arguments[] = {utils::IntegerArgument(language)};
+    return script_.CallString(L"Core_CodeFromLanguage", arguments, 1, code) ? kResultSuccess : kResultScriptError;
+}
+
+bool TranslateServiceScript::UseAutoDetectCode() {
+    bool use = false;
+    return script_.CallBoolean(L"Core_UseAutoDetectCode", use) && use;
+}
+
+bool TranslateServiceScript::CallWithText(const wchar_t* name, const std::wstring& text,
+                                          std::initializer_list<int> languages, std::wstring& result) {
+    std::vector<VARIANT> arguments;
+    arguments.reserve(1 + languages.size());
+    arguments.push_back(utils::TextArgument(text));
+    for (int language : languages) {
+        arguments.push_back(utils::IntegerArgument(language));
+    }
+    return script_.CallString(name, arguments.data(), static_cast<UINT>(arguments.size()), result);
+}
+
+bool TranslateServiceScript::PrepareRequest(const RequestFunctions& functions, const std::wstring& text,
+                                            std::initializer_list<int> languages, RequestParts& parts) {
+    return script_.CallInteger(functions.getMethod, parts.method) &&
+           CallWithText(functions.buildRequest, text, languages, parts.path) &&
+           script_.CallString(functions.buildHeaders, parts.headers);
+}
+
+bool TranslateServiceScript::SendPost(const RequestFunctions& functions, const RequestParts& parts,
+                                      const std::wstring& text, std::initializer_list<int> languages) {
+    std::wstring body;
+    std::string bytes;
+    if (!CallWithText(functions.buildPost, text, languages, body) || !utils::WideToCodePage(body, CP_UTF8, bytes)) {
+        return false;
+    }
+    // A send that fails shows as a failed read of the reply.
+    (void)Client().SendRequest(L"POST", parts.path, parts.headers.empty() ? nullptr : parts.headers.c_str(),
+                               bytes.empty() ? nullptr : bytes.data(), static_cast<DWORD>(bytes.size()));
+    return true;
+}
+
+int TranslateServiceScript::SendScriptRequest(const RequestFunctions& functions, const std::wstring& text,
+                                              std::initializer_list<int> languages, std::wstring& reply) {
+    reply.clear();
+    RequestParts parts;
+    if (!PrepareRequest(functions, text, languages, parts)) {
+        return kResultScriptError;
+    }
+    if (parts.method == kMethodGet) {
+        if (!Client().SendRequest(nullptr, parts.path, parts.headers.empty() ? nullptr : parts.headers.c_str(), nullptr,
+                                  0)) {
+            return kResultOffline;
+        }
+    } else if (parts.method == kMethodPost) {
+        if (!SendPost(functions, parts, text, languages)) {
+            return kResultScriptError;
+        }
+    } else {
+        return kResultScriptError;
+    }
+    return Client().ReadReply(reply) ? kResultSuccess : kResultNoReply;
+}
+
+int TranslateServiceScript::SendTranslateRequest(TranslateData* record, std::wstring& reply) {
+    static constexpr RequestFunctions kTranslate = {
+        L"Service_TranslateSendRequest_GetMethod", L"Service_TranslateSendRequest_BuildRequest",
+        L"Service_TranslateSendRequest_BuildRequestHeaders", L"Service_TranslateSendRequest_BuildRequestPost"};
+    reply.clear();
+    if (record == nullptr) {
+        return kResultNoRecord;
+    }
+    return SendScriptRequest(kTranslate, record->text, {record->sourceLang, record->translationLang}, reply);
+}
+
+int TranslateServiceScript::BuildTranslateResponse(const std::wstring& reply, TranslateData* record) {
+    if (record == nullptr) {
+        return kResultNoRecord;
+    }
+    VARIANT arguments[] = {utils::TextArgument(reply), utils::IntegerArgument(record->sourceLang),
+                           utils::IntegerArgument(record->translationLang)};
+    utils::ComPtr<IDispatch> object;
+    if (!script_.CallObject(L"Service_TranslateBuildResponse", arguments, 3, object)) {
+        return kResultScriptError;
+    }
+    VariantHolder translation, sourceLang, translationLang, romanization;
+    if (FAILED(utils::ScriptHost::GetProperty(object.Get(), L"translation", translation.Get())) ||
+        FAILED(utils::ScriptHost::GetProperty(object.Get(), L"sourceLang", sourceLang.Get())) ||
+        FAILED(utils::ScriptHost::GetProperty(object.Get(), L"translationLang", translationLang.Get())) ||
+        FAILED(utils::ScriptHost::GetProperty(object.Get(), L"romanization", romanization.Get()))) {
+        return kResultScriptError;
+    }
+    std::wstring translationText;
+    std::wstring romanizationText;
+    if (!PropertyText(*translation, translationText) || !PropertyText(*romanization, romanizationText)) {
+        return kResultScriptError;
+    }
+    record->translation = std::move(translationText);
+    (void)PropertyLanguage(*sourceLang, record->sourceLang);
+    (void)PropertyLanguage(*translationLang, record->translationLang);
+    record->romanization = std::move(romanizationText);
+    if (record->translation.empty()) {
+        return kResultEmptyTranslation;
+    }
+    if (!IsRealLanguage(record->sourceLang)) {
+        record->sourceLang = kLanguageAuto;
+    }
+    return kResultSuccess;
+}
+
+int TranslateServiceScript::SendDetectLanguageRequest(const std::wstring& text, std::wstring& reply) {
+    static constexpr RequestFunctions kDetect = {L"Service_DetectLanguageSendRequest_GetMethod",
+                                                 L"Service_DetectLanguageSendRequest_BuildRequest",
+                                                 L"Service_DetectLanguageSendRequest_BuildRequestHeaders",
+                                                 L"Service_DetectLanguageSendRequest_BuildRequestPost"};
+    return SendScriptRequest(kDetect, text, {}, reply);
+}
+
+int TranslateServiceScript::BuildDetectLanguageResponse(const std::wstring& reply, int& language) {
+    VARIANT arguments[] = {utils::TextArgument(reply)};
+    int detected = 0;
+    if (!script_.CallInteger(L"Service_DetectLanguageBuildResponse", arguments, 1, detected)) {
+        return kResultScriptError;
+    }
+    if (!IsRealLanguage(detected)) {
+        return kResultCantDetect;
+    }
+    language = detected;
+    return kResultSuccess;
+}
+
+int TranslateServiceScript::SendPlayTextRequest(const std::wstring& text, int language) {
+    static constexpr RequestFunctions kPlay = {L"Service_PlayText_GetMethod", L"Service_PlayText_BuildRequest",
+                                               L"Service_PlayText_BuildRequestHeaders",
+                                               L"Service_PlayText_BuildRequestPost"};
+    if (!IsLanguageSupported(language)) {
+        return kResultAudioUnsupported;
+    }
+    RequestParts parts;
+    if (!PrepareRequest(kPlay, text, {language}, parts)) {
+        return kResultScriptError;
+    }
+    if (parts.method == kMethodGet) {
+        return PlayUrl(parts.path);
+    }
+    if (parts.method != kMethodPost) {
+        return kResultScriptError;
+    }
+    if (!SendPost(kPlay, parts, text, {})) {
+        return kResultScriptError;
+    }
+    std::string bytes;
+    if (!ReadAudioReply(Client(), bytes) || bytes.empty()) {
+        GetAudioBuffer().Clear();
+        return kResultAudioUnsupported;
+    }
+    GetAudioBuffer().Assign(bytes);
+    return PlayBuffer(bytes);
+}
+
+int TranslateServiceScript::PlayUrl(const std::wstring& path) {
+    const std::wstring& host = GetHost();
+    // A host that names its scheme keeps it; a bare name (with or without a port) is plain HTTP.
+    std::wstring url = host.find(L"://") != std::wstring::npos ? host : L"http://" + host;
+    url += path;
+    // Until the audio player exists the hand-off refuses every URL, so this answers code 8.
+    return PlayAudioUrl(url) ? kResultSuccess : kResultCantPlayAudio;
+}
+
+int TranslateServiceScript::PlayBuffer(const std::string&) {
+    return kResultCantPlayAudio;
+}
+
+} // namespace services

@@ -1,0 +1,104 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <unordered_map>
+
+#include "services/TranslateServiceImpl.h"
+#include "utils/ScriptHost.h"
+
+namespace services {
+
+class ServicesFactory;
+
+// A service described by a script: Core.js followed by the service's
+// Service.js, run in an engine of its own. Its script calls and network
+// operations belong to the thread that initialised it.
+class TranslateServiceScript : public TranslateServiceImpl {
+public:
+    // The program version handed to the scripts.
+    static constexpr wchar_t kProgramVersion[] = L"3.1.1";
+
+    // `registry` is where ResolveCapabilities looks for delegates; null means the process-wide one.
+    explicit TranslateServiceScript(const ServicesFactory* registry = nullptr);
+    ~TranslateServiceScript() override;
+
+    // Clears the service, then loads `script` and reads the description.
+    // `folder` is the service's folder, ending with a backslash.
+    [[nodiscard]] bool Initialize(const std::wstring& folder, const std::wstring& script);
+    // Back to the state of a new service; also empties the shared audio buffer.
+    void Clear();
+
+    [[nodiscard]] int GetId() const override { return id_; }
+    [[nodiscard]] const std::wstring& GetVersion() const override { return version_; }
+    [[nodiscard]] const std::wstring& GetName() const override { return name_; }
+    [[nodiscard]] const std::wstring& GetHost() const override { return host_; }
+    [[nodiscard]] const std::wstring& GetInfo() const override { return info_; }
+    [[nodiscard]] bool HasCapability(uint32_t mask) const override { return (capabilities_ & mask) != 0; }
+    [[nodiscard]] HICON GetIcon() const override { return icon_; }
+    [[nodiscard]] bool IsVisible() const override { return visible_; }
+    [[nodiscard]] bool IsLanguageSupported(int language) const override;
+    [[nodiscard]] int CodeFromLanguage(int language, std::wstring& code) override;
+    [[nodiscard]] bool UseAutoDetectCode() override;
+    bool ResolveCapabilities() override;
+
+    [[nodiscard]] int SendTranslateRequest(TranslateData* record, std::wstring& reply) override;
+    [[nodiscard]] int BuildTranslateResponse(const std::wstring& reply, TranslateData* record) override;
+    [[nodiscard]] int SendDetectLanguageRequest(const std::wstring& text, std::wstring& reply) override;
+    [[nodiscard]] int BuildDetectLanguageResponse(const std::wstring& reply, int& language) override;
+    [[nodiscard]] int SendPlayTextRequest(const std::wstring& text, int language) override;
+    // The URL is the host (its own scheme kept, else "http://") followed by the path.
+    [[nodiscard]] virtual int PlayUrl(const std::wstring& path);
+    // Playing downloaded audio is not supported: always code 8.
+    [[nodiscard]] virtual int PlayBuffer(const std::string& bytes);
+
+    [[nodiscard]] const std::wstring& GetFolder() const { return folder_; }
+    // The script host's description of the last failed call.
+    [[nodiscard]] const std::wstring& ScriptErrorText() const { return script_.ErrorText(); }
+
+private:
+    // The script functions of one kind of request.
+    struct RequestFunctions {
+        const wchar_t* getMethod;
+        const wchar_t* buildRequest;
+        const wchar_t* buildHeaders;
+        const wchar_t* buildPost;
+    };
+    struct RequestParts {
+        int method = 0;
+        std::wstring path;
+        std::wstring headers;
+    };
+
+    // Calls `name` with the text followed by the language numbers; the text result.
+    [[nodiscard]] bool CallWithText(const wchar_t* name, const std::wstring& text, std::initializer_list<int> languages,
+                                    std::wstring& result);
+    // GetMethod, BuildRequest (text and `languages`) and BuildRequestHeaders; false when any call fails.
+    [[nodiscard]] bool PrepareRequest(const RequestFunctions& functions, const std::wstring& text,
+                                      std::initializer_list<int> languages, RequestParts& parts);
+    // Converts the POST body of `functions` to UTF-8 and sends it; false when the script call fails.
+    [[nodiscard]] bool SendPost(const RequestFunctions& functions, const RequestParts& parts, const std::wstring& text,
+                                std::initializer_list<int> languages);
+    // A translation or detection request and its reply text.
+    [[nodiscard]] int SendScriptRequest(const RequestFunctions& functions, const std::wstring& text,
+                                        std::initializer_list<int> languages, std::wstring& reply);
+    // The capability function's value, or false when the call failed.
+    [[nodiscard]] bool CapabilityValue(const wchar_t* function, int& value);
+
+    const ServicesFactory* registry_;
+    utils::ScriptHost script_;
+    int id_ = 0;
+    std::wstring folder_;
+    std::wstring version_;
+    std::wstring name_;
+    std::wstring host_;
+    std::wstring info_;
+    uint32_t capabilities_ = 0;
+    HICON icon_ = nullptr;
+    bool visible_ = true;
+    std::unordered_map<int, bool> languages_;
+};
+
+} // namespace services

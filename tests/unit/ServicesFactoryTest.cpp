@@ -1,0 +1,391 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Settings.h"
+#include "services/Languages.h"
+#include "services/NetworkProbe.h"
+#include "services/ServicesFactory.h"
+#include "services/TranslateServiceScript.h"
+#include "support/FakeHttpServer.h"
+#include "support/ServiceFixtures.h"
+#include "support/TempFolder.h"
+
+using services::ITranslateService;
+using services::ServicesFactory;
+using services::TranslateData;
+using services::TranslateServiceScript;
+using testing_support::ServiceScriptOptions;
+using testing_support::TestCoreScript;
+using testing_support::TestServiceScript;
+using testing_support::WriteUtf8File;
+
+namespace {
+
+class ComEnvironment : public testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
+    void TearDown() override { CoUninitialize(); }
+};
+
+const testing::Environment* const kComEnvironment = testing::AddGlobalTestEnvironment(new ComEnvironment);
+
+bool AlwaysUp() {
+    return true;
+}
+
+class RecordingObserver : public services::ServicesFactoryObserver {
+public:
+    RecordingObserver(std::vector<char>& log, char name) : log_(log), name_(name) {}
+    void OnServiceChanged() override { log_.push_back(name_); }
+
+private:
+    std::vector<char>& log_;
+    char name_;
+};
+
+class ServicesFactoryTest : public testing::Test {
+protected:
+    void SetUp() override {
+        services_ = root_.File(L"Services");
+        factory_.SetServicesFolder(services_);
+        services::SetNetworkProbe(&AlwaysUp);
+        common::ConnectionSettings connection;
+        connection.timeout = 5000;
+        connection.proxyType = 1;
+        common::SetConnectionSettings(connection);
+    }
+
+    void TearDown() override {
+        factory_.DestroyServices();
+        services::SetNetworkProbe(nullptr);
+    }
+
+    void WriteCore(const std::wstring& text = TestCoreScript()) {
+        ASSERT_TRUE(WriteUtf8File(services_ + L"\\Core.js", text));
+    }
+
+    void WriteService(const std::wstring& folder, const ServiceScriptOptions& options) {
+        WriteServiceText(folder, TestServiceScript(options));
+    }
+
+    void WriteServiceText(const std::wstring& folder, const std::wstring& text) {
+        ASSERT_TRUE(WriteUtf8File(services_ + L"\\" + folder + L"\\Service.js", text));
+    }
+
+    static ServiceScriptOptions Options(int id, const std::wstring& name = L"Service") {
+        ServiceScriptOptions options;
+        options.id = id;
+        options.name = name;
+        return options;
+    }
+
+    std::vector<int> Ids() const {
+        std::vector<int> ids;
+        for (ITranslateService* service : factory_.Services()) {
+            ids.push_back(service->GetId());
+        }
+        return ids;
+    }
+
+    testing_support::ServiceSettingsGuard guard_;
+    testing_support::TempFolder root_;
+    std::wstring services_;
+    ServicesFactory factory_;
+};
+
+TEST_F(ServicesFactoryTest, StartUpErrorsNameTheirCause) {
+    EXPECT_FALSE(factory_.LoadServices());
+    EXPECT_EQ(factory_.InitializationError(), L"Services' directory doesn't exist: " + services_);
+
+    WriteService(L"one", Options(1));
+    EXPECT_FALSE(factory_.LoadServices());
+    EXPECT_EQ(factory_.InitializationError(), L"Failed to read scripts core file.");
+
+    WriteCore(L"function Core_GetVersion( { return 1; }");
+    EXPECT_FALSE(factory_.LoadServices());
+    EXPECT_EQ(factory_.InitializationError(), L"Failed to read scripts core file.");
+
+    WriteCore(L"function Core_GetVersion() { throw new Error('core is broken'); }");
+    EXPECT_FALSE(factory_.LoadServices());
+    const std::wstring& error = factory_.InitializationError();
+    EXPECT_EQ(error.rfind(L"Called function: Core_GetVersion\n\n", 0), 0u) << error;
+    EXPECT_NE(error.find(L"core is broken"), std::wstring::npos) << error;
+
+    WriteCore();
+    ServiceScriptOptions hidden = Options(1);
+    hidden.visible = L"false";
+    WriteService(L"one", hidden);
+    ServiceScriptOptions mute = Options(2);
+    mute.translate = -1;
+    WriteService(L"two", mute);
+    EXPECT_FALSE(factory_.LoadServices());
+    EXPECT_EQ(factory_.InitializationError(), L"Translation services weren't found.");
+    EXPECT_FALSE(factory_.StartServices());
+    EXPECT_EQ(factory_.InitializationError(), L"Translation services weren't found.");
+    EXPECT_TRUE(factory_.Services().empty());
+    EXPECT_EQ(factory_.CurrentService(), nullptr);
+}
+
+TEST_F(ServicesFactoryTest, ScanSkipsFoldersThatDoNotMakeAService) {
+    WriteCore();
+    WriteService(L"a", Options(3, L"Three"));
+    ASSERT_TRUE(WriteUtf8File(services_ + L"\\b\\Readme.txt", L"no script here"));
+    WriteServiceText(L"c", L"function Service_GetId( { return 4; }");
+    ServiceScriptOptions nameless = Options(5);
+    nameless.extra = L"function Service_GetName() { throw new Error('x'); }";
+    WriteService(L"d", nameless);
+    WriteService(L"e", Options(7, L"Seven"));
+    ASSERT_TRUE(WriteUtf8File(services_ + L"\\Service.js", TestServiceScript(Options(8))));
+
+    ASSERT_TRUE(factory_.LoadServices()) << factory_.InitializationError();
+    EXPECT_TRUE(factory_.InitializationError().empty());
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 7}));
+    auto* seven = dynamic_cast<TranslateServiceScript*>(factory_.FindService(7));
+    ASSERT_NE(seven, nullptr);
+    EXPECT_EQ(seven->GetFolder(), services_ + L"\\e\\");
+
+    // Loading again starts from an empty list.
+    ASSERT_TRUE(factory_.LoadServices());
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 7}));
+}
+
+TEST_F(ServicesFactoryTest, LookupsFindTheFirstServiceWithAnId) {
+    WriteCore();
+    WriteService(L"a", Options(3, L"First"));
+    WriteService(L"b", Options(3, L"Second"));
+    ASSERT_TRUE(factory_.LoadServices());
+    ASSERT_NE(factory_.FindService(3), nullptr);
+    EXPECT_EQ(factory_.FindService(3)->GetName(), L"First");
+    std::wstring name = L"stale";
+    EXPECT_TRUE(factory_.GetServiceName(3, name));
+    EXPECT_EQ(name, L"First");
+    EXPECT_FALSE(factory_.GetServiceName(42, name));
+    EXPECT_TRUE(name.empty());
+    EXPECT_EQ(factory_.FindService(42), nullptr);
+}
+
+TEST_F(ServicesFactoryTest, StartUpResolvesDelegatesBeforeChoosingTheCurrentService) {
+    testsupport::FakeHttpServer server;
+    ASSERT_TRUE(server.Start());
+    testsupport::FakeReply reply;
+    reply.body = R"({"translation":"Hallo","sourceLang":17,"translationLang":23,"romanization":""})";
+    server.SetReply("/translate", reply);
+
+    WriteCore();
+    ServiceScriptOptions hidden = Options(2);
+    hidden.visible = L"false";
+    WriteService(L"a", hidden);
+    // Translates through service 6, which translates by itself.
+    ServiceScriptOptions borrower = Options(4);
+    borrower.translate = 6;
+    borrower.host = L"borrower.invalid";
+    WriteService(L"b", borrower);
+    ServiceScriptOptions worker = Options(6);
+    worker.host = server.Host();
+    WriteService(L"c", worker);
+    // Service 4 only borrows the capability, so it cannot lend it.
+    ServiceScriptOptions chain = Options(8);
+    chain.translate = 4;
+    WriteService(L"d", chain);
+
+    ASSERT_TRUE(factory_.StartServices()) << factory_.InitializationError();
+    ITranslateService* current = factory_.CurrentService();
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(current->GetId(), 4);
+    EXPECT_EQ(current->GetDelegate(services::CapabilityTranslate), factory_.FindService(6));
+    EXPECT_EQ(current->GetDelegate(services::CapabilityDetectLanguage), nullptr);
+    EXPECT_FALSE(factory_.FindService(8)->HasCapability(services::CapabilityTranslate));
+    EXPECT_EQ(factory_.FindService(8)->GetDelegate(services::CapabilityTranslate), nullptr);
+
+    TranslateData record;
+    record.text = L"Hello";
+    record.sourceLang = 17;
+    record.translationLang = 23;
+    ASSERT_EQ(current->Translate(&record), 0);
+    EXPECT_EQ(record.translation, L"Hallo");
+    EXPECT_EQ(record.serviceId, 6);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(ServicesFactoryTest, OrderIsAppliedByPairwiseSwaps) {
+    WriteCore();
+    WriteService(L"s1", Options(3));
+    WriteService(L"s2", Options(7));
+    WriteService(L"s3", Options(5));
+    WriteService(L"s4", Options(9));
+    ASSERT_TRUE(factory_.LoadServices());
+    ASSERT_EQ(Ids(), (std::vector<int>{3, 7, 5, 9}));
+
+    factory_.ApplyServicesOrder({100, 200});
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 7, 5, 9}));
+    factory_.ApplyServicesOrder({});
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 7, 5, 9}));
+    factory_.ApplyServicesOrder({5, 3, 7});
+    EXPECT_EQ(Ids(), (std::vector<int>{5, 3, 7, 9}));
+    // Only as many ids as there are services count, and an unknown id holds its position.
+    factory_.ApplyServicesOrder({9, 100, 3, 5, 7, 11});
+    EXPECT_EQ(Ids(), (std::vector<int>{9, 7, 3, 5}));
+}
+
+TEST_F(ServicesFactoryTest, SelectingNotifiesOnlyRealChanges) {
+    WriteCore();
+    WriteService(L"a", Options(3));
+    ServiceScriptOptions hidden = Options(5);
+    hidden.visible = L"false";
+    WriteService(L"b", hidden);
+    WriteService(L"c", Options(7));
+    ASSERT_TRUE(factory_.StartServices());
+    ASSERT_EQ(factory_.CurrentService()->GetId(), 3);
+
+    std::vector<char> log;
+    RecordingObserver first(log, 'A');
+    RecordingObserver second(log, 'B');
+    factory_.Register(&first);
+    factory_.Register(&second);
+
+    EXPECT_TRUE(factory_.SelectService(3));
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(factory_.SelectService(7));
+    EXPECT_EQ(log, (std::vector<char>{'A', 'B'}));
+    EXPECT_EQ(factory_.CurrentService()->GetId(), 7);
+
+    EXPECT_FALSE(factory_.SelectService(5));
+    EXPECT_EQ(factory_.CurrentService()->GetId(), 7);
+    EXPECT_EQ(log.size(), 2u);
+
+    factory_.Unregister(&second);
+    EXPECT_TRUE(factory_.SelectService(42)); // unknown: the first usable one
+    EXPECT_EQ(factory_.CurrentService()->GetId(), 3);
+    EXPECT_EQ(log, (std::vector<char>{'A', 'B', 'A'}));
+    factory_.Unregister(&first);
+
+    factory_.DestroyServices();
+    EXPECT_TRUE(factory_.Services().empty());
+    EXPECT_EQ(factory_.CurrentService(), nullptr);
+    EXPECT_FALSE(factory_.SelectService(3));
+}
+
+TEST_F(ServicesFactoryTest, LoadsOneFolderByPlainNameOnly) {
+    WriteCore();
+    WriteService(L"Spell", Options(1, L"Spell"));
+    WriteService(L"Spell\\Nested", Options(2, L"Nested"));
+    // A script outside the services folder, which a name with a path must not reach.
+    ASSERT_TRUE(WriteUtf8File(root_.File(L"Outside\\Service.js"), TestServiceScript(Options(66, L"Outside"))));
+
+    TranslateServiceScript service;
+    ASSERT_TRUE(factory_.LoadServiceFromFolder(service, L"Spell")) << service.ScriptErrorText();
+    EXPECT_EQ(service.GetName(), L"Spell");
+    EXPECT_EQ(service.GetFolder(), services_ + L"\\Spell\\");
+    EXPECT_TRUE(factory_.Services().empty());
+
+    for (const wchar_t* name : {L"", L".", L"..", L"..\\Outside", L"../Outside", L"Spell\\Nested", L"Spell/Nested",
+                                L"C:Outside", L"Missing"}) {
+        EXPECT_FALSE(factory_.LoadServiceFromFolder(service, name)) << name;
+        EXPECT_TRUE(service.GetName().empty()) << name;
+    }
+
+    ASSERT_TRUE(DeleteFileW((services_ + L"\\Core.js").c_str()));
+    EXPECT_FALSE(factory_.LoadServiceFromFolder(service, L"Spell"));
+}
+
+// The item's text, image and data.
+struct ListItem {
+    std::wstring text;
+    int image = -1;
+    LPARAM data = 0;
+};
+
+ListItem ItemAt(HWND combo, int index) {
+    wchar_t text[128] = {};
+    COMBOBOXEXITEMW item{};
+    item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_LPARAM;
+    item.iItem = index;
+    item.pszText = text;
+    item.cchTextMax = 128;
+    ListItem result;
+    if (SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
+        result.text = text;
+        result.image = item.iImage;
+        result.data = item.lParam;
+    }
+    return result;
+}
+
+TEST_F(ServicesFactoryTest, FillsALanguageListOnAnExtendedComboBox) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_USEREX_CLASSES};
+    ASSERT_TRUE(InitCommonControlsEx(&controls));
+    HWND parent = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    HWND combo = CreateWindowExW(0, WC_COMBOBOXEXW, L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 200, 300,
+                                 parent, nullptr, nullptr, nullptr);
+    ASSERT_NE(combo, nullptr);
+
+    WriteCore();
+    ServiceScriptOptions detecting = Options(3);
+    detecting.detect = 0;
+    detecting.extra = L"function Service_IsLanguageSupported(n) { return n != 23; }";
+    WriteService(L"a", detecting);
+    ASSERT_TRUE(factory_.StartServices());
+
+    common::Settings& settings = common::GetSettings();
+    settings.languageFirst = 17;
+    settings.languageSecond = 46;
+    settings.disabledLanguages = {17};
+
+    services::LanguageListOptions options;
+    options.autoEntry = true;
+    options.autoPair = true;
+    options.markUnsupported = true;
+    factory_.FillLanguageList(combo, options);
+
+    ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 58);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+    const ListItem automatic = ItemAt(combo, 0);
+    EXPECT_EQ(automatic.text, L"Auto-Detect (English-Russian)");
+    EXPECT_EQ(automatic.data, 1);
+    EXPECT_EQ(automatic.image, 0);
+    int expected = 2;
+    for (int index = 1; index < 58; ++index, ++expected) {
+        if (expected == 17) {
+            ++expected;
+        }
+        const ListItem item = ItemAt(combo, index);
+        EXPECT_EQ(item.data, expected);
+        EXPECT_EQ(item.text, services::LanguageName(expected));
+        EXPECT_EQ(item.image, expected == 23 ? 0 : expected - 1) << expected;
+    }
+    EXPECT_EQ(ServicesFactory::SelectListItemByData(combo, 17), -1);
+    const int russian = ServicesFactory::SelectListItemByData(combo, 46);
+    EXPECT_EQ(russian, 44); // after the automatic entry, without English
+    EXPECT_EQ(ServicesFactory::GetListItemData(-1, combo), 46);
+    EXPECT_EQ(ServicesFactory::GetListItemData(3, combo), 4);
+    EXPECT_EQ(ServicesFactory::GetListItemData(500, combo), 0);
+
+    // Another set of options; the position of the selection is kept.
+    services::LanguageListOptions basics;
+    basics.includeDisabled = true;
+    factory_.FillLanguageList(combo, basics);
+    ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 58);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), russian);
+    EXPECT_EQ(ItemAt(combo, 0).data, 2);
+    EXPECT_EQ(ItemAt(combo, 15).text, L"English");
+    EXPECT_EQ(ItemAt(combo, 21).image, 22); // German keeps its flag without marking
+
+    options.autoPair = false;
+    factory_.FillLanguageList(combo, options);
+    EXPECT_EQ(ItemAt(combo, 0).text, L"Auto-Detect");
+
+    const int added = ServicesFactory::AddListItem(L"Extra", 5, combo, 1, 777);
+    EXPECT_EQ(added, 1);
+    EXPECT_EQ(ItemAt(combo, 1).text, L"Extra");
+    EXPECT_EQ(ItemAt(combo, 1).image, 5);
+    EXPECT_EQ(ServicesFactory::GetListItemData(1, combo), 777);
+
+    DestroyWindow(parent);
+}
+
+} // namespace

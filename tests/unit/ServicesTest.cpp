@@ -1,0 +1,688 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "app/DataFolder.h"
+#include "app/Settings.h"
+#include "services/AudioBuffer.h"
+#include "services/AudioHandOff.h"
+#include "services/LanguageDetection.h"
+#include "services/NetworkProbe.h"
+#include "services/ServicesFactory.h"
+#include "services/TranslateServiceScript.h"
+#include "support/FakeHttpServer.h"
+#include "support/ServiceFixtures.h"
+#include "support/TempFolder.h"
+
+using services::TranslateData;
+using services::TranslateServiceScript;
+using testing_support::FromUtf8;
+using testing_support::ServiceScriptOptions;
+using testing_support::TestCoreScript;
+using testing_support::TestServiceScript;
+using testing_support::ToUtf8;
+using testsupport::FakeHttpServer;
+using testsupport::FakeReply;
+
+namespace {
+
+class ComEnvironment : public testing::Environment {
+public:
+    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
+    void TearDown() override { CoUninitialize(); }
+};
+
+const testing::Environment* const kComEnvironment = testing::AddGlobalTestEnvironment(new ComEnvironment);
+
+bool networkUp = true;
+bool NetworkAnswer() {
+    return networkUp;
+}
+
+std::wstring playedUrl;
+int playCalls = 0;
+bool RecordUrl(const std::wstring& url) {
+    playedUrl = url;
+    ++playCalls;
+    return false;
+}
+
+uint64_t LocalNow() {
+    SYSTEMTIME local{};
+    GetLocalTime(&local);
+    FILETIME stamp{};
+    SystemTimeToFileTime(&local, &stamp);
+    return (static_cast<uint64_t>(stamp.dwHighDateTime) << 32) | stamp.dwLowDateTime;
+}
+
+FakeReply Reply(int status, const std::string& body) {
+    FakeReply reply;
+    reply.status = status;
+    reply.body = body;
+    return reply;
+}
+
+FakeReply JsonReply(const std::wstring& json) {
+    return Reply(200, ToUtf8(json));
+}
+
+// A reply that names no languages: the record keeps its own.
+const std::wstring kPlainReply = LR"({"translation":"x","sourceLang":0,"translationLang":0,"romanization":""})";
+
+bool Contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+}
+
+class ServicesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(server_.Start());
+        common::Settings& settings = common::GetSettings();
+        settings.languageFirst = 17;
+        settings.languageSecond = 23;
+        settings.disabledLanguages.clear();
+        common::ConnectionSettings connection;
+        connection.timeout = 5000;
+        connection.proxyType = 1;
+        common::SetConnectionSettings(connection);
+        networkUp = true;
+        services::SetNetworkProbe(&NetworkAnswer);
+        playedUrl.clear();
+        playCalls = 0;
+        services::SetUrlPlayer(&RecordUrl);
+    }
+
+    void TearDown() override {
+        services::SetNetworkProbe(nullptr);
+        services::SetUrlPlayer(nullptr);
+    }
+
+    // A resolved service on the fake server (unless the options name another host).
+    std::unique_ptr<TranslateServiceScript> MakeService(ServiceScriptOptions options = {}) {
+        if (options.host == ServiceScriptOptions().host) {
+            options.host = server_.Host();
+        }
+        auto service = std::make_unique<TranslateServiceScript>(&registry_);
+        const bool loaded =
+            service->Initialize(folder_.Path() + L"\\svc\\", TestCoreScript() + TestServiceScript(options));
+        EXPECT_TRUE(loaded) << service->ScriptErrorText();
+        service->ResolveCapabilities();
+        return service;
+    }
+
+    static TranslateData Record(const std::wstring& text, int from, int to) {
+        TranslateData record;
+        record.text = text;
+        record.sourceLang = from;
+        record.translationLang = to;
+        return record;
+    }
+
+    testing_support::ServiceSettingsGuard guard_;
+    testing_support::TempFolder folder_;
+    services::ServicesFactory registry_;
+    FakeHttpServer server_;
+};
+
+TEST(CyrillicRuleTest, CountsLettersOfTheFirst512Characters) {
+    const struct {
+        std::wstring text;
+        bool cyrillic;
+    } cases[] = {
+        {L"\x430\x431x", true}, // 3 letters, 2 Cyrillic
+        {L"\x430x", false},     // 2 letters, 1 Cyrillic
+        {L"\x430\x431\x432", true},
+        {L"", false},                    // no letters
+        {L"0123456789 %()+,-._", false}, // nothing but skipped characters
+        {L"\x430 12.5% (+3,-4_)", true}, // one letter among skipped ones
+        {L"\x430!", false},              // punctuation outside the list is a letter
+        {L"\x401\x451z", false},         // Yo lies outside U+0410..U+044F
+        {L"\x410\x44F", true},           // both ends of the range
+        {std::wstring(200, L'x') + std::wstring(400, L'\x44F'), true},
+        {std::wstring(300, L'x') + std::wstring(1000, L'\x44F'), false}, // only 212 of 512 are Cyrillic
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(services::IsMostlyCyrillic(c.text), c.cyrillic) << c.text.size() << " characters";
+    }
+}
+
+TEST_F(ServicesTest, InitialisationReadsTheDescriptionAndPassesTheVariables) {
+    ServiceScriptOptions options;
+    options.id = 42;
+    options.detect = 0;
+    options.romanization = 0;
+    options.play = -1;
+    options.extra = L"function Service_GetInfo() { return gInit.join('|'); }";
+    common::GetSettings().languageFirst = 31;
+    auto service = MakeService(options);
+
+    EXPECT_EQ(service->GetId(), 42);
+    EXPECT_EQ(service->GetVersion(), L"2.0");
+    EXPECT_EQ(service->GetName(), L"Test service");
+    EXPECT_EQ(service->GetHost(), server_.Host());
+    EXPECT_TRUE(service->IsVisible());
+    EXPECT_EQ(service->GetIcon(), nullptr);
+    EXPECT_TRUE(service->HasCapability(services::CapabilityTranslate));
+    EXPECT_TRUE(service->HasCapability(services::CapabilityDetectLanguage));
+    EXPECT_FALSE(service->HasCapability(services::CapabilityPlayText));
+    EXPECT_TRUE(service->HasCapability(services::CapabilityRomanization));
+
+    std::wstring programFolder;
+    ASSERT_TRUE(utils::ProgramFolderPath(programFolder, L""));
+    EXPECT_EQ(service->GetInfo(), programFolder + L"|3.1.1|" + folder_.Path() + L"\\svc\\|31|false");
+
+    std::wstring code;
+    EXPECT_EQ(service->CodeFromLanguage(23, code), 0);
+    EXPECT_EQ(code, L"L23");
+}
+
+TEST_F(ServicesTest, InitialisationFailsOnlyForTheRequiredFunctions) {
+    const struct {
+        std::wstring extra;
+        bool loads;
+    } cases[] = {
+        {L"function Service_GetName() { throw new Error('no name'); }", false},
+        {L"function Core_InitializeVariables() { return missing.value; }", false},
+        {L"function Service_GetId() { return 'seven'; }", false},
+        {L"function Service_GetInfo() { throw new Error('no info'); }", true},
+        {L"function Service_IsVisible() { return 'no'; }", true},
+        {L"function Service_GetCapabiltyTranslate() { throw new Error('x'); }", true},
+    };
+    for (const auto& c : cases) {
+        ServiceScriptOptions options;
+        options.extra = c.extra;
+        TranslateServiceScript service(&registry_);
+        EXPECT_EQ(service.Initialize(folder_.Path() + L"\\svc\\", TestCoreScript() + TestServiceScript(options)),
+                  c.loads)
+            << c.extra;
+    }
+    ServiceScriptOptions options;
+    options.extra = L"function Service_GetInfo() { throw new Error('no info'); }\n"
+                    L"function Service_IsVisible() { return 'no'; }\n"
+                    L"function Service_GetCapabiltyTranslate() { throw new Error('x'); }";
+    auto service = MakeService(options);
+    EXPECT_TRUE(service->GetInfo().empty());
+    EXPECT_TRUE(service->IsVisible());
+    EXPECT_FALSE(service->HasCapability(services::CapabilityTranslate));
+}
+
+TEST_F(ServicesTest, LanguageSupportComesFromTheCoreOnlyForDetectingServices) {
+    const std::wstring evenOnly = L"function Service_IsLanguageSupported(n) { return n % 2 == 0; }";
+    ServiceScriptOptions plain;
+    plain.extra = evenOnly;
+    auto withoutDetection = MakeService(plain);
+    for (int language = 2; language <= 59; ++language) {
+        EXPECT_TRUE(withoutDetection->IsLanguageSupported(language)) << language;
+    }
+
+    ServiceScriptOptions detecting = plain;
+    detecting.detect = 0;
+    auto withDetection = MakeService(detecting);
+    for (int language = 2; language <= 59; ++language) {
+        EXPECT_EQ(withDetection->IsLanguageSupported(language), language % 2 == 0) << language;
+    }
+    EXPECT_FALSE(withDetection->IsLanguageSupported(60));
+
+    // When every answer is unusable the table stays empty: everything is supported.
+    detecting.extra = L"function Service_IsLanguageSupported(n) { return 'yes'; }";
+    auto unusable = MakeService(detecting);
+    EXPECT_TRUE(unusable->IsLanguageSupported(3));
+}
+
+TEST_F(ServicesTest, SameLanguageNeedsNeitherNetworkNorCapability) {
+    ServiceScriptOptions options;
+    options.id = 9;
+    options.translate = -1;
+    auto service = MakeService(options);
+    networkUp = false;
+
+    TranslateData record = Record(L"Hello", 17, 17);
+    record.translation = L"old";
+    record.romanization = L"old";
+    const uint64_t before = LocalNow();
+    EXPECT_EQ(service->Translate(&record), 0);
+    const uint64_t after = LocalNow();
+    EXPECT_EQ(record.translation, L"Hello");
+    EXPECT_TRUE(record.romanization.empty());
+    EXPECT_EQ(record.serviceId, 9);
+    EXPECT_GE(record.time, before);
+    EXPECT_LE(record.time, after);
+    EXPECT_TRUE(server_.Requests().empty());
+
+    // Not a real language pair: the capability is needed.
+    record = Record(L"Hello", 1, 1);
+    EXPECT_EQ(service->Translate(&record), 7);
+}
+
+TEST_F(ServicesTest, TranslatesWithAGetRequestAndReadsTheReplyObject) {
+    auto service = MakeService();
+    server_.SetReply("/translate", JsonReply(LR"({"translation":"Hallo Welt","sourceLang":17,"translationLang":23,)"
+                                             LR"("romanization":"ha-lo"})"));
+    TranslateData record = Record(L"Hello world", 17, 23);
+    ASSERT_EQ(service->Translate(&record), 0);
+    EXPECT_EQ(record.translation, L"Hallo Welt");
+    EXPECT_EQ(record.romanization, L"ha-lo");
+    EXPECT_EQ(record.sourceLang, 17);
+    EXPECT_EQ(record.translationLang, 23);
+    EXPECT_EQ(record.serviceId, 1);
+
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "GET");
+    EXPECT_EQ(requests[0].Query(), "q=Hello%20world&from=17&to=23");
+}
+
+TEST_F(ServicesTest, RecordChecksComeFirst) {
+    auto service = MakeService();
+    EXPECT_EQ(service->Translate(nullptr), 1);
+    TranslateData record = Record(L"", 17, 23);
+    record.translation = L"stale";
+    EXPECT_EQ(service->Translate(&record), 6);
+    EXPECT_TRUE(record.translation.empty());
+    EXPECT_TRUE(server_.Requests().empty());
+}
+
+TEST_F(ServicesTest, AutomaticSourceUsesTheScriptsCodeOrDetectsFirst) {
+    ServiceScriptOptions options;
+    options.detect = 0;
+    options.extra = L"function Service_UseAutoDetectCode() { return true; }";
+    auto service = MakeService(options);
+    server_.SetReply("/translate",
+                     JsonReply(LR"({"translation":"Hallo","sourceLang":0,"translationLang":0,"romanization":""})"));
+    server_.SetReply("/detect", Reply(200, "17"));
+
+    TranslateData record = Record(L"Hello", 0, 23);
+    ASSERT_EQ(service->Translate(&record), 0);
+    EXPECT_EQ(record.sourceLang, 1); // the reply named no language
+    auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Path(), "/translate");
+    EXPECT_TRUE(Contains(requests[0].Query(), "&from=1&to=23")) << requests[0].Query();
+
+    // Without a real target the detection runs first, and the pair decides the target.
+    record = Record(L"Hello", 0, 0);
+    ASSERT_EQ(service->Translate(&record), 0);
+    requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].Path(), "/detect");
+    EXPECT_TRUE(Contains(requests[2].Query(), "&from=17&to=23")) << requests[2].Query();
+    EXPECT_EQ(record.sourceLang, 17);
+    EXPECT_EQ(record.translationLang, 23);
+}
+
+TEST_F(ServicesTest, DetectedLanguageChoosesTheTargetFromThePair) {
+    ServiceScriptOptions options;
+    options.detect = 0;
+    auto service = MakeService(options);
+    server_.SetReply("/translate", JsonReply(kPlainReply));
+    const struct {
+        const char* detected;
+        int source;
+        int target;
+    } cases[] = {{"17", 17, 23}, {"23", 23, 17}, {"50", 50, 17}};
+    for (const auto& c : cases) {
+        server_.SetReply("/detect", Reply(200, c.detected));
+        TranslateData record = Record(L"text", 0, 0);
+        ASSERT_EQ(service->Translate(&record), 0) << c.detected;
+        EXPECT_EQ(record.sourceLang, c.source);
+        EXPECT_EQ(record.translationLang, c.target);
+        const auto requests = server_.Requests();
+        EXPECT_TRUE(
+            Contains(requests.back().Query(), "&from=" + std::to_string(c.source) + "&to=" + std::to_string(c.target)));
+    }
+}
+
+TEST_F(ServicesTest, DetectionFailuresBecomeCode11) {
+    ServiceScriptOptions options;
+    options.detect = 0;
+    auto service = MakeService(options);
+    const struct {
+        FakeReply reply;
+        int detectCode;
+    } cases[] = {{Reply(200, "99"), 11}, {Reply(200, "1"), 11}, {Reply(500, "17"), 4}, {Reply(200, ""), 4}};
+    for (const auto& c : cases) {
+        server_.SetReply("/detect", c.reply);
+        int language = -5;
+        EXPECT_EQ(service->DetectLanguage(L"text", language), c.detectCode) << c.reply.body;
+        EXPECT_EQ(language, 0);
+        TranslateData record = Record(L"text", 0, 23);
+        EXPECT_EQ(service->Translate(&record), 11) << c.reply.body;
+    }
+    // No detection at all: still code 11 for the translation, 7 for the detection itself.
+    auto noDetection = MakeService();
+    int language = 0;
+    EXPECT_EQ(noDetection->DetectLanguage(L"text", language), 7);
+    TranslateData record = Record(L"text", 0, 23);
+    EXPECT_EQ(noDetection->Translate(&record), 11);
+}
+
+TEST_F(ServicesTest, CyrillicShortCutNeedsRussianInThePair) {
+    ServiceScriptOptions options;
+    options.detect = 0;
+    auto service = MakeService(options);
+    server_.SetReply("/detect", Reply(200, "23"));
+    const std::wstring text = L"\x41F\x440\x438\x432\x435\x442 \x43C\x438\x440 ok 2024";
+
+    common::GetSettings().languageFirst = 46;
+    networkUp = false;
+    int language = 0;
+    EXPECT_EQ(service->DetectLanguage(text, language), 0);
+    EXPECT_EQ(language, 46);
+    EXPECT_TRUE(server_.Requests().empty());
+
+    common::GetSettings().languageFirst = 17;
+    common::GetSettings().languageSecond = 23;
+    networkUp = true;
+    EXPECT_EQ(service->DetectLanguage(text, language), 0);
+    EXPECT_EQ(language, 23);
+    EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+TEST_F(ServicesTest, UnsupportedLanguagesGiveCodes12And13) {
+    ServiceScriptOptions options;
+    options.detect = 0;
+    options.extra = L"function Service_IsLanguageSupported(n) { return n != 50; }";
+    auto service = MakeService(options);
+    server_.SetReply("/translate", JsonReply(kPlainReply));
+
+    TranslateData record = Record(L"text", 50, 17);
+    EXPECT_EQ(service->Translate(&record), 12);
+    record = Record(L"text", 17, 50);
+    EXPECT_EQ(service->Translate(&record), 13);
+    EXPECT_TRUE(server_.Requests().empty());
+
+    // With the script's own automatic code the source is not checked.
+    options.extra += L"\nfunction Service_UseAutoDetectCode() { return true; }";
+    auto autoCode = MakeService(options);
+    record = Record(L"text", 50, 17);
+    EXPECT_EQ(autoCode->Translate(&record), 0);
+}
+
+TEST_F(ServicesTest, PostBodiesAreSentAsUtf8WithTheScriptsHeaders) {
+    ServiceScriptOptions options;
+    options.extra = LR"JS(
+function Service_TranslateSendRequest_GetMethod() { return 1; }
+function Service_TranslateSendRequest_BuildRequestHeaders() {
+    return 'Content-Type: application/x-www-form-urlencoded\r\nX-Test: yes\r\n';
+}
+function Service_TranslateSendRequest_BuildRequestPost(text, from, to) { return from + ':' + to + ':' + text; }
+)JS";
+    auto service = MakeService(options);
+    server_.SetReply("/translate", JsonReply(L"{\"translation\":\"\x43F\x440\x438\x432\x435\x442\",\"sourceLang\":0,"
+                                             L"\"translationLang\":0,\"romanization\":\"\"}"));
+    const std::wstring text = L"Gr\xFC\xDF"
+                              L"e \x43C\x438\x440 \x6F22\x5B57";
+    TranslateData record = Record(text, 23, 46);
+    ASSERT_EQ(service->Translate(&record), 0);
+    EXPECT_EQ(record.translation, L"\x43F\x440\x438\x432\x435\x442");
+
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].body, ToUtf8(L"23:46:" + text));
+    EXPECT_EQ(requests[0].Header("X-Test"), "yes");
+    EXPECT_EQ(requests[0].Header("Content-Type"), "application/x-www-form-urlencoded");
+}
+
+TEST_F(ServicesTest, ReplyObjectsAreCheckedPropertyByProperty) {
+    auto service = MakeService();
+    const struct {
+        std::wstring body;
+        int code;
+        std::wstring translation;
+        int source;
+    } cases[] = {
+        // Every property must exist, even when the translation is there.
+        {LR"({"translation":"Hallo","sourceLang":17,"translationLang":23})", 10, L"", 17},
+        {LR"({"sourceLang":17,"translationLang":23,"romanization":""})", 10, L"", 17},
+        // An unusable language number leaves the record's one.
+        {LR"({"translation":"Hallo","sourceLang":99,"translationLang":"x","romanization":""})", 0, L"Hallo", 17},
+        {LR"({"translation":"Hallo","sourceLang":"31","translationLang":null,"romanization":""})", 0, L"Hallo", 31},
+        // Null reads as empty text; an object is no text at all.
+        {LR"({"translation":null,"sourceLang":17,"translationLang":23,"romanization":""})", 5, L"", 17},
+        {LR"({"translation":{"a":1},"sourceLang":17,"translationLang":23,"romanization":""})", 10, L"", 17},
+        {LR"({"translation":"Hallo","sourceLang":17,"translationLang":23,"romanization":[1]})", 10, L"", 17},
+        {LR"({"translation":42,"sourceLang":17,"translationLang":23,"romanization":null})", 0, L"42", 17},
+        {LR"(not json)", 10, L"", 17},
+    };
+    for (const auto& c : cases) {
+        server_.SetReply("/translate", JsonReply(c.body));
+        TranslateData record = Record(L"Hello", 17, 23);
+        EXPECT_EQ(service->Translate(&record), c.code) << c.body;
+        EXPECT_EQ(record.translation, c.translation) << c.body;
+        EXPECT_EQ(record.sourceLang, c.source) << c.body;
+        EXPECT_EQ(record.translationLang, 23) << c.body;
+    }
+}
+
+TEST_F(ServicesTest, AnUnknownSourceAfterTheReplyBecomesAutomatic) {
+    ServiceScriptOptions options;
+    options.extra = L"function Service_UseAutoDetectCode() { return true; }";
+    auto service = MakeService(options);
+    server_.SetReply("/translate", JsonReply(LR"({"translation":"Hallo","sourceLang":99,"translationLang":23,)"
+                                             LR"("romanization":"r"})"));
+    TranslateData record = Record(L"Hello", 0, 23);
+    ASSERT_EQ(service->Translate(&record), 0);
+    EXPECT_EQ(record.sourceLang, 1);
+
+    // An empty translation keeps what the reply gave.
+    server_.SetReply("/translate", JsonReply(LR"({"translation":"","sourceLang":21,"translationLang":23,)"
+                                             LR"("romanization":"rom"})"));
+    record = Record(L"Hello", 0, 23);
+    EXPECT_EQ(service->Translate(&record), 5);
+    EXPECT_EQ(service->GetErrorText(5), L"No data returned.");
+    EXPECT_EQ(record.sourceLang, 21);
+    EXPECT_EQ(record.romanization, L"rom");
+}
+
+TEST_F(ServicesTest, ScriptFailuresInTheRequestAreCode10) {
+    const std::wstring extras[] = {
+        L"function Service_TranslateSendRequest_GetMethod() { return 2; }",
+        L"function Service_TranslateSendRequest_GetMethod() { return 'get'; }",
+        L"function Service_TranslateSendRequest_BuildRequest() { throw new Error('x'); }",
+        L"function Service_TranslateSendRequest_BuildRequestHeaders() { throw new Error('x'); }",
+        L"function Service_TranslateSendRequest_GetMethod() { return 1; }\n"
+        L"function Service_TranslateSendRequest_BuildRequestPost() { throw new Error('x'); }",
+        L"function Service_TranslateBuildResponse(reply) { return reply; }",
+    };
+    server_.SetReply("/translate", JsonReply(kPlainReply));
+    for (const std::wstring& extra : extras) {
+        ServiceScriptOptions options;
+        options.extra = extra;
+        auto service = MakeService(options);
+        TranslateData record = Record(L"Hello", 17, 23);
+        EXPECT_EQ(service->Translate(&record), 10) << extra;
+    }
+}
+
+TEST_F(ServicesTest, NetworkFailuresHaveTheirOwnCodes) {
+    auto service = MakeService();
+    TranslateData record = Record(L"Hello", 17, 23);
+
+    networkUp = false;
+    EXPECT_EQ(service->Translate(&record), 3);
+    networkUp = true;
+
+    for (const FakeReply& reply : {Reply(500, ToUtf8(kPlainReply)), Reply(200, ""), Reply(404, "")}) {
+        server_.SetReply("/translate", reply);
+        EXPECT_EQ(service->Translate(&record), 4) << reply.status;
+    }
+
+    ServiceScriptOptions badHost;
+    badHost.host = L"bad host";
+    auto unreachable = MakeService(badHost);
+    EXPECT_EQ(unreachable->Translate(&record), 2);
+
+    // Nobody listening: a GET cannot be sent (3); a POST shows as a missing reply (4).
+    ServiceScriptOptions post;
+    post.extra = L"function Service_TranslateSendRequest_GetMethod() { return 1; }";
+    auto poster = MakeService(post);
+    server_.Stop();
+    TranslateServiceScript* getter = service.get();
+    getter->Disconnect();
+    EXPECT_EQ(getter->Translate(&record), 3);
+    EXPECT_EQ(poster->Translate(&record), 4);
+}
+
+TEST_F(ServicesTest, DisconnectMakesTheNextRequestReconnectWithNewSettings) {
+    // Two proxies tell which settings a request was sent with (loopback hosts bypass a proxy).
+    FakeHttpServer first;
+    FakeHttpServer second;
+    ASSERT_TRUE(first.Start());
+    ASSERT_TRUE(second.Start());
+    for (FakeHttpServer* proxy : {&first, &second}) {
+        proxy->SetHandler([](const testsupport::RecordedRequest&) { return JsonReply(kPlainReply); });
+    }
+    const auto useProxy = [](const FakeHttpServer& proxy) {
+        common::ConnectionSettings connection = common::GetConnectionSettings();
+        connection.proxyType = 2;
+        connection.host = L"127.0.0.1";
+        connection.port = proxy.Port();
+        common::SetConnectionSettings(connection);
+    };
+    ServiceScriptOptions options;
+    options.host = L"translate.invalid";
+    auto service = MakeService(options);
+    TranslateData record = Record(L"Hello", 17, 23);
+
+    useProxy(first);
+    ASSERT_EQ(service->Translate(&record), 0);
+    useProxy(second);
+    // The open connection keeps its settings until it is closed.
+    ASSERT_EQ(service->Translate(&record), 0);
+    EXPECT_EQ(first.Requests().size(), 2u);
+    EXPECT_TRUE(second.Requests().empty());
+
+    service->Disconnect();
+    // Only a request: the next network operation closes and reopens, on its own thread.
+    EXPECT_TRUE(service->IsConnected());
+    ASSERT_EQ(service->Translate(&record), 0);
+    EXPECT_EQ(first.Requests().size(), 2u);
+    const auto requests = second.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    // WinInet may or may not spell out the default port.
+    EXPECT_TRUE(requests[0].target.rfind("http://translate.invalid/translate?", 0) == 0 ||
+                requests[0].target.rfind("http://translate.invalid:80/translate?", 0) == 0)
+        << requests[0].target;
+}
+
+TEST_F(ServicesTest, ListeningWithGetHandsTheUrlToThePlayer) {
+    ServiceScriptOptions options;
+    options.play = 0;
+    auto service = MakeService(options);
+    EXPECT_EQ(service->PlayText(L"Hello world", 17), 8);
+    EXPECT_EQ(playCalls, 1);
+    EXPECT_EQ(playedUrl, L"http://" + server_.Host() + L"/speak?q=Hello%20world&lang=17");
+    EXPECT_TRUE(server_.Requests().empty());
+
+    // Without a player the call still ends in code 8.
+    services::SetUrlPlayer(nullptr);
+    EXPECT_EQ(service->PlayText(L"Hello", 17), 8);
+    EXPECT_EQ(service->GetErrorText(8), L"Can't play audio stream.");
+}
+
+TEST_F(ServicesTest, ListenUrlKeepsTheSchemeOfTheHost) {
+    const struct {
+        const wchar_t* host;
+        const wchar_t* url;
+    } cases[] = {
+        {L"speech.example", L"http://speech.example/say?x=1"},
+        {L"speech.example:8080", L"http://speech.example:8080/say?x=1"},
+        {L"http://speech.example", L"http://speech.example/say?x=1"},
+        {L"https://speech.example", L"https://speech.example/say?x=1"},
+        {L"https://speech.example:8443", L"https://speech.example:8443/say?x=1"},
+    };
+    for (const auto& c : cases) {
+        ServiceScriptOptions options;
+        options.host = c.host;
+        options.play = 0;
+        auto service = MakeService(options);
+        EXPECT_EQ(service->PlayUrl(L"/say?x=1"), 8);
+        EXPECT_EQ(playedUrl, c.url);
+    }
+}
+
+TEST_F(ServicesTest, ListeningWithPostDownloadsTheAudio) {
+    ServiceScriptOptions options;
+    options.play = 0;
+    options.extra = L"function Service_PlayText_GetMethod() { return 1; }";
+    auto service = MakeService(options);
+    // Bytes that are no UTF-8 must arrive unchanged.
+    const std::string audio("RIFF\x10\0\0\0WAVEfmt \0\x01\xff\xfe\x80\xc0", 22);
+    server_.SetReply("/speak", Reply(200, audio));
+
+    EXPECT_EQ(service->PlayText(L"Gr\xFC\xDF"
+                                L"e",
+                                23),
+              8);
+    EXPECT_EQ(services::GetAudioBuffer().Copy(), audio);
+    EXPECT_EQ(playCalls, 0);
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].method, "POST");
+    EXPECT_EQ(requests[0].Query(), "q=Gr%C3%BC%C3%9Fe&lang=23");
+    EXPECT_EQ(requests[0].body, ToUtf8(L"q=Gr\xFC\xDF"
+                                       L"e"));
+
+    // Nothing downloaded: code 9.
+    server_.SetReply("/speak", Reply(200, ""));
+    EXPECT_EQ(service->PlayText(L"Hello", 23), 9);
+    EXPECT_EQ(services::GetAudioBuffer().Size(), 0u);
+}
+
+TEST_F(ServicesTest, ListeningChecksCapabilityNetworkAndLanguage) {
+    ServiceScriptOptions options;
+    options.play = 0;
+    options.detect = 0;
+    options.extra = L"function Service_IsLanguageSupported(n) { return n != 50; }";
+    auto service = MakeService(options);
+
+    EXPECT_EQ(service->PlayText(L"", 17), 6);
+    EXPECT_EQ(service->PlayText(L"Hola", 50), 9);
+    networkUp = false;
+    EXPECT_EQ(service->PlayText(L"Hola", 17), 3);
+    networkUp = true;
+
+    // No language: the service's own detection first.
+    server_.SetReply("/detect", Reply(200, "21"));
+    EXPECT_EQ(service->PlayText(L"Bonjour", 0), 8);
+    EXPECT_EQ(playedUrl, L"http://" + server_.Host() + L"/speak?q=Bonjour&lang=21");
+    server_.SetReply("/detect", Reply(200, "0"));
+    EXPECT_EQ(service->PlayText(L"Bonjour", 0), 11);
+
+    ServiceScriptOptions mute;
+    auto silent = MakeService(mute);
+    EXPECT_EQ(silent->PlayText(L"Hola", 17), 7);
+    options.extra = L"function Service_PlayText_GetMethod() { return 3; }";
+    auto odd = MakeService(options);
+    EXPECT_EQ(odd->PlayText(L"Hola", 17), 10);
+}
+
+TEST_F(ServicesTest, ErrorTextsComeFromTheStringTable) {
+    auto service = MakeService();
+    const struct {
+        int code;
+        const wchar_t* text;
+    } cases[] = {
+        {1, L"Unknown error."},
+        {2, L"Can't establish an internet connection."},
+        {3, L"Unable to connect to the Internet"},
+        {4, L"No data returned (Timeout while sending data)."},
+        {6, L"No data to translate."},
+        {7, L"Service doesn't support the requested capability."},
+        {9, L"Service doesn't support playing audio for this language or text is too long."},
+        {10, L"Script service error."},
+        {11, L"Can't detect language. Please choose manually."},
+        {12, L"Service doesn't support a source language."},
+        {13, L"Service doesn't support a destination language."},
+        {0, L"Unknown error."},
+        {14, L"Unknown error."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(service->GetErrorText(c.code), c.text) << c.code;
+    }
+}
+
+} // namespace
