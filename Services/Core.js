@@ -415,3 +415,48 @@ function Core_MakeResult(translation, sourceLang, translationLang, romanization)
 function Core_NoResult(sourceLang, translationLang) {
     return Core_MakeResult("", sourceLang, translationLang, "");
 }
+
+// ---------------------------------------------------------------------------
+// Apertium's translation server (apertium-apy), shared by every service that
+// talks to one; `prefix` is the path the server's API lives under ("" or "/apy").
+
+function Core_ApertiumTranslatePath(prefix, text, sourceLang, translationLang) {
+    var pair = Core_RequireCode(sourceLang) + "|" + Core_RequireCode(translationLang);
+    return prefix + "/translate?" + Core_BuildQuery([["langpair", pair], ["q", text], ["markUnknown", "no"]]);
+}
+
+// {"responseData":{"translatedText":"..."},"responseStatus":200}
+function Core_ApertiumTranslation(reply, sourceLang, translationLang) {
+    var data = Core_ParseJson(reply);
+    if (!Core_IsObject(data) || !Core_IsObject(data.responseData) ||
+        (data.hasOwnProperty("responseStatus") && Number(data.responseStatus) != 200)) {
+        return Core_NoResult(sourceLang, translationLang);
+    }
+    return Core_MakeResult(Core_TextOf(data.responseData, "translatedText"), sourceLang, translationLang, "");
+}
+
+function Core_ApertiumDetectPath(prefix, text) {
+    return prefix + "/identifyLang?" + Core_BuildQuery([["q", text]]);
+}
+
+// {"eng":0.93,"spa":0.12}: the best-scoring language that has a number; 0 when
+// there is none (an empty object when the server cannot tell).
+function Core_ApertiumDetectedLanguage(reply) {
+    var data = Core_ParseJson(reply);
+    if (!Core_IsObject(data)) {
+        return 0;
+    }
+    var best = 0;
+    var bestScore = 0;
+    for (var code in data) {
+        if (!data.hasOwnProperty(code) || typeof data[code] != "number" || !(data[code] > bestScore)) {
+            continue;
+        }
+        var language = Core_LanguageFromCode(code);
+        if (language !== 0) {
+            best = language;
+            bestScore = data[code];
+        }
+    }
+    return best;
+}

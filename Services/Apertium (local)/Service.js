@@ -39,49 +39,25 @@ function Service_IsVisible() { return true; }
 function Service_TranslateSendRequest_GetMethod() { return 0; }
 
 function Service_TranslateSendRequest_BuildRequest(text, sourceLang, translationLang) {
-    var pair = Core_RequireCode(sourceLang) + "|" + Core_RequireCode(translationLang);
-    return Apertium_PathPrefix + "/translate?" + Core_BuildQuery([["langpair", pair], ["q", text],
-                                                                  ["markUnknown", "no"]]);
+    return Core_ApertiumTranslatePath(Apertium_PathPrefix, text, sourceLang, translationLang);
 }
 
 function Service_TranslateSendRequest_BuildRequestHeaders() { return ""; }
 function Service_TranslateSendRequest_BuildRequestPost(text, sourceLang, translationLang) { return ""; }
 
 function Service_TranslateBuildResponse(reply, sourceLang, translationLang) {
-    var data = Core_ParseJson(reply);
-    if (!Core_IsObject(data) || !Core_IsObject(data.responseData) ||
-        (data.hasOwnProperty("responseStatus") && Number(data.responseStatus) != 200)) {
-        return Core_NoResult(sourceLang, translationLang);
-    }
-    return Core_MakeResult(Core_TextOf(data.responseData, "translatedText"), sourceLang, translationLang, "");
+    return Core_ApertiumTranslation(reply, sourceLang, translationLang);
 }
 
 function Service_DetectLanguageSendRequest_GetMethod() { return 0; }
 
 function Service_DetectLanguageSendRequest_BuildRequest(text) {
-    return Apertium_PathPrefix + "/identifyLang?" + Core_BuildQuery([["q", text]]);
+    return Core_ApertiumDetectPath(Apertium_PathPrefix, text);
 }
 
 function Service_DetectLanguageSendRequest_BuildRequestHeaders() { return ""; }
 function Service_DetectLanguageSendRequest_BuildRequestPost(text) { return ""; }
 
-// The best-scoring language that has a number; 0 when there is none.
 function Service_DetectLanguageBuildResponse(reply) {
-    var data = Core_ParseJson(reply);
-    if (!Core_IsObject(data)) {
-        return 0;
-    }
-    var best = 0;
-    var bestScore = 0;
-    for (var code in data) {
-        if (!data.hasOwnProperty(code) || typeof data[code] != "number" || !(data[code] > bestScore)) {
-            continue;
-        }
-        var language = Core_LanguageFromCode(code);
-        if (language !== 0) {
-            best = language;
-            bestScore = data[code];
-        }
-    }
-    return best;
+    return Core_ApertiumDetectedLanguage(reply);
 }

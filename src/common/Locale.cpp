@@ -9,32 +9,14 @@
 #include "json/Value.h"
 #include "services/Languages.h"
 #include "utils/TextConversion.h"
+#include "utils/SrwLock.h"
 
 namespace common {
 
 namespace {
 
-class SharedLock {
-public:
-    explicit SharedLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockShared(&lock_); }
-    ~SharedLock() { ReleaseSRWLockShared(&lock_); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
-
-private:
-    SRWLOCK& lock_;
-};
-
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-    ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-private:
-    SRWLOCK& lock_;
-};
+using utils::ExclusiveLock;
+using utils::SharedLock;
 
 // Elements of `list` that are [integer, string] pairs, in order, into `texts`;
 // a later pair for the same id replaces an earlier one.

@@ -13,6 +13,7 @@
 #include "utils/Images.h"
 #include "utils/ScriptHost.h"
 #include "utils/TextConversion.h"
+#include "utils/SrwLock.h"
 
 namespace services {
 namespace {
@@ -20,27 +21,8 @@ namespace {
 constexpr wchar_t kCoreFile[] = L"Core.js";
 constexpr wchar_t kServiceFile[] = L"Service.js";
 
-class SharedLock {
-public:
-    explicit SharedLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockShared(&lock_); }
-    ~SharedLock() { ReleaseSRWLockShared(&lock_); }
-    SharedLock(const SharedLock&) = delete;
-    SharedLock& operator=(const SharedLock&) = delete;
-
-private:
-    SRWLOCK& lock_;
-};
-
-class ExclusiveLock {
-public:
-    explicit ExclusiveLock(SRWLOCK& lock) : lock_(lock) { AcquireSRWLockExclusive(&lock_); }
-    ~ExclusiveLock() { ReleaseSRWLockExclusive(&lock_); }
-    ExclusiveLock(const ExclusiveLock&) = delete;
-    ExclusiveLock& operator=(const ExclusiveLock&) = delete;
-
-private:
-    SRWLOCK& lock_;
-};
+using utils::ExclusiveLock;
+using utils::SharedLock;
 
 bool IsFolder(const std::wstring& path) {
     const DWORD attributes = GetFileAttributesW(path.c_str());

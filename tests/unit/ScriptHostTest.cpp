@@ -13,15 +13,6 @@ using utils::TextArgument;
 
 namespace {
 
-// The program initialises COM once, multithreaded, before any host exists.
-class ComEnvironment : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
-    void TearDown() override { CoUninitialize(); }
-};
-
-const testing::Environment* const kComEnvironment = testing::AddGlobalTestEnvironment(new ComEnvironment);
-
 bool StartsWith(const std::wstring& text, const std::wstring& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }

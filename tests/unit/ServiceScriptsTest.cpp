@@ -36,14 +36,6 @@ using utils::TextArgument;
 
 namespace {
 
-class ComEnvironment : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
-    void TearDown() override { CoUninitialize(); }
-};
-
-const testing::Environment* const kComEnvironment = testing::AddGlobalTestEnvironment(new ComEnvironment);
-
 constexpr int kAuto = services::kLanguageAuto;
 constexpr int kEnglish = 17;
 constexpr int kGerman = 23;

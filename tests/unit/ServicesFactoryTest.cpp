@@ -25,14 +25,6 @@ using testing_support::WriteUtf8File;
 
 namespace {
 
-class ComEnvironment : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
-    void TearDown() override { CoUninitialize(); }
-};
-
-const testing::Environment* const kComEnvironment = testing::AddGlobalTestEnvironment(new ComEnvironment);
-
 bool AlwaysUp() {
     return true;
 }

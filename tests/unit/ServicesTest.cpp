@@ -28,14 +28,6 @@ using testsupport::FakeReply;
 
 namespace {
 
-class ComEnvironment : public testing::Environment {
-public:
-    void SetUp() override { ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))); }
-    void TearDown() override { CoUninitialize(); }
-};
-
-const testing::Environment* const kComEnvironment = testing::AddGlobalTestEnvironment(new ComEnvironment);
-
 bool networkUp = true;
 bool NetworkAnswer() {
     return networkUp;
