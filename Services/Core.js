@@ -266,10 +266,23 @@ function Core_FromCodePoint(p) {
 var Core_HexDigits = "0123456789ABCDEF";
 
 // UTF-8 percent-encoding of everything but the unreserved characters of
-// RFC 3986 (letters, digits, "-", ".", "_", "~"). Written out here because the
-// engine's encodeURIComponent refuses characters outside the basic plane on
-// some systems.
+// RFC 3986 (letters, digits, "-", ".", "_", "~"). The engine's
+// encodeURIComponent does most texts fast; it leaves five more characters
+// alone, and some systems refuse characters outside the basic plane (and every
+// system refuses a lone surrogate), which the written-out encoder handles.
 function Core_EncodeUri(text) {
+    var fast;
+    try {
+        fast = encodeURIComponent(text);
+    } catch (e) {
+        return Core_EncodeUriSlowly(text);
+    }
+    return fast.replace(/[!'()*]/g, function (c) {
+        return "%" + Core_HexDigits.charAt(c.charCodeAt(0) >> 4) + Core_HexDigits.charAt(c.charCodeAt(0) & 15);
+    });
+}
+
+function Core_EncodeUriSlowly(text) {
     var out = [];
     var points = Core_CodePoints(text);
     for (var i = 0; i < points.length; i++) {

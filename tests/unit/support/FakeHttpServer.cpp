@@ -375,6 +375,10 @@ void FakeHttpServer::AcceptLoop() {
             }
             continue;
         }
+        // Replies go out in more than one write; without this, Nagle's delay
+        // makes every keep-alive request wait for the client's acknowledgement.
+        const BOOL noDelay = TRUE;
+        setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay), sizeof(noDelay));
         auto* connection = new Connection;
         connection->server = this;
         connection->socket = accepted;

@@ -1,0 +1,314 @@
+// linguarist-cli: translation from the command line with the program's own
+// services, settings and messages. It only reads: the Services folder beside
+// it and Options.json in the data folder; it writes no file.
+
+#include <windows.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <knownfolders.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "app/DataFolder.h"
+#include "app/Settings.h"
+#include "cli/ConsoleText.h"
+#include "common/Locale.h"
+#include "services/CommandLine.h"
+#include "services/ITranslateService.h"
+#include "services/Languages.h"
+#include "services/ServicesFactory.h"
+#include "services/TranslateData.h"
+#include "utils/TextConversion.h"
+
+namespace {
+
+constexpr int kExitSuccess = 0;
+constexpr int kExitFailure = 1;
+constexpr int kExitUsage = 2;
+
+constexpr wchar_t kUsage[] = L"linguarist-cli translates text with Linguarist's translation services.\n"
+                             L"\n"
+                             L"Usage:\n"
+                             L"  linguarist-cli translate --to LANG [--from LANG] [--service ID] [TEXT...]\n"
+                             L"  linguarist-cli services\n"
+                             L"  linguarist-cli --help\n"
+                             L"\n"
+                             L"translate prints the translation of TEXT (the words joined by spaces), or of\n"
+                             L"standard input (UTF-8) when no TEXT is given.\n"
+                             L"  --from LANG    the source language; Auto-Detect (the default) lets the\n"
+                             L"                 service find it\n"
+                             L"  --to LANG      the target language; Auto-Detect takes the other language of\n"
+                             L"                 the settings' first/second pair\n"
+                             L"  --service ID   the service to use (see services); without it the program's\n"
+                             L"                 current service is used, and when that one cannot be reached\n"
+                             L"                 the other enabled services are tried in the settings' order\n"
+                             L"  --             everything after it is text\n"
+                             L"\n"
+                             L"services lists the loaded services: id, name, host, whether the program shows\n"
+                             L"them, and what they can do (\"through N\": service N does it for them).\n"
+                             L"\n"
+                             L"LANG is an English language name in any case (\"spanish\", \"Chinese (Simplified)\"),\n"
+                             L"its number, or Auto-Detect (also \"auto\" or 1).\n"
+                             L"\n"
+                             L"The services come from the Services folder beside this program, the settings\n"
+                             L"(time-out, proxy, languages, current service, order, disabled services) from\n"
+                             L"Options.json in the program's data folder; neither is ever written.\n"
+                             L"\n"
+                             L"Exit codes: 0 done, 1 the translation or the loading of the services failed\n"
+                             L"(the message is on standard error), 2 wrong usage.\n"
+                             L"\n"
+                             L"Example:\n"
+                             L"  linguarist-cli translate --from English --to Spanish \"The cat is sleeping.\"\n";
+
+void Out(const std::wstring& text) {
+    static_cast<void>(utils::WriteStandardText(STD_OUTPUT_HANDLE, text));
+}
+
+void Err(const std::wstring& text) {
+    static_cast<void>(utils::WriteStandardText(STD_ERROR_HANDLE, L"linguarist-cli: " + text + L"\n"));
+}
+
+std::wstring LanguageList() {
+    std::wstring list = L"\nLanguages:\n";
+    std::wstring line = L" ";
+    for (int language = services::kLanguageFirstReal; language <= services::kLanguageLastReal; ++language) {
+        std::wstring entry = L" " + std::to_wstring(language) + L" " + services::LanguageName(language);
+        if (language < services::kLanguageLastReal) {
+            entry += L",";
+        }
+        if (line.size() + entry.size() > 80) {
+            list += line + L"\n";
+            line = L" ";
+        }
+        line += entry;
+    }
+    return list + line + L"\n";
+}
+
+// Where the program keeps Options.json, worked out without creating the data
+// folder (the program's own lookup creates it).
+bool OptionsFilePath(std::wstring& path) {
+    std::wstring folder;
+    if (utils::IsPortable()) {
+        if (!utils::ProgramFolderPath(folder, L"Data")) {
+            return false;
+        }
+    } else {
+        PWSTR roaming = nullptr;
+        const HRESULT result = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming);
+        if (SUCCEEDED(result) && roaming != nullptr) {
+            folder = utils::JoinPath(roaming, L"Linguarist");
+        }
+        CoTaskMemFree(roaming);
+        if (FAILED(result) || folder.empty()) {
+            return false;
+        }
+    }
+    path = utils::JoinPath(folder, L"Options.json");
+    return true;
+}
+
+void LoadSettingsReadOnly() {
+    std::wstring path;
+    if (OptionsFilePath(path) && utils::FileExists(path) && !common::LoadSettingsFrom(path)) {
+        Err(path + L" could not be read; the default settings are used.");
+    }
+    common::Locale& locale = common::GetLocale();
+    const int interfaceLanguage = common::GetSettings().languageUI;
+    if (!locale.Load(interfaceLanguage) && interfaceLanguage != services::kLanguageEnglish) {
+        static_cast<void>(locale.Load(services::kLanguageEnglish));
+    }
+}
+
+std::wstring Describe(const services::ITranslateService& service) {
+    return service.GetName() + L" (id " + std::to_wstring(service.GetId()) + L")";
+}
+
+std::wstring Capabilities(const services::ITranslateService& service) {
+    struct Capability {
+        uint32_t bit;
+        const wchar_t* name;
+        bool delegated;
+    };
+    const Capability capabilities[] = {
+        {services::CapabilityTranslate, L"translate", true},
+        {services::CapabilityDetectLanguage, L"detect", true},
+        {services::CapabilityPlayText, L"listen", true},
+        {services::CapabilityRomanization, L"romanization", false},
+    };
+    std::wstring text;
+    for (const Capability& capability : capabilities) {
+        if (!service.HasCapability(capability.bit)) {
+            continue;
+        }
+        if (!text.empty()) {
+            text += L", ";
+        }
+        text += capability.name;
+        const services::ITranslateService* other = capability.delegated ? service.GetDelegate(capability.bit) : nullptr;
+        if (other != nullptr) {
+            text += L" (through " + std::to_wstring(other->GetId()) + L")";
+        }
+    }
+    return text.empty() ? L"none" : text;
+}
+
+std::wstring Padded(std::wstring text, size_t width) {
+    if (text.size() < width) {
+        text.append(width - text.size(), L' ');
+    }
+    return text;
+}
+
+int ListServices() {
+    const services::ServicesFactory& factory = services::GetServicesFactory();
+    const common::Settings& settings = common::GetSettings();
+    struct Row {
+        std::wstring id, name, host, visible, capabilities;
+    };
+    std::vector<Row> rows = {{L"id", L"name", L"host", L"visible", L"capabilities"}};
+    for (const services::ITranslateService* service : factory.Services()) {
+        std::wstring visible = service->IsVisible() ? L"yes" : L"no";
+        if (settings.IsServiceDisabled(service->GetId())) {
+            visible += L", disabled";
+        }
+        rows.push_back({std::to_wstring(service->GetId()), service->GetName(), service->GetHost(), visible,
+                        Capabilities(*service)});
+    }
+    size_t widths[4] = {};
+    for (const Row& row : rows) {
+        widths[0] = std::max(widths[0], row.id.size());
+        widths[1] = std::max(widths[1], row.name.size());
+        widths[2] = std::max(widths[2], row.host.size());
+        widths[3] = std::max(widths[3], row.visible.size());
+    }
+    std::wstring text;
+    for (const Row& row : rows) {
+        text += std::wstring(widths[0] - row.id.size(), L' ') + row.id + L"  " + Padded(row.name, widths[1]) + L"  " +
+                Padded(row.host, widths[2]) + L"  " + Padded(row.visible, widths[3]) + L"  " + row.capabilities + L"\n";
+    }
+    if (const services::ITranslateService* current = factory.CurrentService()) {
+        text += L"\nThe default service is " + Describe(*current) + L".\n";
+    }
+    Out(text);
+    return kExitSuccess;
+}
+
+int Translate(const services::CommandLine& commandLine) {
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    services::ITranslateService* service = nullptr;
+    if (commandLine.serviceGiven) {
+        service = factory.FindService(commandLine.serviceId);
+        if (service == nullptr) {
+            Err(L"No loaded service has the id " + std::to_wstring(commandLine.serviceId) +
+                L"; linguarist-cli services lists them.");
+            return kExitUsage;
+        }
+    } else {
+        service = factory.CurrentService();
+        if (service == nullptr) {
+            Err(L"There is no service to translate with.");
+            return kExitFailure;
+        }
+    }
+
+    std::wstring text = commandLine.text;
+    if (!commandLine.textGiven && !utils::ReadStandardInput(text)) {
+        Err(L"The text could not be read from standard input.");
+        return kExitFailure;
+    }
+
+    services::TranslateData record;
+    record.text = text;
+    record.sourceLang = commandLine.from;
+    record.translationLang = commandLine.to;
+    int code = service->Translate(&record);
+
+    // Offline, the current service is often out of reach while another one,
+    // such as the local engine, answers: only connection failures try others,
+    // and only when the user did not name the service.
+    if (code != services::kResultSuccess && !commandLine.serviceGiven && services::IsConnectionFailure(code)) {
+        Err(Describe(*service) + L" failed: " + service->GetErrorText(code));
+        const services::ITranslateService* failed = service;
+        for (services::ITranslateService* other : services::FallbackServices(factory, common::GetSettings(), failed)) {
+            record = services::TranslateData();
+            record.text = text;
+            record.sourceLang = commandLine.from;
+            record.translationLang = commandLine.to;
+            code = other->Translate(&record);
+            service = other;
+            if (code == services::kResultSuccess) {
+                Err(Describe(*other) + L" answered instead.");
+                break;
+            }
+            Err(Describe(*other) + L" failed: " + other->GetErrorText(code));
+        }
+        if (code != services::kResultSuccess) {
+            return kExitFailure;
+        }
+    }
+    if (code != services::kResultSuccess) {
+        Err(service->GetErrorText(code));
+        return kExitFailure;
+    }
+    Out(record.translation + L"\n");
+    return kExitSuccess;
+}
+
+int Run(const std::vector<std::wstring>& arguments) {
+    services::CommandLine commandLine;
+    std::wstring error;
+    if (!services::ParseCommandLine(arguments, commandLine, error)) {
+        Err(error + L"\nRun linguarist-cli --help for the usage.");
+        return kExitUsage;
+    }
+    if (commandLine.command == services::CommandLine::Command::Help) {
+        const std::wstring usage = std::wstring(kUsage) + LanguageList();
+        if (arguments.empty()) {
+            // Nothing was asked: the usage is the answer, but not a success.
+            static_cast<void>(utils::WriteStandardText(STD_ERROR_HANDLE, usage));
+            return kExitUsage;
+        }
+        Out(usage);
+        return kExitSuccess;
+    }
+
+    LoadSettingsReadOnly();
+    const common::Settings& settings = common::GetSettings();
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    if (!factory.StartServices()) {
+        Err(factory.InitializationError());
+        return kExitFailure;
+    }
+    // The current service as the program chooses it at start-up: the settings'
+    // one (an unknown id gives the first usable service, an invisible one
+    // leaves the first usable), then the settings' order.
+    static_cast<void>(factory.SelectService(settings.translateServiceId));
+    factory.ApplyServicesOrder(settings.servicesOrder);
+
+    const int result =
+        commandLine.command == services::CommandLine::Command::Services ? ListServices() : Translate(commandLine);
+    factory.DestroyServices();
+    return result;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    // A crash must end the process, not wait for someone to close a dialog box.
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
+    const std::vector<std::wstring> arguments(argv + (argc > 0 ? 1 : 0), argv + argc);
+
+    // As in the program: COM in the multithreaded apartment, for the script engines.
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+    if (FAILED(com)) {
+        Err(L"COM could not be initialised.");
+        return kExitFailure;
+    }
+    const int result = Run(arguments);
+    CoUninitialize();
+    return result;
+}

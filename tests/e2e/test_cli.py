@@ -1,0 +1,220 @@
+"""linguarist-cli against the real local engine: translation, detection, the
+fall-back from an unreachable current service, the service list and usage
+errors, all from a fresh copy of the portable folder that must stay unwritten."""
+
+import json
+import os
+import socket
+import subprocess
+import tempfile
+from pathlib import Path
+
+import pytest
+
+LOCAL_ENGINE = Path(__file__).resolve().parents[2] / "scripts" / "local-engine"
+CLI_TIMEOUT = 60
+SENTENCE = "The cat is sleeping on the red chair."
+TRANSLATION = "El gato está durmiendo en la silla roja."
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def point_service_at(folder, service, port):
+    # The last declaration of a function is the one JScript keeps.
+    script = folder / "Services" / service / "Service.js"
+    with script.open("a", encoding="utf-8") as f:
+        f.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{port}"; }}\n')
+
+
+@pytest.fixture(scope="module")
+def engine(tmp_path_factory):
+    """scripts/local-engine on a free port, stopped at the end of the module."""
+    state = tmp_path_factory.mktemp("cli-engine")
+
+    def script(*arguments):
+        return subprocess.run(
+            ["bash", str(LOCAL_ENGINE), *arguments],
+            env=dict(os.environ, BUILD_DIR=str(state)),
+            capture_output=True,
+            text=True,
+            timeout=120,
+        )
+
+    port = free_port()
+    started = script("start", str(port))
+    try:
+        assert started.returncode == 0, started.stderr
+        yield port
+    finally:
+        script("stop", str(port))
+
+
+class Cli:
+    def __init__(self, folder, wine):
+        self.folder = folder
+        # No display: the companion is a console program. A UTF-8 locale lets
+        # Wine hand arguments with accents to the program unchanged.
+        self.env = {k: v for k, v in wine.env.items() if k != "DISPLAY"}
+        self.env["LC_ALL"] = "C.UTF-8"
+
+    @property
+    def data(self):
+        return self.folder / "Data"
+
+    def run(self, *arguments, stdin=b""):
+        # Files rather than pipes: Wine's helper processes could inherit a pipe and hold it open.
+        with tempfile.TemporaryFile() as inp, tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+            inp.write(stdin)
+            inp.seek(0)
+            done = subprocess.run(
+                ["wine", "linguarist-cli.exe", *arguments],
+                cwd=self.folder,
+                env=self.env,
+                stdin=inp,
+                stdout=out,
+                stderr=err,
+                timeout=CLI_TIMEOUT,
+            )
+            out.seek(0)
+            err.seek(0)
+            return done.returncode, out.read().decode("utf-8"), err.read().decode("utf-8")
+
+    def seed_options(self, document):
+        self.data.mkdir()
+        (self.data / "Options.json").write_bytes(b"\xef\xbb\xbf" + json.dumps(document).encode("utf-8"))
+
+
+@pytest.fixture
+def cli(portable, wine, engine):
+    """The companion in a fresh portable copy whose local Apertium service talks
+    to the engine and whose Google Translate points at a port nobody listens on,
+    so that no test can reach the Internet."""
+    if not (portable / "linguarist-cli.exe").is_file():
+        pytest.fail("linguarist-cli.exe is missing from the portable folder: build the target linguarist-cli")
+    point_service_at(portable, "Apertium (local)", engine)
+    point_service_at(portable, "Google Translate", free_port())
+    return Cli(portable, wine)
+
+
+def test_translates_with_the_local_service(cli):
+    code, out, err = cli.run("translate", "--from", "English", "--to", "Spanish", "--service", "5", SENTENCE)
+    assert (code, out, err) == (0, TRANSLATION + "\n", "")
+    assert not cli.data.exists(), "the companion created the Data folder"
+
+
+@pytest.mark.parametrize(
+    "text, target, translation",
+    [
+        ("The weather is very nice today.", "Spanish", "El tiempo es muy bueno hoy."),
+        ("El perro come la manzana en la cocina.", "english", "The dog eats the apple in the cookery."),
+    ],
+)
+def test_detects_the_source_language_offline(cli, text, target, translation):
+    code, out, err = cli.run("translate", "--to", target, "--service", "5", text)
+    assert (code, out, err) == (0, translation + "\n", "")
+
+
+def test_standard_input_keeps_every_character(cli):
+    # Words the engine does not know come back as they were: accents and an
+    # emoji outside the basic plane must survive both directions unchanged.
+    text = "La canción está aquí 😀 ñandú\n"
+    code, out, err = cli.run("translate", "--from", "Spanish", "--to", "English", "--service", "5",
+                             stdin=text.encode("utf-8"))
+    assert (code, out, err) == (0, "The song is here 😀 ñandú\n", "")
+
+
+def test_falls_back_to_the_local_service_and_says_so(cli):
+    # No Options.json: the current service is Google Translate (id 1), out of reach.
+    code, out, err = cli.run("translate", "--from", "English", "--to", "Spanish", SENTENCE)
+    assert code == 0, err
+    assert out == TRANSLATION + "\n"
+    lines = err.splitlines()
+    assert len(lines) == 2, err
+    assert lines[0].startswith("linguarist-cli: Google Translate (id 1) failed: ")
+    assert lines[1] == "linguarist-cli: Apertium (local) (id 5) answered instead."
+    assert not cli.data.exists(), "the companion created the Data folder"
+
+
+def test_a_named_service_is_never_replaced(cli):
+    code, out, err = cli.run("translate", "--to", "Spanish", "--service", "1", SENTENCE)
+    assert code == 1
+    assert out == ""
+    assert "answered" not in err and err.startswith("linguarist-cli: ")
+
+
+def test_seeded_settings_make_the_local_service_current_and_stay_untouched(cli):
+    # As scripts/run seeds a first run: the local service current, English/Spanish the pair.
+    cli.seed_options({"General": {"TranslateServiceId": 5}, "AutoDetection": {"LanguageFirst": 17, "LanguageSecond": 50}})
+    options = cli.data / "Options.json"
+    before = (options.read_bytes(), options.stat().st_mtime_ns)
+
+    code, out, err = cli.run("translate", "--to", "Auto-Detect", SENTENCE)
+    assert (code, out, err) == (0, TRANSLATION + "\n", "")
+    # A detected second language goes to the first one.
+    code, out, err = cli.run("translate", "--to", "auto", TRANSLATION)
+    assert (code, out, err) == (0, "The cat is sleeping in the red chair.\n", "")
+
+    assert (options.read_bytes(), options.stat().st_mtime_ns) == before
+    assert sorted(p.name for p in cli.data.iterdir()) == ["Options.json"]
+
+
+def test_lists_the_shipped_services(cli):
+    code, out, err = cli.run("services")
+    assert (code, err) == (0, "")
+    rows = {}
+    for line in out.splitlines()[1:]:
+        fields = line.split(None, 1)
+        if fields and fields[0].isdigit():
+            rows[int(fields[0])] = line
+    expected = {
+        1: "Google Translate",
+        5: "Apertium (local)",
+        12: "Apertium",
+        13: "LibreTranslate",
+        9: "MyMemory",
+        7: "Lingva",
+        10: "Wikipedia",
+    }
+    assert sorted(rows) == sorted(expected), out
+    for service_id, name in expected.items():
+        assert rows[service_id].split(None, 1)[1].startswith(name + "  "), rows[service_id]
+    assert " 127.0.0.1:" in rows[5] and "translate, detect" in rows[5]
+    assert "detect (through 1)" in rows[9]
+    assert "  no  " in rows[10] and "  yes  " in rows[5]
+    assert "translate, detect, listen, romanization" in rows[1]
+    # Listed in the default order of the settings.
+    assert list(rows) == [1, 5, 12, 13, 9, 7, 10]
+    assert "The default service is Google Translate (id 1)." in out
+    assert not cli.data.exists()
+
+
+@pytest.mark.parametrize(
+    "arguments, message",
+    [
+        (["translate", "--from", "English", "--to", "Spansih", "hello"],
+         'Unknown language "Spansih" for --to. Did you mean "Spanish"?'),
+        (["translate", "--to", "Klingon", "hello"], 'Unknown language "Klingon" for --to.'),
+        (["translate", "--from", "English", "hello"], "--to LANG"),
+        (["translate", "--to", "Spanish", "--service", "77", "hello"], "No loaded service has the id 77"),
+        (["frobnicate"], 'Unknown command "frobnicate"'),
+    ],
+)
+def test_usage_errors_exit_with_2(cli, arguments, message):
+    code, out, err = cli.run(*arguments)
+    assert code == 2
+    assert out == ""
+    assert message in err
+    assert not cli.data.exists()
+
+
+def test_help_explains_the_usage(cli):
+    code, out, err = cli.run("--help")
+    assert (code, err) == (0, "")
+    assert "linguarist-cli translate --to LANG [--from LANG] [--service ID] [TEXT...]" in out
+    assert "50 Spanish" in out
+    code, out, err = cli.run()
+    assert code == 2 and out == "" and "Usage:" in err

@@ -1,0 +1,255 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "app/Settings.h"
+#include "services/CommandLine.h"
+#include "services/ITranslateService.h"
+#include "services/ServicesFactory.h"
+#include "support/ServiceFixtures.h"
+#include "support/TempFolder.h"
+
+using services::CommandLine;
+using services::ParseCommandLine;
+using testing_support::ServiceScriptOptions;
+using testing_support::TestCoreScript;
+using testing_support::TestServiceScript;
+using testing_support::WriteUtf8File;
+
+namespace {
+
+using Command = CommandLine::Command;
+
+struct Parsed {
+    bool ok = false;
+    CommandLine commandLine;
+    std::wstring error;
+};
+
+Parsed Parse(std::vector<std::wstring> arguments) {
+    Parsed parsed;
+    parsed.ok = ParseCommandLine(arguments, parsed.commandLine, parsed.error);
+    return parsed;
+}
+
+TEST(CliArgumentsTest, AcceptedCommandLines) {
+    const struct {
+        std::vector<std::wstring> arguments;
+        Command command;
+        int from;
+        int to;
+        bool serviceGiven;
+        int serviceId;
+        bool textGiven;
+        std::wstring text;
+    } cases[] = {
+        {{}, Command::Help, 1, 1, false, 0, false, L""},
+        {{L"--help"}, Command::Help, 1, 1, false, 0, false, L""},
+        {{L"translate", L"--to", L"Spanish", L"--help"}, Command::Help, 1, 1, false, 0, false, L""},
+        {{L"services"}, Command::Services, 1, 1, false, 0, false, L""},
+        // Words are joined by single spaces; the source defaults to automatic detection.
+        {{L"translate", L"--to", L"spanish", L"The", L"cat"}, Command::Translate, 1, 50, false, 0, true, L"The cat"},
+        {{L"translate", L"--from", L"English", L"--to", L"Spanish", L"--service", L"5", L"  Hi there \n"},
+         Command::Translate,
+         17,
+         50,
+         true,
+         5,
+         true,
+         L"Hi there"},
+        // --name=value, numbers for languages, words before and between options.
+        {{L"translate", L"hello", L"--to=23", L"--from=Auto-Detect", L"world", L"--service=-7"},
+         Command::Translate,
+         1,
+         23,
+         true,
+         -7,
+         true,
+         L"hello world"},
+        // After "--" options are text; text that merely starts with one dash is text.
+        {{L"translate", L"--to", L"auto", L"--", L"--from", L"-5"},
+         Command::Translate,
+         1,
+         1,
+         false,
+         0,
+         true,
+         L"--from -5"},
+        {{L"translate", L"-5", L"degrees", L"--to", L"German"},
+         Command::Translate,
+         1,
+         23,
+         false,
+         0,
+         true,
+         L"-5 degrees"},
+        // No words: the text is to be read from standard input.
+        {{L"translate", L"--to", L"Chinese (Traditional)"}, Command::Translate, 1, 12, false, 0, false, L""},
+        // An empty word is still text given (the service then says there is nothing to translate).
+        {{L"translate", L"--to", L"French", L""}, Command::Translate, 1, 21, false, 0, true, L""},
+    };
+    for (const auto& c : cases) {
+        const Parsed parsed = Parse(c.arguments);
+        const std::wstring label = c.arguments.empty() ? L"(none)" : c.arguments.back();
+        ASSERT_TRUE(parsed.ok) << testing_support::ToUtf8(label) << ": " << testing_support::ToUtf8(parsed.error);
+        EXPECT_EQ(parsed.commandLine.command, c.command) << testing_support::ToUtf8(label);
+        if (c.command != Command::Translate) {
+            continue;
+        }
+        EXPECT_EQ(parsed.commandLine.from, c.from) << testing_support::ToUtf8(label);
+        EXPECT_EQ(parsed.commandLine.to, c.to) << testing_support::ToUtf8(label);
+        EXPECT_EQ(parsed.commandLine.serviceGiven, c.serviceGiven) << testing_support::ToUtf8(label);
+        EXPECT_EQ(parsed.commandLine.serviceId, c.serviceId) << testing_support::ToUtf8(label);
+        EXPECT_EQ(parsed.commandLine.textGiven, c.textGiven) << testing_support::ToUtf8(label);
+        EXPECT_EQ(parsed.commandLine.text, c.text) << testing_support::ToUtf8(label);
+    }
+}
+
+TEST(CliArgumentsTest, UsageErrorsSayWhatIsWrong) {
+    const struct {
+        std::vector<std::wstring> arguments;
+        std::wstring errorPart;
+    } cases[] = {
+        {{L"transalte"}, L"Unknown command \"transalte\""},
+        {{L"services", L"extra"}, L"services takes no arguments"},
+        {{L"translate", L"hello"}, L"--to LANG"},
+        {{L"translate", L"--to"}, L"--to needs a language"},
+        {{L"translate", L"--to", L"Spanish", L"--from"}, L"--from needs a language"},
+        {{L"translate", L"--to", L"Spanish", L"--service"}, L"--service needs a service id"},
+        {{L"translate", L"--to", L"Spanish", L"--service", L"five"}, L"not \"five\""},
+        {{L"translate", L"--to", L"Spanish", L"--service", L"99999999999"}, L"--service needs"},
+        {{L"translate", L"--to", L"Spanish", L"--to", L"French"}, L"--to is given twice"},
+        {{L"translate", L"--to", L"Spanish", L"--verbose"}, L"Unknown option \"--verbose\""},
+        {{L"translate", L"--to", L"Spansih"}, L"Unknown language \"Spansih\" for --to. Did you mean \"Spanish\"?"},
+        {{L"translate", L"--to", L"Spanish", L"--from", L"chinese"},
+         L"Did you mean \"Chinese (Simplified)\" or \"Chinese (Traditional)\"?"},
+        {{L"translate", L"--to", L"Klingon"}, L"Unknown language \"Klingon\" for --to. Name a language in English"},
+        {{L"translate", L"--to", L"0"}, L"Unknown language \"0\""},
+        {{L"translate", L"--to", L"Spanish", L"--from", L"Unknown"}, L"Unknown language \"Unknown\""},
+    };
+    for (const auto& c : cases) {
+        const Parsed parsed = Parse(c.arguments);
+        EXPECT_FALSE(parsed.ok) << testing_support::ToUtf8(c.arguments.back());
+        EXPECT_NE(parsed.error.find(c.errorPart), std::wstring::npos)
+            << testing_support::ToUtf8(parsed.error) << " lacks " << testing_support::ToUtf8(c.errorPart);
+    }
+}
+
+TEST(CliLanguagesTest, NamesInAnyCaseAndNumbers) {
+    const struct {
+        std::wstring argument;
+        bool allowAuto;
+        int language;
+    } cases[] = {
+        {L"english", false, 17},
+        {L"ENGLISH", false, 17},
+        {L" Spanish ", false, 50},
+        {L"chinese (simplified)", false, 11},
+        {L"Chinese (Traditional)", false, 12},
+        {L"haitian creole", false, 25},
+        {L"Yiddish", false, 59},
+        {L"2", false, 2},
+        {L"59", false, 59},
+        {L"Auto-Detect", true, 1},
+        {L"auto", true, 1},
+        {L"1", true, 1},
+        {L"Auto-Detect", false, -1},
+        {L"1", false, -1},
+        {L"0", true, -1},
+        {L"60", true, -1},
+        {L"-17", true, -1},
+        {L"Unknown", true, -1},
+        {L"Englis", false, -1},
+        {L"Chinese", false, -1},
+        {L"", true, -1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(services::LanguageFromArgument(c.argument, c.allowAuto), c.language)
+            << testing_support::ToUtf8(c.argument) << (c.allowAuto ? " (auto allowed)" : "");
+    }
+}
+
+TEST(CliLanguagesTest, CloseNamesForMisspeltOrPartialNames) {
+    EXPECT_EQ(services::CloseLanguageNames(L"Spansih"), std::vector<std::wstring>{L"Spanish"});
+    EXPECT_EQ(services::CloseLanguageNames(L"portugese"), std::vector<std::wstring>{L"Portuguese"});
+    EXPECT_EQ(services::CloseLanguageNames(L"CHINESE"),
+              (std::vector<std::wstring>{L"Chinese (Simplified)", L"Chinese (Traditional)"}));
+    // A part of a name comes before a near spelling.
+    const std::vector<std::wstring> swe = services::CloseLanguageNames(L"swed");
+    ASSERT_FALSE(swe.empty());
+    EXPECT_EQ(swe.front(), L"Swedish");
+    EXPECT_TRUE(services::CloseLanguageNames(L"Klingon").empty());
+    EXPECT_TRUE(services::CloseLanguageNames(L"").empty());
+    EXPECT_EQ(services::CloseLanguageNames(L"an", 5).size(), 0u);
+}
+
+TEST(CliInputTest, Utf8InputIsExactTrimmedAndCapped) {
+    // "  Está ñandú 😀\r\n" with a byte-order mark.
+    const std::string input = "\xEF\xBB\xBF  Est\xC3\xA1 \xC3\xB1"
+                              "and\xC3\xBA \xF0\x9F\x98\x80\r\n";
+    EXPECT_EQ(services::TextFromInput(input), L"Est\u00E1 \u00F1and\u00FA \xD83D\xDE00");
+    EXPECT_EQ(services::TextFromInput(""), L"");
+    EXPECT_EQ(services::TextFromInput("\xEF\xBB\xBF"), L"");
+    EXPECT_EQ(services::TextFromInput(" \t\r\n"), L"");
+
+    const size_t cap = CommandLine::kMaxTextLength;
+    const std::string longInput(cap + 10, 'a');
+    EXPECT_EQ(services::TextFromInput(longInput), std::wstring(cap, L'a'));
+
+    // An emoji that would straddle the cap is left out whole, not cut in half.
+    std::string straddling(cap - 1, 'b');
+    straddling += "\xF0\x9F\x98\x80tail";
+    const std::wstring text = services::TextFromInput(straddling);
+    EXPECT_EQ(text, std::wstring(cap - 1, L'b'));
+}
+
+// The services another one falls back on: visible, translating, enabled, in list order.
+TEST(CliFallbackTest, VisibleEnabledTranslatorsInListOrder) {
+    testing_support::TempFolder root;
+    const std::wstring folder = root.File(L"Services");
+    ASSERT_TRUE(WriteUtf8File(folder + L"\\Core.js", TestCoreScript()));
+    const auto add = [&](const std::wstring& name, int id, int translate, const std::wstring& visible) {
+        ServiceScriptOptions options;
+        options.id = id;
+        options.name = name;
+        options.translate = translate;
+        options.visible = visible;
+        ASSERT_TRUE(WriteUtf8File(folder + L"\\" + name + L"\\Service.js", TestServiceScript(options)));
+    };
+    add(L"A current", 1, 0, L"true");
+    add(L"B hidden", 2, 0, L"false");
+    add(L"C no translation", 3, -1, L"true");
+    add(L"D disabled", 4, 0, L"true");
+    add(L"E plain", 5, 0, L"true");
+    add(L"F through E", 6, 5, L"true");
+    add(L"G plain", 7, 0, L"true");
+
+    services::ServicesFactory factory;
+    factory.SetServicesFolder(folder);
+    ASSERT_TRUE(factory.StartServices()) << testing_support::ToUtf8(factory.InitializationError());
+    factory.ApplyServicesOrder({7, 1, 6});
+
+    common::Settings settings;
+    settings.disabledServices = {4};
+    const auto ids = [](const std::vector<services::ITranslateService*>& list) {
+        std::vector<int> result;
+        for (const services::ITranslateService* service : list) {
+            result.push_back(service->GetId());
+        }
+        return result;
+    };
+    services::ITranslateService* current = factory.FindService(1);
+    ASSERT_NE(current, nullptr);
+    EXPECT_EQ(ids(services::FallbackServices(factory, settings, current)), (std::vector<int>{7, 6, 5}));
+    // Whichever service failed is the one left out.
+    EXPECT_EQ(ids(services::FallbackServices(factory, settings, factory.FindService(7))), (std::vector<int>{1, 6, 5}));
+
+    for (int code = 0; code <= 13; ++code) {
+        EXPECT_EQ(services::IsConnectionFailure(code), code >= 2 && code <= 4) << code;
+    }
+    factory.DestroyServices();
+}
+
+} // namespace
