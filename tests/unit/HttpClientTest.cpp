@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-using testsupport::FakeHttpServer;
-using testsupport::FakeReply;
-using testsupport::RecordedRequest;
+using testing_support::FakeHttpServer;
+using testing_support::FakeReply;
+using testing_support::RecordedRequest;
 using utils::HttpClient;
 using utils::HttpHost;
 using utils::ParseHttpHost;
@@ -47,7 +47,7 @@ std::string WithSizeTrailer(std::string gzip, unsigned long size) {
     return gzip;
 }
 
-FakeReply Reply(int status, std::string body, testsupport::HeaderList headers = {}) {
+FakeReply Reply(int status, std::string body, testing_support::HeaderList headers = {}) {
     FakeReply reply;
     reply.status = status;
     reply.body = std::move(body);

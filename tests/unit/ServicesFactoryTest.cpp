@@ -161,9 +161,9 @@ TEST_F(ServicesFactoryTest, LookupsFindTheFirstServiceWithAnId) {
 }
 
 TEST_F(ServicesFactoryTest, StartUpResolvesDelegatesBeforeChoosingTheCurrentService) {
-    testsupport::FakeHttpServer server;
+    testing_support::FakeHttpServer server;
     ASSERT_TRUE(server.Start());
-    testsupport::FakeReply reply;
+    testing_support::FakeReply reply;
     reply.body = R"({"translation":"Hallo","sourceLang":17,"translationLang":23,"romanization":""})";
     server.SetReply("/translate", reply);
 

@@ -23,8 +23,8 @@ using testing_support::ServiceScriptOptions;
 using testing_support::TestCoreScript;
 using testing_support::TestServiceScript;
 using testing_support::ToUtf8;
-using testsupport::FakeHttpServer;
-using testsupport::FakeReply;
+using testing_support::FakeHttpServer;
+using testing_support::FakeReply;
 
 namespace {
 
@@ -525,7 +525,7 @@ TEST_F(ServicesTest, DisconnectMakesTheNextRequestReconnectWithNewSettings) {
     ASSERT_TRUE(first.Start());
     ASSERT_TRUE(second.Start());
     for (FakeHttpServer* proxy : {&first, &second}) {
-        proxy->SetHandler([](const testsupport::RecordedRequest&) { return JsonReply(kPlainReply); });
+        proxy->SetHandler([](const testing_support::RecordedRequest&) { return JsonReply(kPlainReply); });
     }
     const auto useProxy = [](const FakeHttpServer& proxy) {
         common::ConnectionSettings connection = common::GetConnectionSettings();

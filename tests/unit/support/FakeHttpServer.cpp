@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <type_traits>
 
-namespace testsupport {
+namespace testing_support {
 namespace {
 
 constexpr std::size_t kMaxHeaderBytes = 64 * 1024;
@@ -175,7 +175,7 @@ std::string RecordedRequest::Header(std::string_view name) const {
 }
 
 bool RecordedRequest::HasHeader(std::string_view name) const {
-    return testsupport::HasHeader(headers, name);
+    return testing_support::HasHeader(headers, name);
 }
 
 struct FakeHttpServer::Connection {
@@ -479,7 +479,7 @@ void FakeHttpServer::Serve(Connection& connection) {
             }
             return;
         }
-        if (!testsupport::HasHeader(reply.headers, "Content-Length")) {
+        if (!testing_support::HasHeader(reply.headers, "Content-Length")) {
             head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         }
         head += "\r\n";
@@ -489,4 +489,4 @@ void FakeHttpServer::Serve(Connection& connection) {
     }
 }
 
-} // namespace testsupport
+} // namespace testing_support

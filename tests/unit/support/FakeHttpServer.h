@@ -2,14 +2,14 @@
 
 // A small HTTP/1.1 server that runs inside a test program, for testing HTTP clients and service scripts.
 //
-//   testsupport::FakeHttpServer server;
+//   testing_support::FakeHttpServer server;
 //   ASSERT_TRUE(server.Start());                      // listens on 127.0.0.1, ephemeral port
-//   testsupport::FakeReply reply;
+//   testing_support::FakeReply reply;
 //   reply.body = R"({"text":"hola"})";
 //   reply.headers = {{"Content-Type", "application/json"}};
 //   server.SetReply("/translate", reply);             // matched on the path, without the query
 //   ... client.Open(server.Host()) ... "/translate?q=hello" ...
-//   std::vector<testsupport::RecordedRequest> seen = server.Requests();
+//   std::vector<testing_support::RecordedRequest> seen = server.Requests();
 //   EXPECT_EQ(seen[0].Query(), "q=hello");
 //
 // Every TCP connection is served by its own thread and keeps going for further requests (keep-alive) until the
@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace testsupport {
+namespace testing_support {
 
 using HeaderList = std::vector<std::pair<std::string, std::string>>;
 
@@ -112,4 +112,4 @@ private:
     bool winsockStarted_ = false;
 };
 
-} // namespace testsupport
+} // namespace testing_support
