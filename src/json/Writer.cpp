@@ -17,8 +17,12 @@ void AppendUnicodeEscape(std::wstring& text, wchar_t c) {
     }
 }
 
-bool IsHighSurrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool IsLowSurrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool IsHighSurrogate(wchar_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool IsLowSurrogate(wchar_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 void AppendQuoted(std::wstring& text, const std::wstring& value) {
     text.push_back(L'"');

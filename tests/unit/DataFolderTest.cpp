@@ -52,9 +52,9 @@ protected:
             ERROR_SUCCESS) {
             return false;
         }
-        const LSTATUS status = RegSetValueExW(key, L"UninstallString", 0, type,
-                                              reinterpret_cast<const BYTE*>(value.c_str()),
-                                              static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+        const LSTATUS status =
+            RegSetValueExW(key, L"UninstallString", 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                           static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
         RegCloseKey(key);
         return status == ERROR_SUCCESS;
     }

@@ -33,17 +33,17 @@ struct ReadCase {
 
 TEST(JsonReader, LenientObjects) {
     const ReadCase cases[] = {
-        {L"{\"a\":1,\"a\":2}", L"{\"a\":2}"},                  // a repeated name replaces the earlier value
-        {L"{\"a\":1 \"b\":2}", L"{\"a\":1}"},                  // missing comma ends the object
-        {L"{\"a\":tru}", L"{\"a\":true}"},                     // literals are not checked
-        {L"{\"a\":fals", L"{\"a\":false}"},                    // and may run into the end
+        {L"{\"a\":1,\"a\":2}", L"{\"a\":2}"}, // a repeated name replaces the earlier value
+        {L"{\"a\":1 \"b\":2}", L"{\"a\":1}"}, // missing comma ends the object
+        {L"{\"a\":tru}", L"{\"a\":true}"},    // literals are not checked
+        {L"{\"a\":fals", L"{\"a\":false}"},   // and may run into the end
         {L"{\"a\":nul", L"{\"a\":null}"},
         {L" \t\r\n{ \"a\" : [ 1 , 2 ] } junk", L"{\"a\":[1,2]}"}, // whitespace, and text after the root
-        {L"{\"a\":}", L"{}"},                                  // no value: nothing stored
+        {L"{\"a\":}", L"{}"},                                     // no value: nothing stored
         {L"{\"a\" 1}", L"{}"},
         {L"{1:2}", L"{}"},
         {L"{\"a\":x,\"b\":1}", L"{}"},
-        {L"{\"a\":[1,}],\"b\":2}", L"{\"a\":[1]}"},            // the inner stop ends the outer object too
+        {L"{\"a\":[1,}],\"b\":2}", L"{\"a\":[1]}"}, // the inner stop ends the outer object too
         {L"{\"a\":{\"b\":{\"c\":", L"{\"a\":{\"b\":{}}}"},
         {L"{}", L"{}"},
         {L"{\"\":0}", L"{\"\":0}"},
@@ -80,13 +80,13 @@ TEST(JsonReader, LenientArraysAndNumbers) {
 
 TEST(JsonReader, Strings) {
     const ReadCase cases[] = {
-        {L"[\"abc", L"[\"abc\"]"},                                // unterminated at the end of the text
+        {L"[\"abc", L"[\"abc\"]"}, // unterminated at the end of the text
         {L"[\"\\u00e9\\u4e2d\"]", L"[\"\u00e9\u4e2d\"]"},
-        {L"[\"a\\\"b\\\\c\\/d\\x\"]", L"[\"a\\\"b\\\\c/dx\"]"},   // other escaped characters stand for themselves
+        {L"[\"a\\\"b\\\\c\\/d\\x\"]", L"[\"a\\\"b\\\\c/dx\"]"}, // other escaped characters stand for themselves
         {L"[\"\\b\\f\\n\\r\\t\"]", L"[\"\\b\\f\\n\\r\\t\"]"},
-        {L"[\"\\u12\"]", L"[\"\\u0012\"]"},                      // the four characters are consumed anyway
-        {L"[\"\\uzz41\"]", L"[\"\\u0000\"]"},                    // no digits read: code unit 0
-        {L"[\"ab\\u12", L"[\"ab12\"]"},                          // too short: backslash and u give nothing
+        {L"[\"\\u12\"]", L"[\"\\u0012\"]"},   // the four characters are consumed anyway
+        {L"[\"\\uzz41\"]", L"[\"\\u0000\"]"}, // no digits read: code unit 0
+        {L"[\"ab\\u12", L"[\"ab12\"]"},       // too short: backslash and u give nothing
         {L"[\"\\", L"[\"\"]"},
     };
     for (const auto& c : cases) {
@@ -152,7 +152,8 @@ TEST(JsonWriter, Texts) {
     json::Object object;
     object.Set(L"d", std::make_unique<json::Double>(0.25));
     object.SetString(L"s", L"\t<\u00e9>\x01\x0B/");
-    object.SetString(L"lone", std::wstring(L"a\xD800" L"b"));
+    object.SetString(L"lone", std::wstring(L"a\xD800"
+                                           L"b"));
     object.Set(L"n", std::make_unique<json::Null>());
     object.SetBoolean(L"t", true);
     object.SetBoolean(L"f", false);
@@ -183,10 +184,18 @@ TEST(JsonTextFile, Encodings) {
         {"utf-8 with mark", "\xEF\xBB\xBF{\"a\":\"\xC3\xA9\"}", true, L"{\"a\":\"\u00e9\"}"},
         {"utf-8 without mark", "{\"a\":1}", true, L"{\"a\":1}"},
         {"single byte", "x", true, L"x"},
-        {"utf-16 le with mark", std::string("\xFF\xFE" "a\0b\0\0\0c\0", 10), true, L"ab"},
+        {"utf-16 le with mark",
+         std::string("\xFF\xFE"
+                     "a\0b\0\0\0c\0",
+                     10),
+         true, L"ab"},
         {"utf-16 be with mark", std::string("\xFE\xFF\0a\0b\x4E\x2D", 8), true, L"ab\u4e2d"},
         {"utf-16 le without mark", std::string("a\0b\0", 4), true, L"ab"},
-        {"utf-16 odd byte", std::string("\xFF\xFE" "a\0b", 5), true, L"a"},
+        {"utf-16 odd byte",
+         std::string("\xFF\xFE"
+                     "a\0b",
+                     5),
+         true, L"a"},
         {"leading zero byte", std::string("\0a", 2), true, L"\u6100"},
     };
     for (const auto& c : cases) {
@@ -327,8 +336,7 @@ TEST(JsonFuzz, DamagedDocumentsNeverCrashAndWhatIsWrittenReadsBack) {
         }
         ++parsed;
         const std::wstring written = json::ToText(*root);
-        const std::wstring again =
-            root->GetKind() == json::Kind::Object ? ObjectText(written) : ArrayText(written);
+        const std::wstring again = root->GetKind() == json::Kind::Object ? ObjectText(written) : ArrayText(written);
         ASSERT_EQ(again, written) << "round " << round;
         if (round % 25 == 0) {
             const std::wstring path = folder.File(L"fuzz.json");

@@ -18,13 +18,13 @@
 
 using services::TranslateData;
 using services::TranslateServiceScript;
+using testing_support::FakeHttpServer;
+using testing_support::FakeReply;
 using testing_support::FromUtf8;
 using testing_support::ServiceScriptOptions;
 using testing_support::TestCoreScript;
 using testing_support::TestServiceScript;
 using testing_support::ToUtf8;
-using testing_support::FakeHttpServer;
-using testing_support::FakeReply;
 
 namespace {
 
