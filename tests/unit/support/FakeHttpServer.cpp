@@ -178,6 +178,10 @@ bool RecordedRequest::HasHeader(std::string_view name) const {
     return testing_support::HasHeader(headers, name);
 }
 
+namespace {
+constexpr DWORD kPollMilliseconds = 50;
+} // namespace
+
 struct FakeHttpServer::Connection {
     FakeHttpServer* server = nullptr;
     SOCKET socket = INVALID_SOCKET;
@@ -185,15 +189,18 @@ struct FakeHttpServer::Connection {
     HANDLE thread = nullptr;
     int id = 0;
 
-    // Waits for socket activity; false when the server stops.
+    // Waits for socket activity; false when the server stops. Wine's socket
+    // events now and then miss data that arrives just as the selection is
+    // made, so the wait also ends after a short while and the caller retries.
     bool Wait() const {
         HANDLE handles[] = {server->stopEvent_, socketEvent};
-        if (WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
-            return false;
+        const DWORD result = WaitForMultipleObjects(2, handles, FALSE, kPollMilliseconds);
+        if (result == WAIT_OBJECT_0 + 1) {
+            WSANETWORKEVENTS events{};
+            Winsock().enumNetworkEvents(socket, socketEvent, &events); // also resets the event
+            return true;
         }
-        WSANETWORKEVENTS events{};
-        Winsock().enumNetworkEvents(socket, socketEvent, &events); // also resets the event
-        return true;
+        return result == WAIT_TIMEOUT;
     }
 
     // Appends what arrived; false when the peer closed, on an error, or when the server stops.
@@ -369,8 +376,12 @@ void FakeHttpServer::AcceptLoop() {
         SOCKET accepted = api.accept(listener_, nullptr, nullptr);
         if (accepted == INVALID_SOCKET) {
             HANDLE handles[] = {stopEvent_, acceptEvent_};
-            if (api.lastError() != WSAEWOULDBLOCK ||
-                WaitForMultipleObjects(2, handles, FALSE, INFINITE) != WAIT_OBJECT_0 + 1) {
+            if (api.lastError() != WSAEWOULDBLOCK) {
+                return;
+            }
+            // As for connections, a missed accept event costs one short wait, not a hang.
+            const DWORD result = WaitForMultipleObjects(2, handles, FALSE, kPollMilliseconds);
+            if (result != WAIT_OBJECT_0 + 1 && result != WAIT_TIMEOUT) {
                 return;
             }
             continue;
