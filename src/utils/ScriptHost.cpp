@@ -69,6 +69,7 @@ ScriptHost::~ScriptHost() {
 }
 
 void ScriptHost::Close() {
+    dispatchIds_.clear();
     if (site_) {
         (void)site_->CloseEngine();
         site_.Reset();
@@ -128,9 +129,17 @@ bool ScriptHost::Invoke(const wchar_t* name, VARIANT* arguments, UINT count, VAR
     } else if (dispatch == nullptr) {
         outcome = E_UNEXPECTED;
     } else {
-        LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
         DISPID id = DISPID_UNKNOWN;
-        outcome = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+        const auto known = dispatchIds_.find(name);
+        if (known != dispatchIds_.end()) {
+            id = known->second;
+        } else {
+            LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+            outcome = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+            if (SUCCEEDED(outcome)) {
+                dispatchIds_.emplace(name, id);
+            }
+        }
         if (SUCCEEDED(outcome)) {
             DISPPARAMS parameters = {count > 0 ? reversed.data() : nullptr, nullptr, count, 0};
             outcome = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result,

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "utils/ComPtr.h"
 
@@ -72,6 +73,9 @@ private:
 
     ComPtr<ActiveScriptSite> site_;
     std::wstring errorText_;
+    // Dispatch ids of the global functions called so far; they stay valid for
+    // the life of the engine and save a name look-up on every call.
+    std::unordered_map<std::wstring, DISPID> dispatchIds_;
 };
 
 // The engine's encodeURIComponent of `text` (UTF-8 percent-encoding), run in a
