@@ -172,13 +172,13 @@ def ico_bytes(image):
 
 def write_icons():
     written = []
-    for folder, spec in ICONS.items():
+    for folder, design in ICONS.items():
         folder_path = os.path.join(SERVICES_DIR, folder)
         if not os.path.isdir(folder_path):
             sys.exit("missing service folder: %s" % folder_path)
         path = os.path.join(folder_path, "Service.ico")
         with open(path, "wb") as f:
-            f.write(ico_bytes(make_icon(*spec)))
+            f.write(ico_bytes(make_icon(*design)))
         written.append((folder, path))
     return written
 
