@@ -5,6 +5,7 @@
 #include <knownfolders.h>
 
 #include "utils/TextConversion.h"
+#include "utils/WindowHelpers.h"
 
 namespace utils {
 
@@ -29,12 +30,7 @@ bool ProgramFilePath(std::wstring& path) {
 }
 
 bool RoamingAppDataPath(std::wstring& path) {
-    OSVERSIONINFOW version{sizeof(version)};
-#ifdef _MSC_VER
-#pragma warning(suppress : 4996)
-#endif
-    const bool vistaOrLater = GetVersionExW(&version) && version.dwMajorVersion > 5;
-    if (vistaOrLater) {
+    if (IsVistaOrLater()) {
         using GetKnownFolderPath = HRESULT(WINAPI*)(REFKNOWNFOLDERID, DWORD, HANDLE, PWSTR*);
         HMODULE shell = GetModuleHandleW(L"shell32.dll");
         auto get = shell ? reinterpret_cast<GetKnownFolderPath>(

@@ -5,6 +5,7 @@
 #include "app/DataFolder.h"
 #include "common/Locale.h"
 #include "services/Languages.h"
+#include "utils/Folders.h"
 
 namespace common {
 
@@ -14,16 +15,7 @@ std::vector<LocaleListItem> ListInstalledLocales(std::wstring_view localesRoot) 
     if (root.empty() && !utils::LocalesPath(root, L"")) {
         return items;
     }
-    WIN32_FIND_DATAW entry{};
-    HANDLE find = FindFirstFileW(utils::JoinPath(root, L"*").c_str(), &entry);
-    if (find == INVALID_HANDLE_VALUE) {
-        return items;
-    }
-    do {
-        const std::wstring_view name = entry.cFileName;
-        if (name == L"." || name == L".." || (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-            continue;
-        }
+    for (const std::wstring& name : utils::SubfolderNames(root)) {
         const int language = services::LanguageFromName(name);
         if (!services::IsRealLanguage(language)) {
             continue;
@@ -41,8 +33,7 @@ std::vector<LocaleListItem> ListInstalledLocales(std::wstring_view localesRoot) 
         }
         item.image = language - 1;
         items.push_back(std::move(item));
-    } while (FindNextFileW(find, &entry));
-    FindClose(find);
+    }
     return items;
 }
 

@@ -1,5 +1,7 @@
 #include "net/HttpClient.h"
 
+#include "utils/TextConversion.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -140,15 +142,6 @@ bool DecodeBody(std::wstring_view encoding, std::string& body) {
     }
     body = std::move(decoded);
     return true;
-}
-
-bool Utf8ToText(const std::string& bytes, std::wstring& text) {
-    int length = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    if (length <= 0) {
-        return false;
-    }
-    text.resize(static_cast<std::size_t>(length));
-    return MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), length) == length;
 }
 
 } // namespace
@@ -368,7 +361,7 @@ bool HttpClient::ReadDecodedBody(bool requireOk, std::string& body) {
 bool HttpClient::ReadReply(std::wstring& text) {
     text.clear();
     std::string body;
-    return ReadDecodedBody(true, body) && Utf8ToText(body, text);
+    return ReadDecodedBody(true, body) && Utf8ToWide(body.data(), body.size(), text);
 }
 
 bool HttpClient::ReadReplyBytes(std::string& bytes) {

@@ -10,6 +10,7 @@
 #include "json/TextFile.h"
 #include "services/Languages.h"
 #include "utils/ControlHelpers.h"
+#include "utils/Folders.h"
 #include "utils/Images.h"
 #include "utils/ScriptHost.h"
 #include "utils/TextConversion.h"
@@ -46,20 +47,7 @@ std::wstring ServiceFolderOf(const std::wstring& servicesFolder, const std::wstr
 // Sub-folder names of `folder`, sorted so that the scan does not depend on the
 // file system's order (ServicesOrder decides what the user sees).
 std::vector<std::wstring> SubFolders(const std::wstring& folder) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW found{};
-    const std::wstring pattern = utils::JoinPath(folder, L"*.*");
-    HANDLE search = FindFirstFileW(pattern.c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
-        return names;
-    }
-    do {
-        const std::wstring name = found.cFileName;
-        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != L"." && name != L"..") {
-            names.push_back(name);
-        }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    std::vector<std::wstring> names = utils::SubfolderNames(folder);
     std::sort(names.begin(), names.end(), [](const std::wstring& a, const std::wstring& b) {
         return CompareStringOrdinal(a.c_str(), static_cast<int>(a.size()), b.c_str(), static_cast<int>(b.size()),
                                     TRUE) == CSTR_LESS_THAN;

@@ -1,5 +1,7 @@
 #include "support/ServiceFixtures.h"
 
+#include "utils/TextConversion.h"
+
 #include "support/TempFolder.h"
 
 namespace testing_support {
@@ -58,23 +60,14 @@ function Service_PlayText_BuildRequestPost(text) { return 'q=' + text; }
 }
 
 std::string ToUtf8(const std::wstring& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string bytes(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), size, nullptr, nullptr);
+    std::string bytes;
+    static_cast<void>(utils::WideToCodePage(text, CP_UTF8, bytes));
     return bytes;
 }
 
 std::wstring FromUtf8(const std::string& bytes) {
-    if (bytes.empty()) {
-        return {};
-    }
-    const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-    std::wstring text(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size);
+    std::wstring text;
+    static_cast<void>(utils::Utf8ToWide(bytes.data(), bytes.size(), text));
     return text;
 }
 
