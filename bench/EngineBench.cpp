@@ -23,8 +23,8 @@
 #include <string>
 #include <vector>
 
-#include "app/DataFolder.h"
-#include "app/Settings.h"
+#include "utils/DataFolder.h"
+#include "services/ServiceSettings.h"
 #include "json/TextFile.h"
 #include "net/HttpClient.h"
 #include "services/ITranslateService.h"
@@ -242,10 +242,10 @@ int BenchTranslation(const std::wstring& shipped, int count) {
     }
     // The engine's own HTTP client with the service's settings, without the
     // script and the flow: it tells the two layers' shares apart.
-    utils::HttpClient client;
+    net::HttpClient client;
     client.SetTimeout(10000);
     client.SetRequestFlags(services::TranslateServiceImpl::kRequestFlags);
-    client.SetProxy(utils::HttpClient::kProxyDirect, L"", 0, L"", L"");
+    client.SetProxy(net::ProxyType::Direct, L"", 0, L"", L"");
     if (!client.Open(server.Host())) {
         Print(L"The HTTP client could not open a connection.\n");
         return 1;
@@ -402,13 +402,12 @@ int wmain(int argc, wchar_t** argv) {
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
         return 1;
     }
-    common::Settings& settings = common::GetSettings();
-    settings.languageFirst = 17;
-    settings.languageSecond = 50;
-    common::ConnectionSettings connection;
-    connection.timeout = 10000;
-    connection.proxyType = 1; // direct, as the bare requests
-    common::SetConnectionSettings(connection);
+    services::ServiceSettings values;
+    values.languageFirst = 17;
+    values.languageSecond = 50;
+    values.connection.timeout = 10000;
+    values.connection.proxyType = net::ProxyType::Direct; // as the bare requests
+    services::SetServiceSettings(values);
 
     int result = BenchTranslation(shipped, count);
     if (result == 0) {

@@ -2,14 +2,14 @@
 
 #include <objbase.h>
 
-#include "app/Messages.h"
-#include "common/MessageFilter.h"
+#include "utils/Messages.h"
+#include "ui/MessageFilter.h"
 #include "resource.h"
-#include "utils/Fonts.h"
-#include "utils/Images.h"
-#include "windows/ApplicationWindow.h"
+#include "ui/Fonts.h"
+#include "ui/Images.h"
+#include "app/ApplicationWindow.h"
 
-namespace common {
+namespace app {
 namespace {
 
 // COM for this thread in the multithreaded apartment, which the worker and the
@@ -56,7 +56,7 @@ int RunMessageLoop(HACCEL accelerators) {
         if (got == -1) {
             continue;
         }
-        if (OfferToMessageFilters(message, accelerators)) {
+        if (common::OfferToMessageFilters(message, accelerators)) {
             continue;
         }
         TranslateMessage(&message);
@@ -67,7 +67,7 @@ int RunMessageLoop(HACCEL accelerators) {
 int RunApplication(HINSTANCE instance) {
     // One copy per desktop: a second start only asks the first to show its
     // main window.
-    if (HWND running = FindWindowW(kApplicationWindowClass, nullptr)) {
+    if (HWND running = FindWindowW(utils::kApplicationWindowClass, nullptr)) {
         PostMessageW(running, WM_COMMAND, MAKEWPARAM(ID_SHOW_MAIN_WINDOW, 0), 0);
         return 0;
     }
@@ -75,7 +75,7 @@ int RunApplication(HINSTANCE instance) {
     ComApartment com;
     // Rich edit controls are created by class name, so the library stays loaded.
     LoadedLibrary richEdit(L"riched20.dll");
-    utils::DialogFont();
+    ui::DialogFont();
 
     // Accelerator tables loaded from resources are freed with the process.
     HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
@@ -89,9 +89,9 @@ int RunApplication(HINSTANCE instance) {
     }
     // The window objects are gone; the shared drawing objects go before the
     // rich edit library and COM.
-    utils::DeleteSharedFonts();
-    utils::DestroyFlagImageList();
+    ui::DeleteSharedFonts();
+    ui::DestroyFlagImageList();
     return exitCode;
 }
 
-} // namespace common
+} // namespace app

@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 
-namespace common {
+namespace app {
 
 // The whole run of the program: the single-instance test, start-up, the
 // message loop and the final clean-up. Returns the exit code.
@@ -11,4 +11,4 @@ int RunApplication(HINSTANCE instance);
 // offered to the registered message filters first, with `accelerators`.
 int RunMessageLoop(HACCEL accelerators);
 
-} // namespace common
+} // namespace app

@@ -4,5 +4,5 @@
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
     // No command line is read.
-    return common::RunApplication(instance);
+    return app::RunApplication(instance);
 }

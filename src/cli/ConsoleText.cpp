@@ -2,10 +2,10 @@
 
 #include <algorithm>
 
-#include "services/CommandLine.h"
+#include "cli/CommandLine.h"
 #include "utils/TextConversion.h"
 
-namespace utils {
+namespace cli {
 namespace {
 
 bool IsConsole(HANDLE handle) {
@@ -44,7 +44,7 @@ bool WriteConsoleText(HANDLE handle, std::wstring_view text) {
 }
 
 bool ReadConsoleText(HANDLE handle, std::wstring& text) {
-    constexpr size_t kLimit = services::CommandLine::kMaxTextLength + 1;
+    constexpr size_t kLimit = cli::CommandLine::kMaxTextLength + 1;
     std::wstring buffer(4096, L'\0');
     for (;;) {
         DWORD read = 0;
@@ -75,7 +75,7 @@ bool WriteStandardText(DWORD stream, std::wstring_view text) {
         return WriteConsoleText(handle, text);
     }
     std::string bytes;
-    if (!WideToCodePage(text, CP_UTF8, bytes)) {
+    if (!utils::WideToCodePage(text, CP_UTF8, bytes)) {
         return false;
     }
     return WriteAll(handle, bytes.data(), bytes.size());
@@ -93,16 +93,16 @@ bool ReadStandardInput(std::wstring& text) {
             return false;
         }
         std::string bytes;
-        if (!WideToCodePage(typed, CP_UTF8, bytes)) {
+        if (!utils::WideToCodePage(typed, CP_UTF8, bytes)) {
             return false;
         }
-        text = services::TextFromInput(bytes);
+        text = cli::TextFromInput(bytes);
         return true;
     }
 
     // A UTF-16 unit takes at most three UTF-8 bytes, so this is enough for the
     // capped text, a byte-order mark and a sequence cut at the end.
-    constexpr size_t kMaxBytes = services::CommandLine::kMaxTextLength * 3 + 8;
+    constexpr size_t kMaxBytes = cli::CommandLine::kMaxTextLength * 3 + 8;
     std::string bytes;
     char buffer[65536];
     while (bytes.size() < kMaxBytes) {
@@ -120,8 +120,8 @@ bool ReadStandardInput(std::wstring& text) {
         }
         bytes.append(buffer, read);
     }
-    text = services::TextFromInput(bytes);
+    text = cli::TextFromInput(bytes);
     return true;
 }
 
-} // namespace utils
+} // namespace cli

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace utils {
+namespace cli {
 
 // Writes text to standard output or standard error (STD_OUTPUT_HANDLE,
 // STD_ERROR_HANDLE): as UTF-16 through the console when the handle is one, as
@@ -16,4 +16,4 @@ bool WriteStandardText(DWORD stream, std::wstring_view text);
 // false when the input cannot be read.
 [[nodiscard]] bool ReadStandardInput(std::wstring& text);
 
-} // namespace utils
+} // namespace cli

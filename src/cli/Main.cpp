@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
-#include "app/DataFolder.h"
-#include "app/Settings.h"
+#include "utils/DataFolder.h"
+#include "settings/Settings.h"
 #include "cli/ConsoleText.h"
-#include "common/Locale.h"
-#include "services/CommandLine.h"
+#include "common/ServicesSettings.h"
+#include "locale/Locale.h"
+#include "cli/CommandLine.h"
 #include "services/ITranslateService.h"
-#include "services/Languages.h"
+#include "languages/Languages.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateData.h"
 #include "utils/TextConversion.h"
@@ -64,19 +65,19 @@ constexpr wchar_t kUsage[] = L"linguarist-cli translates text with Linguarist's 
                              L"  linguarist-cli translate --from English --to Spanish \"The cat is sleeping.\"\n";
 
 void Out(const std::wstring& text) {
-    static_cast<void>(utils::WriteStandardText(STD_OUTPUT_HANDLE, text));
+    static_cast<void>(cli::WriteStandardText(STD_OUTPUT_HANDLE, text));
 }
 
 void Err(const std::wstring& text) {
-    static_cast<void>(utils::WriteStandardText(STD_ERROR_HANDLE, L"linguarist-cli: " + text + L"\n"));
+    static_cast<void>(cli::WriteStandardText(STD_ERROR_HANDLE, L"linguarist-cli: " + text + L"\n"));
 }
 
 std::wstring LanguageList() {
     std::wstring list = L"\nLanguages:\n";
     std::wstring line = L" ";
-    for (int language = services::kLanguageFirstReal; language <= services::kLanguageLastReal; ++language) {
-        std::wstring entry = L" " + std::to_wstring(language) + L" " + services::LanguageName(language);
-        if (language < services::kLanguageLastReal) {
+    for (int language = languages::kLanguageFirstReal; language <= languages::kLanguageLastReal; ++language) {
+        std::wstring entry = L" " + std::to_wstring(language) + L" " + languages::LanguageName(language);
+        if (language < languages::kLanguageLastReal) {
             entry += L",";
         }
         if (line.size() + entry.size() > 80) {
@@ -113,13 +114,14 @@ bool OptionsFilePath(std::wstring& path) {
 
 void LoadSettingsReadOnly() {
     std::wstring path;
-    if (OptionsFilePath(path) && utils::FileExists(path) && !common::LoadSettingsFrom(path)) {
+    if (OptionsFilePath(path) && utils::FileExists(path) && !settings::LoadSettingsFrom(path)) {
         Err(path + L" could not be read; the default settings are used.");
     }
-    common::Locale& locale = common::GetLocale();
-    const int interfaceLanguage = common::GetSettings().languageUI;
-    if (!locale.Load(interfaceLanguage) && interfaceLanguage != services::kLanguageEnglish) {
-        static_cast<void>(locale.Load(services::kLanguageEnglish));
+    common::ShareSettingsWithServices();
+    locale::Locale& locale = locale::GetLocale();
+    const int interfaceLanguage = settings::GetSettings().languageUI;
+    if (!locale.Load(interfaceLanguage) && interfaceLanguage != languages::kLanguageEnglish) {
+        static_cast<void>(locale.Load(languages::kLanguageEnglish));
     }
 }
 
@@ -165,7 +167,7 @@ std::wstring Padded(std::wstring text, size_t width) {
 
 int ListServices() {
     const services::ServicesFactory& factory = services::GetServicesFactory();
-    const common::Settings& settings = common::GetSettings();
+    const settings::Settings& settings = settings::GetSettings();
     struct Row {
         std::wstring id, name, host, visible, capabilities;
     };
@@ -197,7 +199,7 @@ int ListServices() {
     return kExitSuccess;
 }
 
-int Translate(const services::CommandLine& commandLine) {
+int Translate(const cli::CommandLine& commandLine) {
     services::ServicesFactory& factory = services::GetServicesFactory();
     services::ITranslateService* service = nullptr;
     if (commandLine.serviceGiven) {
@@ -216,7 +218,7 @@ int Translate(const services::CommandLine& commandLine) {
     }
 
     std::wstring text = commandLine.text;
-    if (!commandLine.textGiven && !utils::ReadStandardInput(text)) {
+    if (!commandLine.textGiven && !cli::ReadStandardInput(text)) {
         Err(L"The text could not be read from standard input.");
         return kExitFailure;
     }
@@ -230,10 +232,10 @@ int Translate(const services::CommandLine& commandLine) {
     // Offline, the current service is often out of reach while another one,
     // such as the local engine, answers: only connection failures try others,
     // and only when the user did not name the service.
-    if (code != services::kResultSuccess && !commandLine.serviceGiven && services::IsConnectionFailure(code)) {
+    if (code != services::kResultSuccess && !commandLine.serviceGiven && cli::IsConnectionFailure(code)) {
         Err(Describe(*service) + L" failed: " + service->GetErrorText(code));
         const services::ITranslateService* failed = service;
-        for (services::ITranslateService* other : services::FallbackServices(factory, common::GetSettings(), failed)) {
+        for (services::ITranslateService* other : cli::FallbackServices(factory, settings::GetSettings().disabledServices, failed)) {
             record = services::TranslateData();
             record.text = text;
             record.sourceLang = commandLine.from;
@@ -259,17 +261,17 @@ int Translate(const services::CommandLine& commandLine) {
 }
 
 int Run(const std::vector<std::wstring>& arguments) {
-    services::CommandLine commandLine;
+    cli::CommandLine commandLine;
     std::wstring error;
-    if (!services::ParseCommandLine(arguments, commandLine, error)) {
+    if (!cli::ParseCommandLine(arguments, commandLine, error)) {
         Err(error + L"\nRun linguarist-cli --help for the usage.");
         return kExitUsage;
     }
-    if (commandLine.command == services::CommandLine::Command::Help) {
+    if (commandLine.command == cli::CommandLine::Command::Help) {
         const std::wstring usage = std::wstring(kUsage) + LanguageList();
         if (arguments.empty()) {
             // Nothing was asked: the usage is the answer, but not a success.
-            static_cast<void>(utils::WriteStandardText(STD_ERROR_HANDLE, usage));
+            static_cast<void>(cli::WriteStandardText(STD_ERROR_HANDLE, usage));
             return kExitUsage;
         }
         Out(usage);
@@ -277,7 +279,7 @@ int Run(const std::vector<std::wstring>& arguments) {
     }
 
     LoadSettingsReadOnly();
-    const common::Settings& settings = common::GetSettings();
+    const settings::Settings& settings = settings::GetSettings();
     services::ServicesFactory& factory = services::GetServicesFactory();
     if (!factory.StartServices()) {
         Err(factory.InitializationError());
@@ -290,7 +292,7 @@ int Run(const std::vector<std::wstring>& arguments) {
     factory.ApplyServicesOrder(settings.servicesOrder);
 
     const int result =
-        commandLine.command == services::CommandLine::Command::Services ? ListServices() : Translate(commandLine);
+        commandLine.command == cli::CommandLine::Command::Services ? ListServices() : Translate(commandLine);
     factory.DestroyServices();
     return result;
 }

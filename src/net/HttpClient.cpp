@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cwchar>
 
-namespace utils {
+namespace net {
 namespace {
 
 constexpr wchar_t kUserAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
@@ -178,19 +178,25 @@ HttpClient::~HttpClient() {
     WipeString(proxyPassword_);
 }
 
-void HttpClient::SetProxy(DWORD mode, const std::wstring& host, unsigned port, const std::wstring& userName,
+void HttpClient::SetProxy(ProxyType type, const std::wstring& host, unsigned port, const std::wstring& userName,
                           const std::wstring& password) {
-    proxyMode_ = mode <= kProxyNamed ? mode : kProxySystem;
+    const bool known = type == ProxyType::System || type == ProxyType::Direct || type == ProxyType::Manual;
+    proxyType_ = known ? type : ProxyType::System;
     // Credentials given for one named proxy must not follow the client to another one.
     proxyAddress_.clear();
     proxyUserName_.clear();
     WipeString(proxyPassword_);
-    if (proxyMode_ != kProxyNamed) {
+    if (proxyType_ != ProxyType::Manual) {
         return;
     }
     proxyAddress_ = host + L":" + std::to_wstring(port);
     proxyUserName_ = userName;
     proxyPassword_ = password;
+}
+
+void HttpClient::Configure(const ConnectionSettings& connection) {
+    SetTimeout(connection.timeout > 0 ? static_cast<DWORD>(connection.timeout) : 0);
+    SetProxy(connection.proxyType, connection.host, connection.port, connection.username, connection.password);
 }
 
 bool HttpClient::ApplyTimeouts(HINTERNET handle) const {
@@ -214,9 +220,9 @@ bool HttpClient::Open(const std::wstring& host) {
     DWORD accessType = INTERNET_OPEN_TYPE_PRECONFIG;
     const wchar_t* proxyName = nullptr;
     const wchar_t* proxyBypass = nullptr;
-    if (proxyMode_ == kProxyDirect) {
+    if (proxyType_ == ProxyType::Direct) {
         accessType = INTERNET_OPEN_TYPE_DIRECT;
-    } else if (proxyMode_ == kProxyNamed) {
+    } else if (proxyType_ == ProxyType::Manual) {
         accessType = INTERNET_OPEN_TYPE_PROXY;
         proxyName = proxyAddress_.c_str();
         proxyBypass = L"<local>";
@@ -361,11 +367,11 @@ bool HttpClient::ReadDecodedBody(bool requireOk, std::string& body) {
 bool HttpClient::ReadReply(std::wstring& text) {
     text.clear();
     std::string body;
-    return ReadDecodedBody(true, body) && Utf8ToWide(body.data(), body.size(), text);
+    return ReadDecodedBody(true, body) && utils::Utf8ToWide(body.data(), body.size(), text);
 }
 
 bool HttpClient::ReadReplyBytes(std::string& bytes) {
     return ReadDecodedBody(false, bytes);
 }
 
-} // namespace utils
+} // namespace net

@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
+#include "net/ConnectionSettings.h"
 #include "net/UniqueHinternet.h"
 
-namespace utils {
+namespace net {
 
 // Where a client connects: parsed from "name", "name:port", "http://name[:port]" or "https://name[:port]".
 struct HttpHost {
@@ -29,10 +30,6 @@ public:
     static constexpr std::size_t kMaxBodyBytes = 16u * 1024u * 1024u;
     static constexpr std::size_t kMaxDecodedBytes = 16u * 1024u * 1024u;
 
-    static constexpr DWORD kProxySystem = 0;
-    static constexpr DWORD kProxyDirect = 1;
-    static constexpr DWORD kProxyNamed = 2;
-
     HttpClient() = default;
     ~HttpClient();
 
@@ -43,9 +40,12 @@ public:
     void SetRequestFlags(DWORD flags) { requestFlags_ = flags; }
     // Connect, send and receive time-out in milliseconds; 0 keeps the system's defaults. Applies from the next Open.
     void SetTimeout(DWORD milliseconds) { timeout_ = milliseconds; }
-    // Applies from the next Open. Only mode 2 keeps the address and the credentials.
-    void SetProxy(DWORD mode, const std::wstring& host, unsigned port, const std::wstring& userName,
+    // Applies from the next Open. Only a manual proxy keeps the address and the credentials; a type
+    // outside the enumeration counts as the system's settings.
+    void SetProxy(ProxyType type, const std::wstring& host, unsigned port, const std::wstring& userName,
                   const std::wstring& password);
+    // The time-out and the proxy of `connection`, from the next Open.
+    void Configure(const ConnectionSettings& connection);
 
     [[nodiscard]] bool Open(const std::wstring& host);
     void Close();
@@ -70,7 +70,7 @@ private:
     UniqueHinternet request_;
     DWORD requestFlags_ = 0;
     DWORD timeout_ = 0;
-    DWORD proxyMode_ = kProxySystem;
+    ProxyType proxyType_ = ProxyType::System;
     std::wstring proxyAddress_;
     std::wstring proxyUserName_;
     std::wstring proxyPassword_;
@@ -80,4 +80,4 @@ private:
     bool replyExpected_ = false;
 };
 
-} // namespace utils
+} // namespace net

@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace utils {
+namespace net {
 
 // Owns one WinInet handle and closes it when replaced or destroyed.
 class UniqueHinternet {
@@ -39,4 +39,4 @@ private:
     HINTERNET handle_ = nullptr;
 };
 
-} // namespace utils
+} // namespace net

@@ -1,18 +1,13 @@
 #include "services/ServicesFactory.h"
 
-#include <commctrl.h>
-
 #include <algorithm>
 #include <utility>
 
-#include "app/DataFolder.h"
-#include "app/Settings.h"
+#include "utils/DataFolder.h"
 #include "json/TextFile.h"
-#include "services/Languages.h"
-#include "utils/ControlHelpers.h"
+#include "languages/Languages.h"
 #include "utils/Folders.h"
-#include "utils/Images.h"
-#include "utils/ScriptHost.h"
+#include "script/ScriptHost.h"
 #include "utils/TextConversion.h"
 #include "utils/SrwLock.h"
 
@@ -84,7 +79,7 @@ bool ServicesFactory::LoadServices() {
     }
 
     std::wstring core;
-    utils::ScriptHost coreHost;
+    script::ScriptHost coreHost;
     if (!ReadExistingText(utils::JoinPath(folder, kCoreFile), core) || !coreHost.Load(core)) {
         initializationError_ = L"Failed to read scripts core file.";
         return false;
@@ -263,46 +258,6 @@ void ServicesFactory::Register(ServicesFactoryObserver* observer) {
 
 void ServicesFactory::Unregister(ServicesFactoryObserver* observer) {
     observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
-}
-
-void ServicesFactory::FillLanguageList(HWND combo, const LanguageListOptions& options) const {
-    SendMessageW(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(utils::FlagImageList()));
-    const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
-    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
-
-    const common::Settings& settings = common::GetSettings();
-    if (options.autoEntry) {
-        std::wstring text = LanguageName(kLanguageAuto);
-        if (options.autoPair) {
-            text += L" (";
-            text += LanguageName(settings.languageFirst);
-            text += L"-";
-            text += LanguageName(settings.languageSecond);
-            text += L")";
-        }
-        AddListItem(text, 0, combo, -1, kLanguageAuto);
-    }
-    const ITranslateService* current = options.markUnsupported ? CurrentService() : nullptr;
-    for (int language = kLanguageFirstReal; language <= kLanguageLastReal; ++language) {
-        if (!options.includeDisabled && settings.IsLanguageDisabled(language)) {
-            continue;
-        }
-        const int image = current != nullptr && !current->IsLanguageSupported(language) ? 0 : language - 1;
-        AddListItem(LanguageName(language), image, combo, -1, language);
-    }
-    SendMessageW(combo, CB_SETCURSEL, selected != CB_ERR ? static_cast<WPARAM>(selected) : 0, 0);
-}
-
-int ServicesFactory::AddListItem(const std::wstring& text, int image, HWND combo, int position, LPARAM data) {
-    return utils::InsertExComboItem(combo, position, text, image, data);
-}
-
-LPARAM ServicesFactory::GetListItemData(int index, HWND combo) {
-    return utils::GetExComboItemData(combo, index);
-}
-
-int ServicesFactory::SelectListItemByData(HWND combo, LPARAM data) {
-    return utils::SelectExComboItemByData(combo, data);
 }
 
 ServicesFactory& GetServicesFactory() {

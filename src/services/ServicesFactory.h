@@ -12,18 +12,6 @@
 
 namespace services {
 
-// What FillLanguageList puts into a language list.
-struct LanguageListOptions {
-    // An "Auto-Detect" entry first (item data 1).
-    bool autoEntry = false;
-    // The automatic entry names the first/second pair: "Auto-Detect (English-Russian)".
-    bool autoPair = false;
-    // Languages in the DisabledLanguages setting are listed as well.
-    bool includeDisabled = false;
-    // Languages the current service does not support get the neutral image.
-    bool markUnsupported = false;
-};
-
 // The registry of loaded services, their order, the current service and the
 // observers of its changes.
 //
@@ -79,17 +67,6 @@ public:
     void Unregister(ServicesFactoryObserver* observer);
 
     [[nodiscard]] const std::wstring& InitializationError() const { return initializationError_; }
-
-    // Fills an extended combo box (ComboBoxEx32) with the language list;
-    // item data is the language number.
-    void FillLanguageList(HWND combo, const LanguageListOptions& options) const;
-
-    // Inserts an item with the image as normal and selected image; its index, or -1.
-    static int AddListItem(const std::wstring& text, int image, HWND combo, int position, LPARAM data);
-    // The data of the item at index (the selected one for -1); 0 when there is none.
-    [[nodiscard]] static LPARAM GetListItemData(int index, HWND combo);
-    // Selects the first item with that data; its index, or -1.
-    static int SelectListItemByData(HWND combo, LPARAM data);
 
 private:
     [[nodiscard]] ITranslateService* FindServiceLocked(int id) const;

@@ -1,5 +1,5 @@
 #pragma once
-#include "common/Observer.h"
+#include "locale/Observer.h"
 
 namespace services {
 

@@ -1,11 +1,11 @@
 #include "services/TranslateServiceImpl.h"
 
-#include "app/Settings.h"
-#include "common/Locale.h"
+#include "languages/Languages.h"
+#include "locale/Locale.h"
 #include "resource.h"
 #include "services/LanguageDetection.h"
-#include "services/Languages.h"
 #include "services/NetworkProbe.h"
+#include "services/ServiceSettings.h"
 
 namespace services {
 namespace {
@@ -58,11 +58,8 @@ TranslateServiceImpl::~TranslateServiceImpl() {
 }
 
 bool TranslateServiceImpl::Connect() {
-    const common::ConnectionSettings connection = common::GetConnectionSettings();
-    client_.SetTimeout(connection.timeout > 0 ? static_cast<DWORD>(connection.timeout) : 0);
+    client_.Configure(GetServiceSettings().connection);
     client_.SetRequestFlags(kRequestFlags);
-    client_.SetProxy(static_cast<DWORD>(connection.proxyType), connection.host, connection.port, connection.username,
-                     connection.password);
     return client_.Open(GetHost());
 }
 
@@ -103,7 +100,7 @@ int TranslateServiceImpl::Translate(TranslateData* record) {
     record->romanization.clear();
     record->time = LocalFileTimeNow();
 
-    if (IsRealLanguage(record->sourceLang) && record->sourceLang == record->translationLang) {
+    if (languages::IsRealLanguage(record->sourceLang) && record->sourceLang == record->translationLang) {
         record->translation = record->text;
         return kResultSuccess;
     }
@@ -127,15 +124,15 @@ int TranslateServiceImpl::Translate(TranslateData* record) {
 }
 
 int TranslateServiceImpl::ResolveLanguages(TranslateData& record) {
-    if (!IsRealLanguage(record.sourceLang)) {
-        if (UseAutoDetectCode() && IsRealLanguage(record.translationLang)) {
-            record.sourceLang = kLanguageAuto;
+    if (!languages::IsRealLanguage(record.sourceLang)) {
+        if (UseAutoDetectCode() && languages::IsRealLanguage(record.translationLang)) {
+            record.sourceLang = languages::kLanguageAuto;
         } else if (DetectLanguage(record.text, record.sourceLang) != kResultSuccess) {
             return kResultCantDetect;
         }
     }
-    if (!IsRealLanguage(record.translationLang)) {
-        const common::Settings& settings = common::GetSettings();
+    if (!languages::IsRealLanguage(record.translationLang)) {
+        const ServiceSettings settings = GetServiceSettings();
         record.translationLang =
             record.sourceLang == settings.languageFirst ? settings.languageSecond : settings.languageFirst;
     }
@@ -149,11 +146,11 @@ int TranslateServiceImpl::ResolveLanguages(TranslateData& record) {
 }
 
 int TranslateServiceImpl::DetectLanguage(const std::wstring& text, int& language) {
-    language = kLanguageUnknown;
-    const common::Settings& settings = common::GetSettings();
-    if ((settings.languageFirst == kLanguageRussian || settings.languageSecond == kLanguageRussian) &&
+    language = languages::kLanguageUnknown;
+    const ServiceSettings settings = GetServiceSettings();
+    if ((settings.languageFirst == languages::kLanguageRussian || settings.languageSecond == languages::kLanguageRussian) &&
         IsMostlyCyrillic(text)) {
-        language = kLanguageRussian;
+        language = languages::kLanguageRussian;
         return kResultSuccess;
     }
     if (detectDelegate_ != nullptr) {
@@ -185,7 +182,7 @@ int TranslateServiceImpl::PlayText(const std::wstring& text, int language) {
     if (code != kResultSuccess) {
         return code;
     }
-    if (!IsRealLanguage(language)) {
+    if (!languages::IsRealLanguage(language)) {
         code = DetectLanguage(text, language);
         if (code != kResultSuccess) {
             return code;
@@ -195,7 +192,7 @@ int TranslateServiceImpl::PlayText(const std::wstring& text, int language) {
 }
 
 std::wstring TranslateServiceImpl::GetErrorText(int code) const {
-    return common::GetString(ErrorStringId(code));
+    return locale::GetString(ErrorStringId(code));
 }
 
 ITranslateService* TranslateServiceImpl::GetDelegate(uint32_t capability) const {
@@ -252,7 +249,7 @@ int TranslateServiceImpl::SendDetectLanguageRequest(const std::wstring&, std::ws
 }
 
 int TranslateServiceImpl::BuildDetectLanguageResponse(const std::wstring&, int& language) {
-    language = kLanguageUnknown;
+    language = languages::kLanguageUnknown;
     return kResultSuccess;
 }
 

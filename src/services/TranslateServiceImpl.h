@@ -55,10 +55,10 @@ protected:
     // Closes the connection now; only on the thread that uses the client.
     void CloseConnection();
 
-    utils::HttpClient& Client() { return client_; }
+    net::HttpClient& Client() { return client_; }
 
 private:
-    utils::HttpClient client_;
+    net::HttpClient client_;
     // Not owned.
     ITranslateService* translateDelegate_ = nullptr;
     ITranslateService* detectDelegate_ = nullptr;

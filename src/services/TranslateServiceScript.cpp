@@ -3,12 +3,12 @@
 #include <string>
 #include <vector>
 
-#include "app/DataFolder.h"
-#include "app/Settings.h"
+#include "languages/Languages.h"
 #include "services/AudioBuffer.h"
 #include "services/AudioHandOff.h"
-#include "services/Languages.h"
+#include "services/ServiceSettings.h"
 #include "services/ServicesFactory.h"
+#include "utils/DataFolder.h"
 #include "utils/TextConversion.h"
 
 namespace services {
@@ -66,7 +66,7 @@ bool PropertyLanguage(const VARIANT& value, int& language) {
     VARIANT converted;
     VariantInit(&converted);
     bool ok = SUCCEEDED(VariantChangeType(&converted, const_cast<VARIANT*>(&value), 0, VT_I4)) &&
-              V_VT(&converted) == VT_I4 && IsRealLanguage(V_I4(&converted));
+              V_VT(&converted) == VT_I4 && languages::IsRealLanguage(V_I4(&converted));
     if (ok) {
         language = V_I4(&converted);
     }
@@ -89,7 +89,7 @@ private:
 
 // The reply of a POST listen request as bytes, capped at the client's limit.
 // Audio comes as raw bytes, whatever the reply's status says.
-bool ReadAudioReply(utils::HttpClient& client, std::string& bytes) {
+bool ReadAudioReply(net::HttpClient& client, std::string& bytes) {
     return client.ReadReplyBytes(bytes);
 }
 
@@ -134,9 +134,9 @@ bool TranslateServiceScript::Initialize(const std::wstring& folder, const std::w
     if (!utils::ProgramFolderPath(programFolder, L"")) {
         return false;
     }
-    VARIANT initialize[] = {utils::TextArgument(programFolder), utils::TextArgument(kProgramVersion),
-                            utils::TextArgument(folder_), utils::IntegerArgument(common::GetSettings().languageFirst),
-                            utils::BooleanArgument(false)};
+    VARIANT initialize[] = {script::TextArgument(programFolder), script::TextArgument(kProgramVersion),
+                            script::TextArgument(folder_), script::IntegerArgument(GetServiceSettings().languageFirst),
+                            script::BooleanArgument(false)};
     std::wstring ignored;
     if (!script_.CallString(L"Core_InitializeVariables", initialize, 5, ignored)) {
         return false;
@@ -203,8 +203,8 @@ bool TranslateServiceScript::ResolveCapabilities() {
     }
     languages_.clear();
     if (HasCapability(CapabilityDetectLanguage)) {
-        for (int language = kLanguageFirstReal; language <= kLanguageLastReal; ++language) {
-            VARIANT arguments[] = {utils::IntegerArgument(language)};
+        for (int language = languages::kLanguageFirstReal; language <= languages::kLanguageLastReal; ++language) {
+            VARIANT arguments[] = {script::IntegerArgument(language)};
             bool supported = false;
             if (script_.CallBoolean(L"Core_IsLanguageSupported", arguments, 1, supported)) {
                 languages_[language] = supported;
@@ -223,7 +223,7 @@ bool TranslateServiceScript::IsLanguageSupported(int language) const {
 }
 
 int TranslateServiceScript::CodeFromLanguage(int language, std::wstring& code) {
-    VARIANT arguments[] = {utils::IntegerArgument(language)};
+    VARIANT arguments[] = {script::IntegerArgument(language)};
     return script_.CallString(L"Core_CodeFromLanguage", arguments, 1, code) ? kResultSuccess : kResultScriptError;
 }
 
@@ -236,9 +236,9 @@ bool TranslateServiceScript::CallWithText(const wchar_t* name, const std::wstrin
                                           std::initializer_list<int> languages, std::wstring& result) {
     std::vector<VARIANT> arguments;
     arguments.reserve(1 + languages.size());
-    arguments.push_back(utils::TextArgument(text));
+    arguments.push_back(script::TextArgument(text));
     for (int language : languages) {
-        arguments.push_back(utils::IntegerArgument(language));
+        arguments.push_back(script::IntegerArgument(language));
     }
     return script_.CallString(name, arguments.data(), static_cast<UINT>(arguments.size()), result);
 }
@@ -300,17 +300,17 @@ int TranslateServiceScript::BuildTranslateResponse(const std::wstring& reply, Tr
     if (record == nullptr) {
         return kResultNoRecord;
     }
-    VARIANT arguments[] = {utils::TextArgument(reply), utils::IntegerArgument(record->sourceLang),
-                           utils::IntegerArgument(record->translationLang)};
+    VARIANT arguments[] = {script::TextArgument(reply), script::IntegerArgument(record->sourceLang),
+                           script::IntegerArgument(record->translationLang)};
     utils::ComPtr<IDispatch> object;
     if (!script_.CallObject(L"Service_TranslateBuildResponse", arguments, 3, object)) {
         return kResultScriptError;
     }
     VariantHolder translation, sourceLang, translationLang, romanization;
-    if (FAILED(utils::ScriptHost::GetProperty(object.Get(), L"translation", translation.Get())) ||
-        FAILED(utils::ScriptHost::GetProperty(object.Get(), L"sourceLang", sourceLang.Get())) ||
-        FAILED(utils::ScriptHost::GetProperty(object.Get(), L"translationLang", translationLang.Get())) ||
-        FAILED(utils::ScriptHost::GetProperty(object.Get(), L"romanization", romanization.Get()))) {
+    if (FAILED(script::ScriptHost::GetProperty(object.Get(), L"translation", translation.Get())) ||
+        FAILED(script::ScriptHost::GetProperty(object.Get(), L"sourceLang", sourceLang.Get())) ||
+        FAILED(script::ScriptHost::GetProperty(object.Get(), L"translationLang", translationLang.Get())) ||
+        FAILED(script::ScriptHost::GetProperty(object.Get(), L"romanization", romanization.Get()))) {
         return kResultScriptError;
     }
     std::wstring translationText;
@@ -325,8 +325,8 @@ int TranslateServiceScript::BuildTranslateResponse(const std::wstring& reply, Tr
     if (record->translation.empty()) {
         return kResultEmptyTranslation;
     }
-    if (!IsRealLanguage(record->sourceLang)) {
-        record->sourceLang = kLanguageAuto;
+    if (!languages::IsRealLanguage(record->sourceLang)) {
+        record->sourceLang = languages::kLanguageAuto;
     }
     return kResultSuccess;
 }
@@ -340,12 +340,12 @@ int TranslateServiceScript::SendDetectLanguageRequest(const std::wstring& text, 
 }
 
 int TranslateServiceScript::BuildDetectLanguageResponse(const std::wstring& reply, int& language) {
-    VARIANT arguments[] = {utils::TextArgument(reply)};
+    VARIANT arguments[] = {script::TextArgument(reply)};
     int detected = 0;
     if (!script_.CallInteger(L"Service_DetectLanguageBuildResponse", arguments, 1, detected)) {
         return kResultScriptError;
     }
-    if (!IsRealLanguage(detected)) {
+    if (!languages::IsRealLanguage(detected)) {
         return kResultCantDetect;
     }
     language = detected;

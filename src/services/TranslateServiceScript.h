@@ -7,7 +7,8 @@
 #include <unordered_map>
 
 #include "services/TranslateServiceImpl.h"
-#include "utils/ScriptHost.h"
+#include "script/ScriptHost.h"
+#include "utils/Version.h"
 
 namespace services {
 
@@ -19,7 +20,7 @@ class ServicesFactory;
 class TranslateServiceScript : public TranslateServiceImpl {
 public:
     // The program version handed to the scripts.
-    static constexpr wchar_t kProgramVersion[] = L"3.1.1";
+    static constexpr wchar_t kProgramVersion[] = LINGUARIST_VERSION_WIDE;
 
     // `registry` is where ResolveCapabilities looks for delegates; null means the process-wide one.
     explicit TranslateServiceScript(const ServicesFactory* registry = nullptr);
@@ -88,7 +89,7 @@ private:
     [[nodiscard]] bool CapabilityValue(const wchar_t* function, int& value);
 
     const ServicesFactory* registry_;
-    utils::ScriptHost script_;
+    script::ScriptHost script_;
     int id_ = 0;
     std::wstring folder_;
     std::wstring version_;

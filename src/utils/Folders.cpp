@@ -2,9 +2,17 @@
 
 #include <windows.h>
 
-#include "app/DataFolder.h"
-
 namespace utils {
+
+std::wstring JoinPath(std::wstring_view base, std::wstring_view part) {
+    std::wstring path(base);
+    const auto isSeparator = [](wchar_t c) { return c == L'\\' || c == L'/'; };
+    if (!base.empty() && !part.empty() && !isSeparator(base.back()) && !isSeparator(part.front())) {
+        path.push_back(L'\\');
+    }
+    path.append(part);
+    return path;
+}
 
 std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
     std::vector<std::wstring> names;

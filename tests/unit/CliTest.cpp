@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
-#include "services/CommandLine.h"
+#include "settings/Settings.h"
+#include "cli/CommandLine.h"
 #include "services/ITranslateService.h"
 #include "services/ServicesFactory.h"
 #include "support/ServiceFixtures.h"
 #include "support/TempFolder.h"
 
-using services::CommandLine;
-using services::ParseCommandLine;
+using cli::CommandLine;
+using cli::ParseCommandLine;
 using testing_support::ServiceScriptOptions;
 using testing_support::TestCoreScript;
 using testing_support::TestServiceScript;
@@ -166,42 +166,42 @@ TEST(CliLanguagesTest, NamesInAnyCaseAndNumbers) {
         {L"", true, -1},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(services::LanguageFromArgument(c.argument, c.allowAuto), c.language)
+        EXPECT_EQ(cli::LanguageFromArgument(c.argument, c.allowAuto), c.language)
             << testing_support::ToUtf8(c.argument) << (c.allowAuto ? " (auto allowed)" : "");
     }
 }
 
 TEST(CliLanguagesTest, CloseNamesForMisspeltOrPartialNames) {
-    EXPECT_EQ(services::CloseLanguageNames(L"Spansih"), std::vector<std::wstring>{L"Spanish"});
-    EXPECT_EQ(services::CloseLanguageNames(L"portugese"), std::vector<std::wstring>{L"Portuguese"});
-    EXPECT_EQ(services::CloseLanguageNames(L"CHINESE"),
+    EXPECT_EQ(cli::CloseLanguageNames(L"Spansih"), std::vector<std::wstring>{L"Spanish"});
+    EXPECT_EQ(cli::CloseLanguageNames(L"portugese"), std::vector<std::wstring>{L"Portuguese"});
+    EXPECT_EQ(cli::CloseLanguageNames(L"CHINESE"),
               (std::vector<std::wstring>{L"Chinese (Simplified)", L"Chinese (Traditional)"}));
     // A part of a name comes before a near spelling.
-    const std::vector<std::wstring> swe = services::CloseLanguageNames(L"swed");
+    const std::vector<std::wstring> swe = cli::CloseLanguageNames(L"swed");
     ASSERT_FALSE(swe.empty());
     EXPECT_EQ(swe.front(), L"Swedish");
-    EXPECT_TRUE(services::CloseLanguageNames(L"Klingon").empty());
-    EXPECT_TRUE(services::CloseLanguageNames(L"").empty());
-    EXPECT_EQ(services::CloseLanguageNames(L"an", 5).size(), 0u);
+    EXPECT_TRUE(cli::CloseLanguageNames(L"Klingon").empty());
+    EXPECT_TRUE(cli::CloseLanguageNames(L"").empty());
+    EXPECT_EQ(cli::CloseLanguageNames(L"an", 5).size(), 0u);
 }
 
 TEST(CliInputTest, Utf8InputIsExactTrimmedAndCapped) {
     // "  Está ñandú 😀\r\n" with a byte-order mark.
     const std::string input = "\xEF\xBB\xBF  Est\xC3\xA1 \xC3\xB1"
                               "and\xC3\xBA \xF0\x9F\x98\x80\r\n";
-    EXPECT_EQ(services::TextFromInput(input), L"Est\u00E1 \u00F1and\u00FA \xD83D\xDE00");
-    EXPECT_EQ(services::TextFromInput(""), L"");
-    EXPECT_EQ(services::TextFromInput("\xEF\xBB\xBF"), L"");
-    EXPECT_EQ(services::TextFromInput(" \t\r\n"), L"");
+    EXPECT_EQ(cli::TextFromInput(input), L"Est\u00E1 \u00F1and\u00FA \xD83D\xDE00");
+    EXPECT_EQ(cli::TextFromInput(""), L"");
+    EXPECT_EQ(cli::TextFromInput("\xEF\xBB\xBF"), L"");
+    EXPECT_EQ(cli::TextFromInput(" \t\r\n"), L"");
 
     const size_t cap = CommandLine::kMaxTextLength;
     const std::string longInput(cap + 10, 'a');
-    EXPECT_EQ(services::TextFromInput(longInput), std::wstring(cap, L'a'));
+    EXPECT_EQ(cli::TextFromInput(longInput), std::wstring(cap, L'a'));
 
     // An emoji that would straddle the cap is left out whole, not cut in half.
     std::string straddling(cap - 1, 'b');
     straddling += "\xF0\x9F\x98\x80tail";
-    const std::wstring text = services::TextFromInput(straddling);
+    const std::wstring text = cli::TextFromInput(straddling);
     EXPECT_EQ(text, std::wstring(cap - 1, L'b'));
 }
 
@@ -231,7 +231,7 @@ TEST(CliFallbackTest, VisibleEnabledTranslatorsInListOrder) {
     ASSERT_TRUE(factory.StartServices()) << testing_support::ToUtf8(factory.InitializationError());
     factory.ApplyServicesOrder({7, 1, 6});
 
-    common::Settings settings;
+    settings::Settings settings;
     settings.disabledServices = {4};
     const auto ids = [](const std::vector<services::ITranslateService*>& list) {
         std::vector<int> result;
@@ -242,12 +242,12 @@ TEST(CliFallbackTest, VisibleEnabledTranslatorsInListOrder) {
     };
     services::ITranslateService* current = factory.FindService(1);
     ASSERT_NE(current, nullptr);
-    EXPECT_EQ(ids(services::FallbackServices(factory, settings, current)), (std::vector<int>{7, 6, 5}));
+    EXPECT_EQ(ids(cli::FallbackServices(factory, settings.disabledServices, current)), (std::vector<int>{7, 6, 5}));
     // Whichever service failed is the one left out.
-    EXPECT_EQ(ids(services::FallbackServices(factory, settings, factory.FindService(7))), (std::vector<int>{1, 6, 5}));
+    EXPECT_EQ(ids(cli::FallbackServices(factory, settings.disabledServices, factory.FindService(7))), (std::vector<int>{1, 6, 5}));
 
     for (int code = 0; code <= 13; ++code) {
-        EXPECT_EQ(services::IsConnectionFailure(code), code >= 2 && code <= 4) << code;
+        EXPECT_EQ(cli::IsConnectionFailure(code), code >= 2 && code <= 4) << code;
     }
     factory.DestroyServices();
 }

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "app/DataFolder.h"
+#include "utils/DataFolder.h"
 #include "utils/TextConversion.h"
 
 namespace {

@@ -10,9 +10,9 @@
 using testing_support::FakeHttpServer;
 using testing_support::FakeReply;
 using testing_support::RecordedRequest;
-using utils::HttpClient;
-using utils::HttpHost;
-using utils::ParseHttpHost;
+using net::HttpClient;
+using net::HttpHost;
+using net::ParseHttpHost;
 
 namespace {
 
@@ -64,7 +64,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(server_.Start());
         client_.SetRequestFlags(kServiceFlags);
-        client_.SetProxy(HttpClient::kProxyDirect, L"", 0, L"", L"");
+        client_.SetProxy(net::ProxyType::Direct, L"", 0, L"", L"");
     }
 
     // Serves reply at "/r" and fetches it with a fresh connection; true when the client accepted the reply.
@@ -370,7 +370,7 @@ TEST_F(HttpClientTest, SlowReplyWithinTheTimeoutArrives) {
 
 TEST_F(HttpClientTest, NamedProxyReceivesTheRequestsForTheHost) {
     server_.SetHandler([](const RecordedRequest&) { return Reply(200, "via proxy"); });
-    client_.SetProxy(HttpClient::kProxyNamed, L"127.0.0.1", server_.Port(), L"", L"");
+    client_.SetProxy(net::ProxyType::Manual, L"127.0.0.1", server_.Port(), L"", L"");
     for (const wchar_t* host : {L"translate.invalid", L"http://translate.invalid:8081"}) {
         ASSERT_TRUE(client_.Open(host));
         ASSERT_TRUE(client_.SendRequest(nullptr, L"/p?q=1", nullptr, nullptr, 0));
@@ -393,14 +393,14 @@ TEST_F(HttpClientTest, OnlyTheNamedModeUsesTheProxyAddress) {
     proxy.SetHandler([](const RecordedRequest&) { return Reply(200, "from the proxy"); });
     server_.SetReply("/p", Reply(200, "direct"));
     // 7 is no mode and counts as the system's configuration, which has no proxy here.
-    for (DWORD mode : {HttpClient::kProxySystem, HttpClient::kProxyDirect, DWORD{7}}) {
-        client_.SetProxy(HttpClient::kProxyNamed, L"127.0.0.1", proxy.Port(), L"user", L"secret");
+    for (net::ProxyType mode : {net::ProxyType::System, net::ProxyType::Direct, static_cast<net::ProxyType>(7)}) {
+        client_.SetProxy(net::ProxyType::Manual, L"127.0.0.1", proxy.Port(), L"user", L"secret");
         client_.SetProxy(mode, L"127.0.0.1", proxy.Port(), L"user", L"secret");
-        ASSERT_TRUE(client_.Open(server_.Host())) << mode;
-        ASSERT_TRUE(client_.SendRequest(nullptr, L"/p", nullptr, nullptr, 0)) << mode;
+        ASSERT_TRUE(client_.Open(server_.Host())) << static_cast<int>(mode);
+        ASSERT_TRUE(client_.SendRequest(nullptr, L"/p", nullptr, nullptr, 0)) << static_cast<int>(mode);
         std::wstring text;
-        ASSERT_TRUE(client_.ReadReply(text)) << mode;
-        EXPECT_EQ(L"direct", text) << mode;
+        ASSERT_TRUE(client_.ReadReply(text)) << static_cast<int>(mode);
+        EXPECT_EQ(L"direct", text) << static_cast<int>(mode);
     }
     EXPECT_TRUE(proxy.Requests().empty());
     for (const RecordedRequest& request : server_.Requests()) {
@@ -414,7 +414,7 @@ TEST_F(HttpClientTest, NamedProxyIsBypassedForLocalNames) {
     ASSERT_TRUE(proxy.Start());
     proxy.SetHandler([](const RecordedRequest&) { return Reply(200, "from the proxy"); });
     server_.SetReply("/p", Reply(200, "direct"));
-    client_.SetProxy(HttpClient::kProxyNamed, L"127.0.0.1", proxy.Port(), L"", L"");
+    client_.SetProxy(net::ProxyType::Manual, L"127.0.0.1", proxy.Port(), L"", L"");
     ASSERT_TRUE(client_.Open(L"localhost:" + std::to_wstring(server_.Port())));
     ASSERT_TRUE(client_.SendRequest(nullptr, L"/p", nullptr, nullptr, 0));
     std::wstring text;
@@ -440,7 +440,7 @@ TEST_F(HttpClientTest, ProxyCredentialsAnswerTheProxyChallenge) {
             }
             return Reply(407, "", {{"Proxy-Authenticate", "Basic realm=\"proxy\""}});
         });
-        client_.SetProxy(HttpClient::kProxyNamed, L"127.0.0.1", server_.Port(), c.user, c.password);
+        client_.SetProxy(net::ProxyType::Manual, L"127.0.0.1", server_.Port(), c.user, c.password);
         ASSERT_TRUE(client_.Open(L"translate.invalid"));
         ASSERT_TRUE(client_.SendRequest(nullptr, L"/p", nullptr, nullptr, 0));
         std::wstring text;

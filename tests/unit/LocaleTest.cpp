@@ -11,18 +11,19 @@
 #include <string>
 #include <vector>
 
-#include "common/Locale.h"
-#include "common/LocaleList.h"
+#include "controls/LanguageList.h"
+#include "locale/Locale.h"
+#include "locale/LocaleList.h"
 #include "json/TextFile.h"
 #include "json/Value.h"
-#include "services/Languages.h"
+#include "languages/Languages.h"
 #include "support/TempFolder.h"
 #include "utils/TextConversion.h"
 #include "utils/TextFormat.h"
 
 namespace {
 
-using common::Locale;
+using locale::Locale;
 using testing_support::TempFolder;
 
 constexpr int kDutch = 16;
@@ -103,7 +104,7 @@ std::wstring Text(HWND window) {
     return buffer;
 }
 
-class RecordingObserver : public common::LocaleObserver {
+class RecordingObserver : public locale::LocaleObserver {
 public:
     explicit RecordingObserver(std::vector<const RecordingObserver*>& calls) : calls_(calls) {}
     void OnLocaleChanged() override {
@@ -127,8 +128,8 @@ TEST(Locale, StringsFallBackFromLocaleToTableToNumber) {
     // Nothing loaded yet: the built-in table, then the number.
     EXPECT_EQ(locale.GetString(171), L"Clear the current translation (Ctrl+N)");
     EXPECT_EQ(locale.GetString(175), L"175");
-    EXPECT_EQ(common::GetString(175), L"175");
-    EXPECT_EQ(common::GetString(32816), L"Help\tF1");
+    EXPECT_EQ(locale::GetString(175), L"175");
+    EXPECT_EQ(locale::GetString(32816), L"Help\tF1");
 
     ASSERT_TRUE(locale.Load(kGerman));
     EXPECT_EQ(locale.GetString(171), L"Übersetzung löschen");
@@ -444,7 +445,7 @@ TEST(Locale, HugeAndBadlyEncodedFilesLoadWithoutHarm) {
     };
     for (const auto& file : files) {
         folder.AddBytes(file.folder, file.bytes);
-        const int language = services::LanguageFromName(file.folder);
+        const int language = languages::LanguageFromName(file.folder);
         Locale locale(folder.Root());
         if (locale.Load(language)) {
             // Whatever was well formed is there; random bytes hold no such entry.
@@ -470,7 +471,7 @@ TEST(LocaleList, ListsFoldersNamedAfterLanguagesWithALoadableFile) {
     ASSERT_TRUE(json::WriteTextFile(folder.Root() + L"\\Spanish\\help.txt", L"Ayuda"));
     ASSERT_TRUE(json::WriteTextFile(folder.Root() + L"\\Russian", L"{}")); // a file, not a folder
 
-    std::vector<common::LocaleListItem> items = common::ListInstalledLocales(folder.Root());
+    std::vector<locale::LocaleListItem> items = locale::ListInstalledLocales(folder.Root());
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.language < b.language; });
     ASSERT_EQ(items.size(), 3u);
     EXPECT_EQ(items[0].language, kDutch);
@@ -482,7 +483,7 @@ TEST(LocaleList, ListsFoldersNamedAfterLanguagesWithALoadableFile) {
     EXPECT_EQ(items[2].text, L"German - Deutsch");
     EXPECT_EQ(items[2].image, kGerman - 1);
 
-    EXPECT_TRUE(common::ListInstalledLocales(folder.Root() + L"\\missing").empty());
+    EXPECT_TRUE(locale::ListInstalledLocales(folder.Root() + L"\\missing").empty());
 }
 
 TEST(LocaleList, FillsAnExtendedComboBoxAndSelectsTheCurrentLanguage) {
@@ -499,7 +500,7 @@ TEST(LocaleList, FillsAnExtendedComboBoxAndSelectsTheCurrentLanguage) {
     ASSERT_NE(combo, nullptr);
 
     for (int pass = 0; pass < 2; ++pass) {
-        const int selected = common::FillLocaleList(combo, kGerman, folder.Root());
+        const int selected = controls::FillLocaleList(combo, kGerman, folder.Root());
         ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 2) << "filling again replaces the items";
         ASSERT_GE(selected, 0);
         EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), selected);
@@ -523,7 +524,7 @@ TEST(LocaleList, FillsAnExtendedComboBoxAndSelectsTheCurrentLanguage) {
         EXPECT_EQ(texts, (std::map<LPARAM, std::wstring>{{kEnglish, L"English"}, {kGerman, L"German - Deutsch"}}));
     }
 
-    EXPECT_EQ(common::FillLocaleList(combo, kFrench, folder.Root()), -1);
+    EXPECT_EQ(controls::FillLocaleList(combo, kFrench, folder.Root()), -1);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), CB_ERR);
     DestroyWindow(host);
 }

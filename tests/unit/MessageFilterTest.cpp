@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/MessageFilter.h"
+#include "ui/MessageFilter.h"
 
 namespace {
 

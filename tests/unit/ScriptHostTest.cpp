@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "utils/ScriptHost.h"
+#include "script/ScriptHost.h"
 
-using utils::BooleanArgument;
+using script::BooleanArgument;
 using utils::ComPtr;
-using utils::IntegerArgument;
-using utils::ScriptHost;
-using utils::TextArgument;
+using script::IntegerArgument;
+using script::ScriptHost;
+using script::TextArgument;
 
 namespace {
 
@@ -322,20 +322,20 @@ TEST(EncodeUriComponent, EncodesAsTheEngineDoes) {
     };
     for (const Case& c : cases) {
         std::wstring encoded = L"stale";
-        ASSERT_TRUE(utils::EncodeUriComponent(c.text, encoded)) << c.text;
+        ASSERT_TRUE(script::EncodeUriComponent(c.text, encoded)) << c.text;
         EXPECT_EQ(encoded, c.encoded);
     }
     // A character outside the basic plane: Windows' engine encodes its four UTF-8
     // bytes, Wine's refuses it; either way no other text comes back.
     std::wstring encoded = L"stale";
-    if (utils::EncodeUriComponent(L"\xD83D\xDE00", encoded)) {
+    if (script::EncodeUriComponent(L"\xD83D\xDE00", encoded)) {
         EXPECT_EQ(encoded, L"%F0%9F%98%80");
     } else {
         EXPECT_TRUE(encoded.empty());
     }
     // A lone surrogate has no UTF-8 form: the engine throws and nothing comes back.
     encoded = L"stale";
-    EXPECT_FALSE(utils::EncodeUriComponent(std::wstring(1, wchar_t(0xD800)), encoded));
+    EXPECT_FALSE(script::EncodeUriComponent(std::wstring(1, wchar_t(0xD800)), encoded));
     EXPECT_TRUE(encoded.empty());
 }
 

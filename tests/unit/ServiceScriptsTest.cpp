@@ -9,17 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
 #include "json/TextFile.h"
 #include "services/AudioHandOff.h"
 #include "services/ITranslateService.h"
-#include "services/Languages.h"
+#include "languages/Languages.h"
 #include "services/NetworkProbe.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateServiceScript.h"
 #include "support/FakeHttpServer.h"
+#include "support/ServiceFixtures.h"
 #include "support/TempFolder.h"
-#include "utils/ScriptHost.h"
+#include "script/ScriptHost.h"
 #include "utils/TextConversion.h"
 
 using services::ITranslateService;
@@ -30,13 +31,13 @@ using testing_support::FakeHttpServer;
 using testing_support::FakeReply;
 using testing_support::RecordedRequest;
 using testing_support::TempFolder;
-using utils::IntegerArgument;
-using utils::ScriptHost;
-using utils::TextArgument;
+using script::IntegerArgument;
+using script::ScriptHost;
+using script::TextArgument;
 
 namespace {
 
-constexpr int kAuto = services::kLanguageAuto;
+constexpr int kAuto = languages::kLanguageAuto;
 constexpr int kEnglish = 17;
 constexpr int kGerman = 23;
 constexpr int kItalian = 31;
@@ -152,9 +153,9 @@ TEST_F(CoreScriptTest, LanguageTablesFollowTheProgramsNumbering) {
 
     std::vector<std::wstring> iso1;
     std::vector<std::wstring> iso3;
-    for (int n = 0; n < services::kLanguageCount; ++n) {
-        EXPECT_EQ(Call(L"T_Name", n), services::LanguageName(n)) << n;
-        if (!services::IsRealLanguage(n)) {
+    for (int n = 0; n < languages::kLanguageCount; ++n) {
+        EXPECT_EQ(Call(L"T_Name", n), languages::LanguageName(n)) << n;
+        if (!languages::IsRealLanguage(n)) {
             continue;
         }
         iso1.push_back(Call(L"T_Iso1", n));
@@ -298,7 +299,7 @@ TEST(ShippedServicesTest, RegistryLoadsEveryServiceWithItsDescription) {
     }
 
     // The default order of the settings puts the shipped services in a sensible order; web search stays out.
-    factory.ApplyServicesOrder(common::Settings().servicesOrder);
+    factory.ApplyServicesOrder(settings::Settings().servicesOrder);
     std::vector<int> ids;
     for (ITranslateService* service : factory.Services()) {
         ids.push_back(service->GetId());
@@ -312,7 +313,7 @@ TEST(ShippedServicesTest, RegistryLoadsEveryServiceWithItsDescription) {
 
     // Language support as the language lists show it.
     const ITranslateService* local = factory.FindService(5);
-    for (int n = services::kLanguageFirstReal; n <= services::kLanguageLastReal; ++n) {
+    for (int n = languages::kLanguageFirstReal; n <= languages::kLanguageLastReal; ++n) {
         EXPECT_TRUE(factory.FindService(1)->IsLanguageSupported(n)) << n;
         EXPECT_TRUE(factory.FindService(9)->IsLanguageSupported(n)) << n;
         EXPECT_TRUE(factory.FindService(7)->IsLanguageSupported(n)) << n;
@@ -370,11 +371,7 @@ protected:
         services::SetNetworkProbe(&AlwaysOnline);
         services::SetUrlPlayer(&RecordUrl);
         PlayedUrls().clear();
-        common::Settings& settings = common::GetSettings();
-        savedFirst_ = settings.languageFirst;
-        savedSecond_ = settings.languageSecond;
-        settings.languageFirst = kEnglish;
-        settings.languageSecond = 46;
+        testing_support::SetServicePair(kEnglish, 46);
 
         const std::wstring root = temp.File(L"Services");
         ASSERT_TRUE(CreateDirectoryW(root.c_str(), nullptr));
@@ -396,8 +393,6 @@ protected:
         server.Stop();
         services::SetNetworkProbe(nullptr);
         services::SetUrlPlayer(nullptr);
-        common::GetSettings().languageFirst = savedFirst_;
-        common::GetSettings().languageSecond = savedSecond_;
     }
 
     // Script text appended after the host line, for tests that configure a service.
@@ -437,8 +432,7 @@ protected:
     TranslateData record;
 
 private:
-    int savedFirst_ = 0;
-    int savedSecond_ = 0;
+    testing_support::ServiceSettingsGuard guard_;
 };
 
 // German with an emoji, and its encoding in queries, paths and form bodies.

@@ -5,8 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
-#include "services/Languages.h"
+#include "controls/LanguageList.h"
+#include "settings/Settings.h"
+#include "languages/Languages.h"
 #include "services/NetworkProbe.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateServiceScript.h"
@@ -45,10 +46,10 @@ protected:
         services_ = root_.File(L"Services");
         factory_.SetServicesFolder(services_);
         services::SetNetworkProbe(&AlwaysUp);
-        common::ConnectionSettings connection;
+        net::ConnectionSettings connection;
         connection.timeout = 5000;
-        connection.proxyType = 1;
-        common::SetConnectionSettings(connection);
+        connection.proxyType = net::ProxyType::Direct;
+        testing_support::SetServiceConnection(connection);
     }
 
     void TearDown() override {
@@ -323,16 +324,16 @@ TEST_F(ServicesFactoryTest, FillsALanguageListOnAnExtendedComboBox) {
     WriteService(L"a", detecting);
     ASSERT_TRUE(factory_.StartServices());
 
-    common::Settings& settings = common::GetSettings();
+    settings::Settings& settings = settings::GetSettings();
     settings.languageFirst = 17;
     settings.languageSecond = 46;
     settings.disabledLanguages = {17};
 
-    services::LanguageListOptions options;
+    controls::LanguageListOptions options;
     options.autoEntry = true;
     options.autoPair = true;
     options.markUnsupported = true;
-    factory_.FillLanguageList(combo, options);
+    controls::FillLanguageList(combo, options, factory_);
 
     ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 58);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
@@ -347,20 +348,20 @@ TEST_F(ServicesFactoryTest, FillsALanguageListOnAnExtendedComboBox) {
         }
         const ListItem item = ItemAt(combo, index);
         EXPECT_EQ(item.data, expected);
-        EXPECT_EQ(item.text, services::LanguageName(expected));
+        EXPECT_EQ(item.text, languages::LanguageName(expected));
         EXPECT_EQ(item.image, expected == 23 ? 0 : expected - 1) << expected;
     }
-    EXPECT_EQ(ServicesFactory::SelectListItemByData(combo, 17), -1);
-    const int russian = ServicesFactory::SelectListItemByData(combo, 46);
+    EXPECT_EQ(controls::SelectListItemByData(combo, 17), -1);
+    const int russian = controls::SelectListItemByData(combo, 46);
     EXPECT_EQ(russian, 44); // after the automatic entry, without English
-    EXPECT_EQ(ServicesFactory::GetListItemData(-1, combo), 46);
-    EXPECT_EQ(ServicesFactory::GetListItemData(3, combo), 4);
-    EXPECT_EQ(ServicesFactory::GetListItemData(500, combo), 0);
+    EXPECT_EQ(controls::GetListItemData(-1, combo), 46);
+    EXPECT_EQ(controls::GetListItemData(3, combo), 4);
+    EXPECT_EQ(controls::GetListItemData(500, combo), 0);
 
     // Another set of options; the position of the selection is kept.
-    services::LanguageListOptions basics;
+    controls::LanguageListOptions basics;
     basics.includeDisabled = true;
-    factory_.FillLanguageList(combo, basics);
+    controls::FillLanguageList(combo, basics, factory_);
     ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 58);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), russian);
     EXPECT_EQ(ItemAt(combo, 0).data, 2);
@@ -368,14 +369,14 @@ TEST_F(ServicesFactoryTest, FillsALanguageListOnAnExtendedComboBox) {
     EXPECT_EQ(ItemAt(combo, 21).image, 22); // German keeps its flag without marking
 
     options.autoPair = false;
-    factory_.FillLanguageList(combo, options);
+    controls::FillLanguageList(combo, options, factory_);
     EXPECT_EQ(ItemAt(combo, 0).text, L"Auto-Detect");
 
-    const int added = ServicesFactory::AddListItem(L"Extra", 5, combo, 1, 777);
+    const int added = controls::AddListItem(L"Extra", 5, combo, 1, 777);
     EXPECT_EQ(added, 1);
     EXPECT_EQ(ItemAt(combo, 1).text, L"Extra");
     EXPECT_EQ(ItemAt(combo, 1).image, 5);
-    EXPECT_EQ(ServicesFactory::GetListItemData(1, combo), 777);
+    EXPECT_EQ(controls::GetListItemData(1, combo), 777);
 
     DestroyWindow(parent);
 }

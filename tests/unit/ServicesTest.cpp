@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
-#include "app/DataFolder.h"
-#include "app/Settings.h"
+#include "utils/DataFolder.h"
+#include "settings/Settings.h"
 #include "services/AudioBuffer.h"
 #include "services/AudioHandOff.h"
 #include "services/LanguageDetection.h"
@@ -71,14 +71,11 @@ class ServicesTest : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(server_.Start());
-        common::Settings& settings = common::GetSettings();
-        settings.languageFirst = 17;
-        settings.languageSecond = 23;
-        settings.disabledLanguages.clear();
-        common::ConnectionSettings connection;
+        testing_support::SetServicePair(17, 23);
+        net::ConnectionSettings connection;
         connection.timeout = 5000;
-        connection.proxyType = 1;
-        common::SetConnectionSettings(connection);
+        connection.proxyType = net::ProxyType::Direct;
+        testing_support::SetServiceConnection(connection);
         networkUp = true;
         services::SetNetworkProbe(&NetworkAnswer);
         playedUrl.clear();
@@ -147,7 +144,7 @@ TEST_F(ServicesTest, InitialisationReadsTheDescriptionAndPassesTheVariables) {
     options.romanization = 0;
     options.play = -1;
     options.extra = L"function Service_GetInfo() { return gInit.join('|'); }";
-    common::GetSettings().languageFirst = 31;
+    testing_support::SetServicePair(31, 23);
     auto service = MakeService(options);
 
     EXPECT_EQ(service->GetId(), 42);
@@ -357,15 +354,14 @@ TEST_F(ServicesTest, CyrillicShortCutNeedsRussianInThePair) {
     server_.SetReply("/detect", Reply(200, "23"));
     const std::wstring text = L"\x41F\x440\x438\x432\x435\x442 \x43C\x438\x440 ok 2024";
 
-    common::GetSettings().languageFirst = 46;
+    testing_support::SetServicePair(46, 23);
     networkUp = false;
     int language = 0;
     EXPECT_EQ(service->DetectLanguage(text, language), 0);
     EXPECT_EQ(language, 46);
     EXPECT_TRUE(server_.Requests().empty());
 
-    common::GetSettings().languageFirst = 17;
-    common::GetSettings().languageSecond = 23;
+    testing_support::SetServicePair(17, 23);
     networkUp = true;
     EXPECT_EQ(service->DetectLanguage(text, language), 0);
     EXPECT_EQ(language, 23);
@@ -528,11 +524,11 @@ TEST_F(ServicesTest, DisconnectMakesTheNextRequestReconnectWithNewSettings) {
         proxy->SetHandler([](const testing_support::RecordedRequest&) { return JsonReply(kPlainReply); });
     }
     const auto useProxy = [](const FakeHttpServer& proxy) {
-        common::ConnectionSettings connection = common::GetConnectionSettings();
-        connection.proxyType = 2;
+        net::ConnectionSettings connection = services::GetServiceSettings().connection;
+        connection.proxyType = net::ProxyType::Manual;
         connection.host = L"127.0.0.1";
         connection.port = proxy.Port();
-        common::SetConnectionSettings(connection);
+        testing_support::SetServiceConnection(connection);
     };
     ServiceScriptOptions options;
     options.host = L"translate.invalid";

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/Settings.h"
+#include "settings/Settings.h"
+#include "common/ServicesSettings.h"
 
 #include "json/TextFile.h"
 #include "json/Value.h"
@@ -19,8 +20,8 @@
 #include "support/TempFolder.h"
 #include "utils/TextConversion.h"
 
-using common::GetSettings;
-using common::Settings;
+using settings::GetSettings;
+using settings::Settings;
 using testing_support::TempFolder;
 
 namespace {
@@ -130,14 +131,14 @@ void FillNonDefault(Settings& s) {
     s.disabledServices = {7, 3};
     s.disabledLanguages = {59, 2, 30};
     s.servicesOrder = {11, 1, 1, 5};
-    common::ConnectionSettings connection;
+    net::ConnectionSettings connection;
     connection.timeout = 2500;
-    connection.proxyType = 2;
+    connection.proxyType = net::ProxyType::Manual;
     connection.host = L"proxy.example.test";
     connection.port = 3128;
     connection.username = L"user \x00E9";
     connection.password = L"p\x00E4ss \"word\" \x4E2D";
-    common::SetConnectionSettings(connection);
+    settings::SetConnectionSettings(connection);
 }
 
 std::string ReadFileBytes(const std::wstring& path) {
@@ -148,15 +149,15 @@ std::string ReadFileBytes(const std::wstring& path) {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    void SetUp() override { common::ResetSettings(); }
-    void TearDown() override { common::ResetSettings(); }
+    void SetUp() override { settings::ResetSettings(); }
+    void TearDown() override { settings::ResetSettings(); }
 
     std::wstring OptionsPath() const { return folder_.File(L"Options.json"); }
 
     // Loads `text` as the whole options file.
     bool LoadText(const std::wstring& text) {
         EXPECT_TRUE(WriteOptions(OptionsPath(), text));
-        return common::LoadSettingsFrom(OptionsPath());
+        return settings::LoadSettingsFrom(OptionsPath());
     }
 
     TempFolder folder_;
@@ -164,13 +165,13 @@ protected:
 
 TEST_F(SettingsTest, NoFileGivesDefaults) {
     FillNonDefault(GetSettings());
-    ASSERT_TRUE(common::LoadSettingsFrom(OptionsPath()));
+    ASSERT_TRUE(settings::LoadSettingsFrom(OptionsPath()));
 
     const Settings& s = GetSettings();
     EXPECT_EQ(s.translateServiceId, 1);
     EXPECT_TRUE(SamePlacement(s.windowMainPlacement, WINDOWPLACEMENT{}));
     EXPECT_TRUE(SamePlacement(s.windowHistoryPlacement, WINDOWPLACEMENT{}));
-    EXPECT_EQ(s.languageUI, common::LanguageFromWindowsId(GetSystemDefaultUILanguage()));
+    EXPECT_EQ(s.languageUI, settings::LanguageFromWindowsId(GetSystemDefaultUILanguage()));
     EXPECT_EQ(s.languageFrom, 1);
     EXPECT_EQ(s.languageTo, 1);
     EXPECT_EQ(s.languageKeyboard, 17);
@@ -186,11 +187,11 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_TRUE(s.enableHistory);
     int first = 0;
     int second = 0;
-    common::DefaultLanguagePair(first, second);
+    settings::DefaultLanguagePair(first, second);
     EXPECT_EQ(s.languageFirst, first);
     EXPECT_EQ(s.languageSecond, second);
     EXPECT_EQ(s.timeout, 10000);
-    EXPECT_EQ(s.proxyType, 0);
+    EXPECT_EQ(s.proxyType, net::ProxyType::System);
     EXPECT_EQ(s.host, L"");
     EXPECT_EQ(s.port, 8080u);
     EXPECT_EQ(s.username, L"");
@@ -224,8 +225,8 @@ struct LoadCase {
 TEST_F(SettingsTest, HandEditedValuesAreNormalised) {
     int pairFirst = 0;
     int pairSecond = 0;
-    common::DefaultLanguagePair(pairFirst, pairSecond);
-    const int system = common::LanguageFromWindowsId(GetSystemDefaultUILanguage());
+    settings::DefaultLanguagePair(pairFirst, pairSecond);
+    const int system = settings::LanguageFromWindowsId(GetSystemDefaultUILanguage());
 
     const auto textSize = [](const Settings& s) -> int64_t { return s.textSize; };
     const auto mainHotKey = [](const Settings& s) -> int64_t { return s.hotKeyMainWindow; };
@@ -355,33 +356,33 @@ TEST(SettingsPlacement, TextForm) {
                                   L"14000000"
                                   L"2C010000"
                                   L"90010000";
-    EXPECT_EQ(common::PlacementToText(p), expected);
-    EXPECT_TRUE(SamePlacement(common::PlacementFromText(expected), p));
+    EXPECT_EQ(settings::PlacementToText(p), expected);
+    EXPECT_TRUE(SamePlacement(settings::PlacementFromText(expected), p));
 
     std::wstring lower = expected;
     for (wchar_t& c : lower) {
         c = static_cast<wchar_t>(towlower(c));
     }
-    EXPECT_TRUE(SamePlacement(common::PlacementFromText(lower), p));
+    EXPECT_TRUE(SamePlacement(settings::PlacementFromText(lower), p));
 
     const WINDOWPLACEMENT sample = SamplePlacement(7);
-    EXPECT_TRUE(SamePlacement(common::PlacementFromText(common::PlacementToText(sample)), sample));
-    EXPECT_EQ(common::PlacementToText(WINDOWPLACEMENT{}), std::wstring(88, L'0'));
+    EXPECT_TRUE(SamePlacement(settings::PlacementFromText(settings::PlacementToText(sample)), sample));
+    EXPECT_EQ(settings::PlacementToText(WINDOWPLACEMENT{}), std::wstring(88, L'0'));
 
-    EXPECT_TRUE(SamePlacement(common::PlacementFromText(expected.substr(0, 87)), WINDOWPLACEMENT{}));
-    EXPECT_TRUE(SamePlacement(common::PlacementFromText(expected + L"0"), WINDOWPLACEMENT{}));
-    EXPECT_TRUE(SamePlacement(common::PlacementFromText(L""), WINDOWPLACEMENT{}));
+    EXPECT_TRUE(SamePlacement(settings::PlacementFromText(expected.substr(0, 87)), WINDOWPLACEMENT{}));
+    EXPECT_TRUE(SamePlacement(settings::PlacementFromText(expected + L"0"), WINDOWPLACEMENT{}));
+    EXPECT_TRUE(SamePlacement(settings::PlacementFromText(L""), WINDOWPLACEMENT{}));
 
     // Characters that are not digits count as 0: "zG" is 00 and "-1" is 01.
     std::wstring junk = L"zG" + std::wstring(6, L'0') + L"-1" + std::wstring(78, L'0');
-    const WINDOWPLACEMENT fromJunk = common::PlacementFromText(junk);
+    const WINDOWPLACEMENT fromJunk = settings::PlacementFromText(junk);
     EXPECT_EQ(fromJunk.length, 0u);
     EXPECT_EQ(fromJunk.flags, 1u);
     EXPECT_EQ(fromJunk.showCmd, 0u);
 }
 
 TEST_F(SettingsTest, PlacementsLoadOnlyAtFullLength) {
-    const std::wstring text = common::PlacementToText(SamplePlacement(0));
+    const std::wstring text = settings::PlacementToText(SamplePlacement(0));
     std::wstring lower = text;
     for (wchar_t& c : lower) {
         c = static_cast<wchar_t>(towlower(c));
@@ -400,10 +401,10 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameRecord) {
     FillNonDefault(GetSettings());
     GetSettings().windowHistoryPlacement = WINDOWPLACEMENT{};
     const Settings saved = GetSettings();
-    ASSERT_TRUE(common::SaveSettingsTo(OptionsPath()));
+    ASSERT_TRUE(settings::SaveSettingsTo(OptionsPath()));
 
-    common::ResetSettings();
-    ASSERT_TRUE(common::LoadSettingsFrom(OptionsPath()));
+    settings::ResetSettings();
+    ASSERT_TRUE(settings::LoadSettingsFrom(OptionsPath()));
     ExpectSameRecord(GetSettings(), saved);
 
     // The layout of the file: the sections with their keys, the arrays at the root.
@@ -456,10 +457,10 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameRecord) {
 }
 
 TEST_F(SettingsTest, PasswordIsStoredProtected) {
-    common::ConnectionSettings connection = common::GetConnectionSettings();
+    net::ConnectionSettings connection = settings::GetConnectionSettings();
     connection.password = L"Secret-p\x00E4ssword";
-    common::SetConnectionSettings(connection);
-    ASSERT_TRUE(common::SaveSettingsTo(OptionsPath()));
+    settings::SetConnectionSettings(connection);
+    ASSERT_TRUE(settings::SaveSettingsTo(OptionsPath()));
 
     const std::string bytes = ReadFileBytes(OptionsPath());
     EXPECT_EQ(bytes.find("Secret-p"), std::string::npos);
@@ -475,10 +476,10 @@ TEST_F(SettingsTest, PasswordIsStoredProtected) {
     EXPECT_EQ(stored.find_first_not_of(L"ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
               std::wstring::npos);
 
-    common::ResetSettings();
+    settings::ResetSettings();
     EXPECT_TRUE(GetSettings().password.empty());
-    ASSERT_TRUE(common::LoadSettingsFrom(OptionsPath()));
-    EXPECT_TRUE(common::GetConnectionSettings().password == L"Secret-p\x00E4ssword");
+    ASSERT_TRUE(settings::LoadSettingsFrom(OptionsPath()));
+    EXPECT_TRUE(settings::GetConnectionSettings().password == L"Secret-p\x00E4ssword");
 }
 
 TEST_F(SettingsTest, PasswordThatIsNotProtectedIsUsedAsIs) {
@@ -490,16 +491,16 @@ TEST_F(SettingsTest, PasswordThatIsNotProtectedIsUsedAsIs) {
 
     // After the next save it is stored protected.
     ASSERT_TRUE(LoadText(LR"({"Proxy":{"Password":"hunter2"}})"));
-    ASSERT_TRUE(common::SaveSettingsTo(OptionsPath()));
+    ASSERT_TRUE(settings::SaveSettingsTo(OptionsPath()));
     EXPECT_EQ(ReadFileBytes(OptionsPath()).find("hunter2"), std::string::npos);
-    common::ResetSettings();
-    ASSERT_TRUE(common::LoadSettingsFrom(OptionsPath()));
+    settings::ResetSettings();
+    ASSERT_TRUE(settings::LoadSettingsFrom(OptionsPath()));
     EXPECT_TRUE(GetSettings().password == L"hunter2");
 
     // An empty password is an empty string on disk.
     ASSERT_TRUE(LoadText(LR"({"Proxy":{"Password":""}})"));
     EXPECT_TRUE(GetSettings().password.empty());
-    ASSERT_TRUE(common::SaveSettingsTo(OptionsPath()));
+    ASSERT_TRUE(settings::SaveSettingsTo(OptionsPath()));
     std::wstring text;
     ASSERT_TRUE(json::ReadTextFile(OptionsPath(), text));
     EXPECT_NE(text.find(L"\"Password\":\"\""), std::wstring::npos);
@@ -521,20 +522,20 @@ TEST_F(SettingsTest, DamagedFiles) {
     }
     FillNonDefault(GetSettings());
     ASSERT_TRUE(testing_support::WriteBytes(OptionsPath(), ""));
-    EXPECT_FALSE(common::LoadSettingsFrom(OptionsPath()));
+    EXPECT_FALSE(settings::LoadSettingsFrom(OptionsPath()));
     EXPECT_EQ(GetSettings().textSize, 9);
 
     // UTF-16 with a byte-order mark is read like UTF-8.
     const std::wstring utf16 = L"\xFEFF{\"General\":{\"TextSize\":30},\"Proxy\":{\"Host\":\"h\x00F6st\"}}";
     ASSERT_TRUE(testing_support::WriteBytes(
         OptionsPath(), std::string(reinterpret_cast<const char*>(utf16.data()), utf16.size() * sizeof(wchar_t))));
-    EXPECT_TRUE(common::LoadSettingsFrom(OptionsPath()));
+    EXPECT_TRUE(settings::LoadSettingsFrom(OptionsPath()));
     EXPECT_EQ(GetSettings().textSize, 30);
     EXPECT_EQ(GetSettings().host, L"h\x00F6st");
 
     // A path that cannot be read as a file.
     FillNonDefault(GetSettings());
-    EXPECT_FALSE(common::LoadSettingsFrom(folder_.Path()));
+    EXPECT_FALSE(settings::LoadSettingsFrom(folder_.Path()));
     EXPECT_EQ(GetSettings().textSize, 9);
 }
 
@@ -546,7 +547,7 @@ struct CopyCheck {
 unsigned __stdcall CopyConnections(void* parameter) {
     auto* check = static_cast<CopyCheck*>(parameter);
     while (InterlockedCompareExchange(&check->stop, 0, 0) == 0) {
-        const common::ConnectionSettings copy = common::GetConnectionSettings();
+        const net::ConnectionSettings copy = settings::GetConnectionSettings();
         // Each writer sets all fields from one value; a copy must never mix two.
         if (copy.host.size() != copy.password.size() || copy.host != copy.username ||
             (!copy.host.empty() && copy.port != copy.host.size())) {
@@ -557,17 +558,17 @@ unsigned __stdcall CopyConnections(void* parameter) {
 }
 
 TEST_F(SettingsTest, ConnectionSettingsAreCopiedWhole) {
-    common::ConnectionSettings connection;
+    net::ConnectionSettings connection;
     connection.timeout = 1234;
-    connection.proxyType = 2;
+    connection.proxyType = net::ProxyType::Manual;
     connection.host = L"h";
     connection.port = 1;
     connection.username = L"h";
     connection.password = L"p";
-    common::SetConnectionSettings(connection);
-    const common::ConnectionSettings copy = common::GetConnectionSettings();
+    settings::SetConnectionSettings(connection);
+    const net::ConnectionSettings copy = settings::GetConnectionSettings();
     EXPECT_EQ(copy.timeout, 1234);
-    EXPECT_EQ(copy.proxyType, 2);
+    EXPECT_EQ(copy.proxyType, net::ProxyType::Manual);
     EXPECT_EQ(GetSettings().host, L"h");
 
     CopyCheck check;
@@ -579,9 +580,9 @@ TEST_F(SettingsTest, ConnectionSettingsAreCopiedWhole) {
         connection.username = connection.host;
         connection.password.assign(length, L'x');
         connection.port = static_cast<uint32_t>(length);
-        common::SetConnectionSettings(connection);
+        settings::SetConnectionSettings(connection);
         if (i % 1000 == 0) {
-            common::ResetSettings();
+            settings::ResetSettings();
         }
     }
     InterlockedExchange(&check.stop, 1);
@@ -604,7 +605,7 @@ TEST(SettingsLanguages, FromWindowsId) {
         {0xFFFF0407, 23}, {0x04090419, 46}, {0x04190409, 17},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(common::LanguageFromWindowsId(c.id), c.language) << std::hex << "id 0x" << c.id;
+        EXPECT_EQ(settings::LanguageFromWindowsId(c.id), c.language) << std::hex << "id 0x" << c.id;
     }
 }
 
@@ -625,14 +626,14 @@ TEST(SettingsLanguages, PairDecision) {
     for (const auto& c : cases) {
         int first = -1;
         int second = -1;
-        common::ChooseLanguagePair(c.system, c.layouts, first, second);
+        settings::ChooseLanguagePair(c.system, c.layouts, first, second);
         EXPECT_EQ(first, c.first) << "system " << c.system << ", " << c.layouts.size() << " layouts";
         EXPECT_EQ(second, c.second) << "system " << c.system << ", " << c.layouts.size() << " layouts";
     }
 
     int first = 0;
     int second = 0;
-    common::DefaultLanguagePair(first, second);
+    settings::DefaultLanguagePair(first, second);
     EXPECT_TRUE(first >= 2 && first <= 59) << first;
     EXPECT_TRUE(second >= 2 && second <= 59) << second;
     EXPECT_NE(first, second);
@@ -686,32 +687,32 @@ protected:
 };
 
 TEST_F(StartWithWindowsTest, SetReadAndRemove) {
-    ASSERT_TRUE(common::SetStartWithWindows(true));
+    ASSERT_TRUE(settings::SetStartWithWindows(true));
     std::wstring value;
     ASSERT_TRUE(ReadValue(value));
     EXPECT_EQ(value, L"\"" + program_ + L"\"");
-    EXPECT_TRUE(common::IsStartWithWindows());
+    EXPECT_TRUE(settings::IsStartWithWindows());
 
     // Written by hand: the bare path counts, anything else does not.
     WriteValue(program_);
-    EXPECT_TRUE(common::IsStartWithWindows());
+    EXPECT_TRUE(settings::IsStartWithWindows());
     std::wstring otherCase = program_;
     for (wchar_t& c : otherCase) {
         c = static_cast<wchar_t>(towupper(c));
     }
     if (otherCase != program_) {
         WriteValue(otherCase);
-        EXPECT_FALSE(common::IsStartWithWindows());
+        EXPECT_FALSE(settings::IsStartWithWindows());
     }
     WriteValue(L"\"" + program_ + L"\" /minimized");
-    EXPECT_FALSE(common::IsStartWithWindows());
+    EXPECT_FALSE(settings::IsStartWithWindows());
     WriteValue(L"\"" + program_);
-    EXPECT_FALSE(common::IsStartWithWindows());
+    EXPECT_FALSE(settings::IsStartWithWindows());
 
-    ASSERT_TRUE(common::SetStartWithWindows(false));
+    ASSERT_TRUE(settings::SetStartWithWindows(false));
     EXPECT_FALSE(ReadValue(value));
-    EXPECT_FALSE(common::IsStartWithWindows());
-    EXPECT_TRUE(common::SetStartWithWindows(false));
+    EXPECT_FALSE(settings::IsStartWithWindows());
+    EXPECT_TRUE(settings::SetStartWithWindows(false));
 }
 
 } // namespace

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "resource.h"
-#include "utils/ControlHelpers.h"
-#include "utils/Fonts.h"
-#include "utils/Images.h"
+#include "ui/ControlHelpers.h"
+#include "ui/Fonts.h"
+#include "ui/Images.h"
 #include "utils/Shell.h"
 #include "utils/WindowHelpers.h"
 
@@ -106,34 +106,34 @@ int ScreenDpi() {
 // ---------------------------------------------------------------------------------------
 
 TEST(Fonts, HeightsFollowTheDotsPerInch) {
-    EXPECT_EQ(utils::FontHeightForPoints(8, 96), -11);
-    EXPECT_EQ(utils::FontHeightForPoints(9, 96), -12);
-    EXPECT_EQ(utils::FontHeightForPoints(8, 120), -13);
-    EXPECT_EQ(utils::FontHeightForPoints(9, 144), -18);
+    EXPECT_EQ(ui::FontHeightForPoints(8, 96), -11);
+    EXPECT_EQ(ui::FontHeightForPoints(9, 96), -12);
+    EXPECT_EQ(ui::FontHeightForPoints(8, 120), -13);
+    EXPECT_EQ(ui::FontHeightForPoints(9, 144), -18);
 }
 
 TEST(Fonts, SharedFontsAt96Dpi) {
     if (ScreenDpi() != 96) {
         GTEST_SKIP() << "screen is at " << ScreenDpi() << " dpi";
     }
-    const LOGFONTW dialog = FontOf(utils::DialogFont());
+    const LOGFONTW dialog = FontOf(ui::DialogFont());
     EXPECT_EQ(dialog.lfHeight, -11);
     EXPECT_EQ(dialog.lfWeight, FW_NORMAL);
     EXPECT_EQ(dialog.lfCharSet, DEFAULT_CHARSET);
     EXPECT_STREQ(dialog.lfFaceName, L"MS Shell Dlg 2");
 
-    const LOGFONTW text = FontOf(utils::TextFont());
+    const LOGFONTW text = FontOf(ui::TextFont());
     EXPECT_EQ(text.lfHeight, -12);
     EXPECT_EQ(text.lfWeight, FW_NORMAL);
     EXPECT_EQ(text.lfCharSet, DEFAULT_CHARSET);
     EXPECT_EQ(text.lfQuality, CLEARTYPE_NATURAL_QUALITY);
-    EXPECT_EQ(std::wstring(text.lfFaceName), utils::ChooseTextFontFace(utils::FontFaceExists));
+    EXPECT_EQ(std::wstring(text.lfFaceName), ui::ChooseTextFontFace(ui::FontFaceExists));
 
     // The same objects every time, and new ones after they were deleted at shutdown.
-    EXPECT_EQ(utils::DialogFont(), utils::DialogFont());
-    utils::DeleteSharedFonts();
-    EXPECT_EQ(FontOf(utils::TextFont()).lfHeight, -12);
-    EXPECT_EQ(FontOf(utils::DialogFont()).lfHeight, -11);
+    EXPECT_EQ(ui::DialogFont(), ui::DialogFont());
+    ui::DeleteSharedFonts();
+    EXPECT_EQ(FontOf(ui::TextFont()).lfHeight, -12);
+    EXPECT_EQ(FontOf(ui::DialogFont()).lfHeight, -11);
 }
 
 TEST(Fonts, TextFaceIsTheFirstInstalledPreferredFaceOrTahoma) {
@@ -151,7 +151,7 @@ TEST(Fonts, TextFaceIsTheFirstInstalledPreferredFaceOrTahoma) {
     };
     for (const Case& c : cases) {
         const std::wstring face =
-            utils::ChooseTextFontFace([&](const std::wstring& name) { return c.installed.count(name) != 0; });
+            ui::ChooseTextFontFace([&](const std::wstring& name) { return c.installed.count(name) != 0; });
         EXPECT_EQ(face, c.expected);
     }
 }
@@ -170,19 +170,19 @@ TEST(Fonts, FontFaceExistsAsksTheSystem) {
     EnumFontFamiliesExW(screen, &all, TakeFirstFace, reinterpret_cast<LPARAM>(&installed), 0);
     ReleaseDC(nullptr, screen);
     ASSERT_FALSE(installed.empty()) << "no fonts at all";
-    EXPECT_TRUE(utils::FontFaceExists(installed)) << testing::PrintToString(installed);
+    EXPECT_TRUE(ui::FontFaceExists(installed)) << testing::PrintToString(installed);
 
-    EXPECT_FALSE(utils::FontFaceExists(L"Linguarist No Such Face"));
-    EXPECT_FALSE(utils::FontFaceExists(L""));
-    EXPECT_FALSE(utils::FontFaceExists(L"Tahoma Tahoma Tahoma Tahoma Tahoma Tahoma"));
+    EXPECT_FALSE(ui::FontFaceExists(L"Linguarist No Such Face"));
+    EXPECT_FALSE(ui::FontFaceExists(L""));
+    EXPECT_FALSE(ui::FontFaceExists(L"Tahoma Tahoma Tahoma Tahoma Tahoma Tahoma"));
 }
 
 // ---------------------------------------------------------------------------------------
 
 TEST(FlagImages, FiftyNineFlagsOf16By11InLanguageOrder) {
-    HIMAGELIST flags = utils::FlagImageList();
+    HIMAGELIST flags = ui::FlagImageList();
     ASSERT_NE(flags, nullptr);
-    EXPECT_EQ(utils::FlagImageList(), flags);
+    EXPECT_EQ(ui::FlagImageList(), flags);
     EXPECT_EQ(ImageList_GetImageCount(flags), 59);
     int width = 0;
     int height = 0;
@@ -226,8 +226,8 @@ TEST(FlagImages, FiftyNineFlagsOf16By11InLanguageOrder) {
     DeleteDC(dc);
     DeleteObject(target);
 
-    utils::DestroyFlagImageList();
-    HIMAGELIST again = utils::FlagImageList();
+    ui::DestroyFlagImageList();
+    HIMAGELIST again = ui::FlagImageList();
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(ImageList_GetImageCount(again), 59);
 }
@@ -238,7 +238,7 @@ TEST(Icons, EveryIconLoadsAt16_32And48WithAlpha) {
     for (int id : ids) {
         std::set<HICON> handles;
         for (int size : {16, 32, 48}) {
-            HICON icon = utils::LoadIconImage(id, size);
+            HICON icon = ui::LoadIconImage(id, size);
             ASSERT_NE(icon, nullptr) << id << " at " << size;
             handles.insert(icon);
             ICONINFO parts{};
@@ -262,9 +262,9 @@ TEST(Icons, EveryIconLoadsAt16_32And48WithAlpha) {
             DeleteObject(parts.hbmMask);
         }
         EXPECT_EQ(handles.size(), 3u) << "one shared icon served for several sizes of " << id;
-        EXPECT_EQ(utils::LoadIconImage(id, 16), utils::LoadIconImage(id, 16)) << "not shared: " << id;
+        EXPECT_EQ(ui::LoadIconImage(id, 16), ui::LoadIconImage(id, 16)) << "not shared: " << id;
     }
-    EXPECT_EQ(utils::LoadIconImage(9999, 16), nullptr);
+    EXPECT_EQ(ui::LoadIconImage(9999, 16), nullptr);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -449,37 +449,37 @@ TEST_F(ControlHelpers, ListBoxItemText) {
     for (const wchar_t* text : {L"first", L"", L"\x0417\x0434\x0440\x0430\x0432\x0441\x0442\x0432\x0443\x0439"}) {
         SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     }
-    EXPECT_EQ(utils::GetListBoxItemText(list, 0), L"first");
-    EXPECT_EQ(utils::GetListBoxItemText(list, 1), L"");
-    EXPECT_EQ(utils::GetListBoxItemText(list, 2), L"\x0417\x0434\x0440\x0430\x0432\x0441\x0442\x0432\x0443\x0439");
-    EXPECT_EQ(utils::GetListBoxItemText(list, 3), L"");
-    EXPECT_EQ(utils::GetListBoxItemText(list, -1), L"");
+    EXPECT_EQ(ui::GetListBoxItemText(list, 0), L"first");
+    EXPECT_EQ(ui::GetListBoxItemText(list, 1), L"");
+    EXPECT_EQ(ui::GetListBoxItemText(list, 2), L"\x0417\x0434\x0440\x0430\x0432\x0441\x0442\x0432\x0443\x0439");
+    EXPECT_EQ(ui::GetListBoxItemText(list, 3), L"");
+    EXPECT_EQ(ui::GetListBoxItemText(list, -1), L"");
 }
 
 TEST_F(ControlHelpers, ComboPrefixSelectionAndCurrentText) {
     HWND combo = CreateChild(parent_.get(), L"ComboBox", CBS_DROPDOWNLIST | CBS_HASSTRINGS, 102);
     ASSERT_NE(combo, nullptr);
-    EXPECT_EQ(utils::GetComboCurrentText(combo), L"") << "nothing selected yet";
+    EXPECT_EQ(ui::GetComboCurrentText(combo), L"") << "nothing selected yet";
     for (const wchar_t* text : {L"Apple", L"Banana", L"Blueberry", L"blue cheese"}) {
         SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text));
     }
-    EXPECT_EQ(utils::SelectComboItemByPrefix(combo, L"Blue"), 2);
-    EXPECT_EQ(utils::GetComboCurrentText(combo), L"Blueberry");
-    EXPECT_EQ(utils::SelectComboItemByPrefix(combo, L"b"), 1) << "the search starts at the top";
-    EXPECT_EQ(utils::GetComboCurrentText(combo), L"Banana");
-    EXPECT_EQ(utils::SelectComboItemByPrefix(combo, L"Cherry"), -1);
-    EXPECT_EQ(utils::GetComboCurrentText(combo), L"Banana") << "no match leaves the selection";
+    EXPECT_EQ(ui::SelectComboItemByPrefix(combo, L"Blue"), 2);
+    EXPECT_EQ(ui::GetComboCurrentText(combo), L"Blueberry");
+    EXPECT_EQ(ui::SelectComboItemByPrefix(combo, L"b"), 1) << "the search starts at the top";
+    EXPECT_EQ(ui::GetComboCurrentText(combo), L"Banana");
+    EXPECT_EQ(ui::SelectComboItemByPrefix(combo, L"Cherry"), -1);
+    EXPECT_EQ(ui::GetComboCurrentText(combo), L"Banana") << "no match leaves the selection";
 }
 
 TEST_F(ControlHelpers, ExtendedComboItemsCarryImageAndData) {
     HWND combo = CreateChild(parent_.get(), WC_COMBOBOXEXW, CBS_DROPDOWNLIST, 103);
     ASSERT_NE(combo, nullptr);
-    SendMessageW(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(utils::FlagImageList()));
-    EXPECT_EQ(utils::GetExComboItemData(combo, -1), 0) << "no selection";
+    SendMessageW(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(ui::FlagImageList()));
+    EXPECT_EQ(ui::GetExComboItemData(combo, -1), 0) << "no selection";
 
-    EXPECT_EQ(utils::InsertExComboItem(combo, -1, L"English", 16, 17), 0);
-    EXPECT_EQ(utils::InsertExComboItem(combo, -1, L"Russian", 45, 46), 1);
-    EXPECT_EQ(utils::InsertExComboItem(combo, 0, L"Auto-Detect", 0, 1), 0);
+    EXPECT_EQ(ui::InsertExComboItem(combo, -1, L"English", 16, 17), 0);
+    EXPECT_EQ(ui::InsertExComboItem(combo, -1, L"Russian", 45, 46), 1);
+    EXPECT_EQ(ui::InsertExComboItem(combo, 0, L"Auto-Detect", 0, 1), 0);
     ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 3);
 
     COMBOBOXEXITEMW item{};
@@ -494,18 +494,18 @@ TEST_F(ControlHelpers, ExtendedComboItemsCarryImageAndData) {
     EXPECT_EQ(item.iSelectedImage, 45);
     EXPECT_EQ(item.lParam, 46);
 
-    EXPECT_EQ(utils::GetExComboItemData(combo, 0), 1);
-    EXPECT_EQ(utils::GetExComboItemData(combo, 1), 17);
-    EXPECT_EQ(utils::GetExComboItemData(combo, 7), 0);
-    EXPECT_EQ(utils::GetExComboItemData(combo, -1), 0) << "still no selection";
+    EXPECT_EQ(ui::GetExComboItemData(combo, 0), 1);
+    EXPECT_EQ(ui::GetExComboItemData(combo, 1), 17);
+    EXPECT_EQ(ui::GetExComboItemData(combo, 7), 0);
+    EXPECT_EQ(ui::GetExComboItemData(combo, -1), 0) << "still no selection";
 
-    EXPECT_EQ(utils::SelectExComboItemByData(combo, 46), 2);
+    EXPECT_EQ(ui::SelectExComboItemByData(combo, 46), 2);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2);
-    EXPECT_EQ(utils::GetExComboItemData(combo, -1), 46);
-    EXPECT_EQ(utils::SelectExComboItemByData(combo, 23), -1);
+    EXPECT_EQ(ui::GetExComboItemData(combo, -1), 46);
+    EXPECT_EQ(ui::SelectExComboItemByData(combo, 23), -1);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 2) << "no match leaves the selection";
-    EXPECT_EQ(utils::SelectExComboItemByData(combo, 17), 1);
-    EXPECT_EQ(utils::GetExComboItemData(combo, -1), 17);
+    EXPECT_EQ(ui::SelectExComboItemByData(combo, 17), 1);
+    EXPECT_EQ(ui::GetExComboItemData(combo, -1), 17);
 }
 
 // ---------------------------------------------------------------------------------------

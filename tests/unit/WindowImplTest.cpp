@@ -5,14 +5,14 @@
 #include <string>
 #include <vector>
 
-#include "windows/WindowImpl.h"
+#include "ui/WindowImpl.h"
 
 namespace {
 
 constexpr UINT kAnswer = WM_APP + 1; // handled: returns wParam * 2
 constexpr UINT kThrow = WM_APP + 2;  // throws from ProcessMessage
 
-class TestWindow : public windows::WindowImpl {
+class TestWindow : public ui::WindowImpl {
 public:
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override {
         messages.push_back(message);
@@ -43,10 +43,10 @@ public:
     }
 
     bool CreateHidden() {
-        windows::WindowClassInfo windowClass;
+        ui::WindowClassInfo windowClass;
         windowClass.name = L"WindowImplTestWindow";
         windowClass.style = CS_DBLCLKS;
-        windows::WindowCreateInfo info;
+        ui::WindowCreateInfo info;
         info.style = WS_POPUP;
         info.title = L"first";
         return Create(windowClass, info);
@@ -197,7 +197,7 @@ std::vector<WORD> DialogTemplate() {
     return words;
 }
 
-class TestDialog : public windows::WindowImpl {
+class TestDialog : public ui::WindowImpl {
 public:
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override {
         switch (message) {

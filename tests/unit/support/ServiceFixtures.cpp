@@ -1,5 +1,6 @@
 #include "support/ServiceFixtures.h"
 
+#include "settings/Settings.h"
 #include "utils/TextConversion.h"
 
 #include "support/TempFolder.h"
@@ -78,16 +79,25 @@ bool WriteUtf8File(const std::wstring& path, const std::wstring& text) {
     return WriteBytes(path, ToUtf8(text));
 }
 
+void SetServicePair(int first, int second) {
+    services::ServiceSettings values = services::GetServiceSettings();
+    values.languageFirst = first;
+    values.languageSecond = second;
+    services::SetServiceSettings(values);
+}
+
+void SetServiceConnection(const net::ConnectionSettings& connection) {
+    services::ServiceSettings values = services::GetServiceSettings();
+    values.connection = connection;
+    services::SetServiceSettings(values);
+}
+
 ServiceSettingsGuard::ServiceSettingsGuard()
-    : languageFirst_(common::GetSettings().languageFirst), languageSecond_(common::GetSettings().languageSecond),
-      disabledLanguages_(common::GetSettings().disabledLanguages), connection_(common::GetConnectionSettings()) {}
+    : values_(services::GetServiceSettings()), disabledLanguages_(settings::GetSettings().disabledLanguages) {}
 
 ServiceSettingsGuard::~ServiceSettingsGuard() {
-    common::Settings& settings = common::GetSettings();
-    settings.languageFirst = languageFirst_;
-    settings.languageSecond = languageSecond_;
-    settings.disabledLanguages = disabledLanguages_;
-    common::SetConnectionSettings(connection_);
+    services::SetServiceSettings(values_);
+    settings::GetSettings().disabledLanguages = disabledLanguages_;
 }
 
 } // namespace testing_support

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/Settings.h"
+#include "net/ConnectionSettings.h"
+#include "services/ServiceSettings.h"
 
 namespace testing_support {
 
@@ -43,7 +44,11 @@ bool WriteUtf8File(const std::wstring& path, const std::wstring& text);
 std::string ToUtf8(const std::wstring& text);
 std::wstring FromUtf8(const std::string& bytes);
 
-// Restores the language and connection settings that service tests change.
+// Changes what the services take from the settings, keeping the rest.
+void SetServicePair(int first, int second);
+void SetServiceConnection(const net::ConnectionSettings& connection);
+
+// Restores the services' settings and the disabled languages that service tests change.
 class ServiceSettingsGuard {
 public:
     ServiceSettingsGuard();
@@ -52,10 +57,8 @@ public:
     ServiceSettingsGuard& operator=(const ServiceSettingsGuard&) = delete;
 
 private:
-    int languageFirst_;
-    int languageSecond_;
+    services::ServiceSettings values_;
     std::vector<int> disabledLanguages_;
-    common::ConnectionSettings connection_;
 };
 
 } // namespace testing_support

@@ -1,0 +1,71 @@
+#pragma once
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "languages/Languages.h"
+#include "services/ITranslateService.h"
+#include "services/ServicesFactory.h"
+
+namespace cli {
+
+// What the command-line companion (linguarist-cli) is asked to do, parsed from
+// its arguments. It lives apart from the program's entry point, so that the
+// rules can be tested on their own.
+struct CommandLine {
+    enum class Command {
+        Help,      // --help, -h, or the word "help"
+        Translate, // translate --from LANG --to LANG [--service ID] [TEXT...]
+        Services,  // services
+    };
+
+    // Text read from standard input is capped like every text field of the program.
+    static constexpr size_t kMaxTextLength = 1024000;
+
+    Command command = Command::Help;
+    int from = languages::kLanguageAuto;
+    // Automatic (1) means the first/second language pair of the settings.
+    int to = languages::kLanguageAuto;
+    bool serviceGiven = false;
+    int serviceId = 0;
+    // The TEXT words joined by single spaces; when none were given the text
+    // comes from standard input.
+    bool textGiven = false;
+    std::wstring text;
+};
+
+// Parses the arguments that follow the program name. False for a usage error,
+// with `error` saying what is wrong in one or two sentences.
+[[nodiscard]] bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine& commandLine,
+                                    std::wstring& error);
+
+// A language given by its English name in any case ("english", "Chinese
+// (Simplified)"), by its number, or, when `allowAuto`, as "Auto-Detect" or
+// "auto" (1). -1 when it names no language.
+[[nodiscard]] int LanguageFromArgument(std::wstring_view argument, bool allowAuto);
+
+// Real language names that look like a misspelt or partial `argument`, the
+// closest first, at most `limit` of them.
+[[nodiscard]] std::vector<std::wstring> CloseLanguageNames(std::wstring_view argument, size_t limit = 5);
+
+// The text to translate from the bytes of standard input: UTF-8 with or
+// without a byte-order mark, capped at kMaxTextLength characters (never in the
+// middle of a surrogate pair), surrounding white space removed.
+[[nodiscard]] std::wstring TextFromInput(const std::string& bytes);
+
+// Surrounding spaces, tabs and line breaks removed.
+[[nodiscard]] std::wstring TrimText(std::wstring_view text);
+
+// Result codes after which another service may still answer: the connection
+// could not be opened, there is no network, or no usable reply came.
+[[nodiscard]] bool IsConnectionFailure(int code);
+
+// The services to try, in list order, when `failed` could not be reached:
+// visible ones that can translate and are not in `disabledServices` (the
+// DisabledServices setting), `failed` itself left out.
+[[nodiscard]] std::vector<services::ITranslateService*> FallbackServices(const services::ServicesFactory& factory,
+                                                                        const std::vector<int>& disabledServices,
+                                                                        const services::ITranslateService* failed);
+
+} // namespace cli

@@ -1,0 +1,28 @@
+#include "common/ServicesSettings.h"
+
+#include <utility>
+
+#include "services/ServiceSettings.h"
+#include "services/ServicesFactory.h"
+#include "settings/Settings.h"
+
+namespace common {
+
+void ShareSettingsWithServices() {
+    const settings::Settings& record = settings::GetSettings();
+    services::ServiceSettings values;
+    values.languageFirst = record.languageFirst;
+    values.languageSecond = record.languageSecond;
+    values.connection = settings::GetConnectionSettings();
+    services::SetServiceSettings(values);
+}
+
+void ApplyServicesOrder(std::optional<std::vector<int>> newOrder) {
+    settings::Settings& record = settings::GetSettings();
+    if (newOrder) {
+        record.servicesOrder = std::move(*newOrder);
+    }
+    services::GetServicesFactory().ApplyServicesOrder(record.servicesOrder);
+}
+
+} // namespace common

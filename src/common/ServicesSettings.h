@@ -1,0 +1,16 @@
+#pragma once
+#include <optional>
+#include <vector>
+
+namespace common {
+
+// Hands the services what they take from the settings: the automatic pair and
+// the connection. Called after the settings are loaded and whenever the
+// options change either; user-interface thread only.
+void ShareSettingsWithServices();
+
+// Replaces the ServicesOrder setting when a new order is given, then
+// rearranges the loaded services by that setting. User-interface thread only.
+void ApplyServicesOrder(std::optional<std::vector<int>> newOrder = std::nullopt);
+
+} // namespace common

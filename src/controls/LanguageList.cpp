@@ -1,0 +1,69 @@
+#include "controls/LanguageList.h"
+
+#include <commctrl.h>
+
+#include "languages/Languages.h"
+#include "locale/LocaleList.h"
+#include "settings/Settings.h"
+#include "ui/ControlHelpers.h"
+#include "ui/Images.h"
+
+namespace controls {
+
+using languages::LanguageName;
+
+void FillLanguageList(HWND combo, const LanguageListOptions& options, const services::ServicesFactory& registry) {
+    SendMessageW(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(ui::FlagImageList()));
+    const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+
+    const settings::Settings& settings = settings::GetSettings();
+    if (options.autoEntry) {
+        std::wstring text = LanguageName(languages::kLanguageAuto);
+        if (options.autoPair) {
+            text += L" (";
+            text += LanguageName(settings.languageFirst);
+            text += L"-";
+            text += LanguageName(settings.languageSecond);
+            text += L")";
+        }
+        AddListItem(text, 0, combo, -1, languages::kLanguageAuto);
+    }
+    const services::ITranslateService* current =
+        options.markUnsupported ? registry.CurrentService() : nullptr;
+    for (int language = languages::kLanguageFirstReal; language <= languages::kLanguageLastReal; ++language) {
+        if (!options.includeDisabled && settings.IsLanguageDisabled(language)) {
+            continue;
+        }
+        const int image = current != nullptr && !current->IsLanguageSupported(language) ? 0 : language - 1;
+        AddListItem(LanguageName(language), image, combo, -1, language);
+    }
+    SendMessageW(combo, CB_SETCURSEL, selected != CB_ERR ? static_cast<WPARAM>(selected) : 0, 0);
+}
+
+int AddListItem(const std::wstring& text, int image, HWND combo, int position, LPARAM data) {
+    return ui::InsertExComboItem(combo, position, text, image, data);
+}
+
+LPARAM GetListItemData(int index, HWND combo) {
+    return ui::GetExComboItemData(combo, index);
+}
+
+int SelectListItemByData(HWND combo, LPARAM data) {
+    return ui::SelectExComboItemByData(combo, data);
+}
+
+int FillLocaleList(HWND combo, int currentLanguage, std::wstring_view localesRoot) {
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    int selected = -1;
+    for (const locale::LocaleListItem& installed : locale::ListInstalledLocales(localesRoot)) {
+        const int index = AddListItem(installed.text, installed.image, combo, -1, installed.language);
+        if (index >= 0 && installed.language == currentLanguage && selected < 0) {
+            selected = index;
+        }
+    }
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    return selected;
+}
+
+} // namespace controls

@@ -1,0 +1,43 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <string_view>
+
+#include "services/ServicesFactory.h"
+
+namespace controls {
+
+// What FillLanguageList puts into a language list.
+struct LanguageListOptions {
+    // An "Auto-Detect" entry first (item data 1).
+    bool autoEntry = false;
+    // The automatic entry names the first/second pair: "Auto-Detect (English-Russian)".
+    bool autoPair = false;
+    // Languages in the DisabledLanguages setting are listed as well.
+    bool includeDisabled = false;
+    // Languages the current service does not support get the neutral image.
+    bool markUnsupported = false;
+};
+
+// Fills an extended combo box (ComboBoxEx32) with the language list, flags
+// included; item data is the language number. The selected position is kept.
+// Unsupported languages are those of the registry's current service.
+void FillLanguageList(HWND combo, const LanguageListOptions& options,
+                      const services::ServicesFactory& registry = services::GetServicesFactory());
+
+// Inserts an item with the image as normal and selected image; its index, or -1.
+int AddListItem(const std::wstring& text, int image, HWND combo, int position, LPARAM data);
+// The data of the item at index (the selected one for -1); 0 when there is none.
+[[nodiscard]] LPARAM GetListItemData(int index, HWND combo);
+// Selects the first item with that data; its index, or -1.
+int SelectListItemByData(HWND combo, LPARAM data);
+
+// Empties an extended combo box, fills it with the installed interface locales
+// (the language number as item data) and selects the item of
+// `currentLanguage`. The caller gives the box the flag image list. Returns the
+// selected index, or -1 when that language is not listed. `localesRoot` empty
+// means the program's Locales folder.
+int FillLocaleList(HWND combo, int currentLanguage, std::wstring_view localesRoot = {});
+
+} // namespace controls

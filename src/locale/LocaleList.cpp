@@ -1,0 +1,38 @@
+#include "locale/LocaleList.h"
+
+#include "utils/DataFolder.h"
+#include "locale/Locale.h"
+#include "languages/Languages.h"
+#include "utils/Folders.h"
+
+namespace locale {
+
+std::vector<LocaleListItem> ListInstalledLocales(std::wstring_view localesRoot) {
+    std::vector<LocaleListItem> items;
+    std::wstring root(localesRoot);
+    if (root.empty() && !utils::LocalesPath(root, L"")) {
+        return items;
+    }
+    for (const std::wstring& name : utils::SubfolderNames(root)) {
+        const int language = languages::LanguageFromName(name);
+        if (!languages::IsRealLanguage(language)) {
+            continue;
+        }
+        Locale locale(root);
+        if (!locale.Load(language)) {
+            continue;
+        }
+        LocaleListItem item;
+        item.language = language;
+        item.text = languages::LanguageName(language);
+        if (language != languages::kLanguageEnglish && !locale.LanguageName().empty()) {
+            item.text += L" - ";
+            item.text += locale.LanguageName();
+        }
+        item.image = language - 1;
+        items.push_back(std::move(item));
+    }
+    return items;
+}
+
+} // namespace locale

@@ -1,0 +1,22 @@
+#include "script/ComGuids.h"
+
+#include <activscp.h>
+
+#ifdef __MINGW32__
+// mingw's headers declare these interface ids but its uuid library lacks them;
+// the Windows SDK's uuid.lib has them, so they are defined here for mingw only.
+extern "C" const IID IID_IActiveScriptParse64 = {
+    0xc7ef7658, 0xe1ee, 0x480e, {0x97, 0xea, 0xd5, 0x2c, 0xb4, 0xd7, 0x6d, 0x17}};
+extern "C" const IID IID_IActiveScriptProperty = {
+    0x4954e0d0, 0xfbc7, 0x11d1, {0x84, 0x10, 0x00, 0x60, 0x08, 0xc3, 0xfb, 0xfc}};
+#endif
+
+namespace script {
+
+// {F414C260-6AC0-11CF-B6D1-00AA00BBBB58}
+const CLSID kClsidJScript = {0xf414c260, 0x6ac0, 0x11cf, {0xb6, 0xd1, 0x00, 0xaa, 0x00, 0xbb, 0xbb, 0x58}};
+
+// {B54F3741-5B07-11CF-A4B0-00AA004A55E8}
+const CLSID kClsidVBScript = {0xb54f3741, 0x5b07, 0x11cf, {0xa4, 0xb0, 0x00, 0xaa, 0x00, 0x4a, 0x55, 0xe8}};
+
+} // namespace script

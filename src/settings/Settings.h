@@ -1,0 +1,130 @@
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/ConnectionSettings.h"
+
+namespace settings {
+
+// The user's preferences, kept in Options.json in the data folder. The record
+// is written on the user-interface thread only. The connection fields (timeout
+// to password) are copied by other threads: change them only through
+// SetConnectionSettings, and read them off the user-interface thread only
+// through GetConnectionSettings. The initialisers are the fixed defaults;
+// ResetSettings adds those that depend on the system.
+struct Settings {
+    // General
+    int translateServiceId = 1;
+    WINDOWPLACEMENT windowMainPlacement{};
+    WINDOWPLACEMENT windowOptionsPlacement{};
+    WINDOWPLACEMENT windowKeyboardPlacement{};
+    WINDOWPLACEMENT windowHistoryPlacement{};
+    int languageUI = 17;
+    int languageFrom = 1;
+    int languageTo = 1;
+    int languageKeyboard = 17;
+    int mouseMode = 0;
+    bool mouseModeOn = false;
+    int textSize = 9;
+    bool instantTranslation = false;
+    bool backTranslation = false;
+    int backTranslationHeight = 30;
+    bool readPhonetically = false;
+    bool spellChecking = true;
+    bool useSmartDetection = true;
+    bool enableHistory = true;
+
+    // AutoDetection
+    int languageFirst = 17;
+    int languageSecond = 46;
+
+    // Internet
+    int timeout = 10000; // milliseconds
+
+    // Proxy
+    net::ProxyType proxyType = net::ProxyType::System;
+    std::wstring host;
+    uint32_t port = 8080;
+    std::wstring username;
+    std::wstring password; // clear text, in memory only
+
+    // HotKeys
+    bool enableHotKeys = true;
+    uint16_t hotKeyMainWindow = 33280; // Ctrl pressed twice
+    uint16_t hotKeyPopupWindow = 593;  // Ctrl+Q
+    uint16_t hotKeyWebSearch = 599;    // Ctrl+W
+    uint16_t hotKeyListenText = 581;   // Ctrl+E
+    uint16_t hotKeyCopyTranslation = 0;
+    uint16_t hotKeyReplaceSelection = 0;
+
+    // Appearance
+    bool enableWindowStyle = false;
+    COLORREF colorBack = RGB(248, 248, 248);
+    COLORREF colorText = RGB(51, 51, 51);
+    COLORREF colorFrame = RGB(204, 204, 204);
+    int popupIcons = 14;
+
+    std::vector<int> disabledServices;
+    std::vector<int> disabledLanguages;
+    std::vector<int> servicesOrder{1, 5, 12, 13, 9, 7, 11};
+
+    bool IsServiceDisabled(int id) const;
+    // Adds the id unless it is already there.
+    void DisableService(int id);
+    // Removes the entry at `index` of disabledServices; false when out of range.
+    bool RemoveDisabledService(size_t index);
+
+    bool IsLanguageDisabled(int id) const;
+    void DisableLanguage(int id);
+    bool RemoveDisabledLanguage(size_t index);
+};
+
+// The process-wide record.
+Settings& GetSettings();
+
+// Every field to its default; the language defaults come from the system.
+void ResetSettings();
+
+// Resets, then reads Options.json from the data folder. True when there is no
+// file or it was read; false when the data folder, the read or the parse
+// failed, the defaults then standing.
+[[nodiscard]] bool LoadSettings();
+[[nodiscard]] bool LoadSettingsFrom(const std::wstring& path);
+
+// Writes the whole record to Options.json.
+[[nodiscard]] bool SaveSettings();
+[[nodiscard]] bool SaveSettingsTo(const std::wstring& path);
+
+// The settings an HTTP connection is opened with, copied under a lock.
+net::ConnectionSettings GetConnectionSettings();
+// User-interface thread only.
+void SetConnectionSettings(const net::ConnectionSettings& connection);
+
+// A window placement as 88 hexadecimal digits, the 44 bytes of the record in
+// memory order, high nibble first.
+std::wstring PlacementToText(const WINDOWPLACEMENT& placement);
+// Either case is accepted and any other character counts as 0; text that is
+// not exactly 88 characters long gives an all-zero placement.
+WINDOWPLACEMENT PlacementFromText(std::wstring_view text);
+
+// The program's language for a Windows language identifier (its low 16 bits);
+// English for anything not in the table.
+int LanguageFromWindowsId(uint32_t id);
+
+// The automatic pair chosen from the system's interface language and the
+// languages of the installed keyboard layouts (in the system's order,
+// duplicates allowed; an empty list when it could not be obtained).
+void ChooseLanguagePair(int systemLanguage, const std::vector<int>& layoutLanguages, int& first, int& second);
+// The same, asking the system.
+void DefaultLanguagePair(int& first, int& second);
+
+// The per-user Run entry "Linguarist" with the program's quoted full path.
+bool IsStartWithWindows();
+[[nodiscard]] bool SetStartWithWindows(bool on);
+
+} // namespace settings

@@ -1,0 +1,93 @@
+#include "ui/ControlHelpers.h"
+
+#include <commctrl.h>
+
+namespace ui {
+
+std::wstring GetListBoxItemText(HWND list, int index) {
+    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == LB_ERR || length <= 0) {
+        return {};
+    }
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT copied =
+        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
+    if (copied == LB_ERR || copied < 0) {
+        return {};
+    }
+    text.resize(static_cast<size_t>(copied) <= static_cast<size_t>(length) ? static_cast<size_t>(copied) : 0);
+    return text;
+}
+
+int SelectComboItemByPrefix(HWND combo, const std::wstring& prefix) {
+    const LRESULT found =
+        SendMessageW(combo, CB_FINDSTRING, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(prefix.c_str()));
+    if (found == CB_ERR) {
+        return -1;
+    }
+    SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
+    return static_cast<int>(found);
+}
+
+std::wstring GetComboCurrentText(HWND combo) {
+    const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    if (selected == CB_ERR) {
+        return {};
+    }
+    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
+    if (length == CB_ERR || length <= 0) {
+        return {};
+    }
+    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT copied =
+        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
+    if (copied == CB_ERR || copied < 0) {
+        return {};
+    }
+    text.resize(static_cast<size_t>(copied) <= static_cast<size_t>(length) ? static_cast<size_t>(copied) : 0);
+    return text;
+}
+
+int InsertExComboItem(HWND combo, int position, const std::wstring& text, int image, LPARAM data) {
+    COMBOBOXEXITEMW item{};
+    item.mask = CBEIF_TEXT | CBEIF_IMAGE | CBEIF_SELECTEDIMAGE | CBEIF_LPARAM;
+    item.iItem = position;
+    item.pszText = const_cast<wchar_t*>(text.c_str());
+    item.iImage = image;
+    item.iSelectedImage = image;
+    item.lParam = data;
+    return static_cast<int>(SendMessageW(combo, CBEM_INSERTITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+}
+
+LPARAM GetExComboItemData(HWND combo, int index) {
+    if (index == -1) {
+        const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+        if (selected == CB_ERR) {
+            return 0;
+        }
+        index = static_cast<int>(selected);
+    }
+    COMBOBOXEXITEMW item{};
+    item.mask = CBEIF_LPARAM;
+    item.iItem = index;
+    if (!SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) {
+        return 0;
+    }
+    return item.lParam;
+}
+
+int SelectExComboItemByData(HWND combo, LPARAM data) {
+    const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+    for (int i = 0; i < count; ++i) {
+        COMBOBOXEXITEMW item{};
+        item.mask = CBEIF_LPARAM;
+        item.iItem = i;
+        if (SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)) && item.lParam == data) {
+            SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(i), 0);
+            return i;
+        }
+    }
+    return -1;
+}
+
+} // namespace ui

@@ -1,0 +1,32 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+namespace ui {
+
+// List box: the text of an item, empty when there is no such item.
+std::wstring GetListBoxItemText(HWND list, int index);
+
+// Combo box: selects the first item, from the top, whose text begins with `prefix`
+// (the system's case-insensitive prefix search). Returns its index, or -1 and leaves
+// the selection as it was.
+int SelectComboItemByPrefix(HWND combo, const std::wstring& prefix);
+
+// Combo box: the text of the selected item, empty when nothing is selected.
+std::wstring GetComboCurrentText(HWND combo);
+
+// Extended combo box: inserts an item at `position` (-1 for the end) with a text, one
+// image for both its normal and selected state, and item data. Returns the new item's
+// index, or -1.
+int InsertExComboItem(HWND combo, int position, const std::wstring& text, int image, LPARAM data);
+
+// Extended combo box: the item data of an item, or of the selected item when `index` is
+// -1; 0 when there is no such item.
+LPARAM GetExComboItemData(HWND combo, int index);
+
+// Extended combo box: selects the first item whose data equals `data`. Returns its index,
+// or -1 and leaves the selection as it was.
+int SelectExComboItemByData(HWND combo, LPARAM data);
+
+} // namespace ui

@@ -1,0 +1,204 @@
+#include "ui/WindowImpl.h"
+
+// The image base of the module this code is linked into (the program itself).
+extern "C" IMAGE_DOS_HEADER __ImageBase;
+
+namespace ui {
+namespace {
+
+// Messages whose value a dialog procedure returns directly instead of through
+// DWLP_MSGRESULT.
+bool ReturnsDirectly(UINT message) {
+    switch (message) {
+    case WM_INITDIALOG:
+    case WM_CTLCOLORMSGBOX:
+    case WM_CTLCOLOREDIT:
+    case WM_CTLCOLORLISTBOX:
+    case WM_CTLCOLORBTN:
+    case WM_CTLCOLORDLG:
+    case WM_CTLCOLORSCROLLBAR:
+    case WM_CTLCOLORSTATIC:
+    case WM_COMPAREITEM:
+    case WM_VKEYTOITEM:
+    case WM_CHARTOITEM:
+    case WM_QUERYDRAGICON:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+WindowImpl::~WindowImpl() {
+    if (window_ != nullptr) {
+        // The derived part of the object is already gone: unbind first so the
+        // destruction messages get only the default processing.
+        HWND window = window_;
+        window_ = nullptr;
+        SetWindowLongPtrW(window, isDialog_ ? DWLP_USER : GWLP_USERDATA, 0);
+        DestroyWindow(window);
+    }
+}
+
+void WindowImpl::ProcessMessage(UINT, WPARAM, LPARAM, LRESULT&, bool&) {}
+
+HINSTANCE WindowImpl::Instance() {
+    return reinterpret_cast<HINSTANCE>(&__ImageBase);
+}
+
+std::wstring WindowImpl::RegisteredClassName(std::wstring_view name) {
+    std::wstring className(kClassPrefix);
+    className.append(name);
+    return className;
+}
+
+bool WindowImpl::Create(const WindowClassInfo& windowClass, const WindowCreateInfo& info) {
+    if (window_ != nullptr || windowClass.name.empty()) {
+        return false;
+    }
+    const std::wstring className = RegisteredClassName(windowClass.name);
+    WNDCLASSEXW existing{};
+    existing.cbSize = sizeof(existing);
+    if (!GetClassInfoExW(Instance(), className.c_str(), &existing)) {
+        WNDCLASSEXW wc{};
+        wc.cbSize = sizeof(wc);
+        wc.style = windowClass.style;
+        wc.lpfnWndProc = GetWindowProc();
+        wc.hInstance = Instance();
+        wc.hIcon = windowClass.icon;
+        wc.hIconSm = windowClass.smallIcon;
+        wc.hCursor = windowClass.cursor != nullptr ? windowClass.cursor : LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = windowClass.background;
+        wc.lpszClassName = className.c_str();
+        if (RegisterClassExW(&wc) == 0) {
+            return false;
+        }
+    }
+    isDialog_ = false;
+    HWND window = CreateWindowExW(info.exStyle, className.c_str(), info.title, info.style, info.x, info.y, info.width,
+                                  info.height, info.parent, info.menu, Instance(), this);
+    if (window == nullptr) {
+        window_ = nullptr; // refused after binding (WM_NCCREATE returning FALSE)
+        return false;
+    }
+    return true;
+}
+
+bool WindowImpl::CreateModelessDialog(int templateId, HWND owner) {
+    if (window_ != nullptr) {
+        return false;
+    }
+    isDialog_ = true;
+    HWND window = CreateDialogParamW(Instance(), MAKEINTRESOURCEW(templateId), owner, &WindowImpl::DialogProc,
+                                     reinterpret_cast<LPARAM>(this));
+    return FinishDialogCreation(window);
+}
+
+bool WindowImpl::CreateModelessDialog(const DLGTEMPLATE* dialogTemplate, HWND owner) {
+    if (window_ != nullptr || dialogTemplate == nullptr) {
+        return false;
+    }
+    isDialog_ = true;
+    HWND window = CreateDialogIndirectParamW(Instance(), dialogTemplate, owner, &WindowImpl::DialogProc,
+                                             reinterpret_cast<LPARAM>(this));
+    return FinishDialogCreation(window);
+}
+
+bool WindowImpl::FinishDialogCreation(HWND window) {
+    if (window == nullptr) {
+        window_ = nullptr;
+        return false;
+    }
+    // Destroyed while initialising: the object is unbound already.
+    return window_ == window;
+}
+
+bool WindowImpl::Destroy() {
+    if (window_ == nullptr) {
+        return false;
+    }
+    return DestroyWindow(window_) != FALSE;
+}
+
+bool WindowImpl::SafeProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    bool handled = false;
+    result = 0;
+    try {
+        ProcessMessage(message, wParam, lParam, result, handled);
+    } catch (...) {
+        // A half-handled message still gets the default processing.
+        handled = false;
+        result = 0;
+    }
+    return handled;
+}
+
+void WindowImpl::Finish(HWND window) {
+    SetWindowLongPtrW(window, isDialog_ ? DWLP_USER : GWLP_USERDATA, 0);
+    window_ = nullptr;
+    try {
+        OnFinalMessage(window);
+    } catch (...) {
+    }
+}
+
+LRESULT CALLBACK WindowImpl::WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowImpl* self = nullptr;
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        self = static_cast<WindowImpl*>(create->lpCreateParams);
+        if (self != nullptr) {
+            self->window_ = window;
+            SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+        }
+    } else {
+        self = reinterpret_cast<WindowImpl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    }
+    if (self == nullptr) {
+        // Before WM_NCCREATE (WM_GETMINMAXINFO) and after the object let go.
+        return DefWindowProcW(window, message, wParam, lParam);
+    }
+    LRESULT result = 0;
+    if (!self->SafeProcessMessage(message, wParam, lParam, result)) {
+        result = DefWindowProcW(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY) {
+        self->Finish(window);
+    }
+    return result;
+}
+
+INT_PTR CALLBACK WindowImpl::DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    WindowImpl* self = nullptr;
+    if (message == WM_INITDIALOG) {
+        self = reinterpret_cast<WindowImpl*>(lParam);
+        if (self != nullptr) {
+            self->window_ = window;
+            SetWindowLongPtrW(window, DWLP_USER, reinterpret_cast<LONG_PTR>(self));
+        }
+    } else {
+        self = reinterpret_cast<WindowImpl*>(GetWindowLongPtrW(window, DWLP_USER));
+    }
+    if (self == nullptr) {
+        // The messages before WM_INITDIALOG (WM_SETFONT) and after the object let go.
+        return FALSE;
+    }
+    LRESULT result = 0;
+    const bool handled = self->SafeProcessMessage(message, wParam, lParam, result);
+    if (message == WM_NCDESTROY) {
+        self->Finish(window);
+        return FALSE;
+    }
+    if (!handled) {
+        // WM_INITDIALOG unhandled: let the dialog manager set the focus.
+        return message == WM_INITDIALOG ? TRUE : FALSE;
+    }
+    if (ReturnsDirectly(message)) {
+        return static_cast<INT_PTR>(result);
+    }
+    SetWindowLongPtrW(window, DWLP_MSGRESULT, result);
+    return TRUE;
+}
+
+} // namespace ui
