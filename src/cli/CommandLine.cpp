@@ -308,8 +308,8 @@ bool IsConnectionFailure(int code) {
 }
 
 std::vector<services::ITranslateService*> FallbackServices(const services::ServicesFactory& factory,
-                                                          const std::vector<int>& disabledServices,
-                                                          const services::ITranslateService* failed) {
+                                                           const std::vector<int>& disabledServices,
+                                                           const services::ITranslateService* failed) {
     std::vector<services::ITranslateService*> candidates;
     for (services::ITranslateService* service : factory.Services()) {
         const bool disabled =

@@ -65,7 +65,7 @@ struct CommandLine {
 // visible ones that can translate and are not in `disabledServices` (the
 // DisabledServices setting), `failed` itself left out.
 [[nodiscard]] std::vector<services::ITranslateService*> FallbackServices(const services::ServicesFactory& factory,
-                                                                        const std::vector<int>& disabledServices,
-                                                                        const services::ITranslateService* failed);
+                                                                         const std::vector<int>& disabledServices,
+                                                                         const services::ITranslateService* failed);
 
 } // namespace cli

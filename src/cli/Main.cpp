@@ -235,7 +235,8 @@ int Translate(const cli::CommandLine& commandLine) {
     if (code != services::kResultSuccess && !commandLine.serviceGiven && cli::IsConnectionFailure(code)) {
         Err(Describe(*service) + L" failed: " + service->GetErrorText(code));
         const services::ITranslateService* failed = service;
-        for (services::ITranslateService* other : cli::FallbackServices(factory, settings::GetSettings().disabledServices, failed)) {
+        for (services::ITranslateService* other :
+             cli::FallbackServices(factory, settings::GetSettings().disabledServices, failed)) {
             record = services::TranslateData();
             record.text = text;
             record.sourceLang = commandLine.from;

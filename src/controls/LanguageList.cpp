@@ -29,8 +29,7 @@ void FillLanguageList(HWND combo, const LanguageListOptions& options, const serv
         }
         AddListItem(text, 0, combo, -1, languages::kLanguageAuto);
     }
-    const services::ITranslateService* current =
-        options.markUnsupported ? registry.CurrentService() : nullptr;
+    const services::ITranslateService* current = options.markUnsupported ? registry.CurrentService() : nullptr;
     for (int language = languages::kLanguageFirstReal; language <= languages::kLanguageLastReal; ++language) {
         if (!options.includeDisabled && settings.IsLanguageDisabled(language)) {
             continue;

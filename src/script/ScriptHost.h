@@ -48,7 +48,8 @@ public:
     // Only a boolean result counts; any other type gives false and leaves ErrorText alone.
     [[nodiscard]] bool CallBoolean(const wchar_t* name, VARIANT* arguments, UINT count, bool& value);
     // Only a script object counts; any other type gives false and leaves ErrorText alone.
-    [[nodiscard]] bool CallObject(const wchar_t* name, VARIANT* arguments, UINT count, utils::ComPtr<IDispatch>& object);
+    [[nodiscard]] bool CallObject(const wchar_t* name, VARIANT* arguments, UINT count,
+                                  utils::ComPtr<IDispatch>& object);
 
     [[nodiscard]] bool CallString(const wchar_t* name, std::wstring& text) {
         return CallString(name, nullptr, 0, text);

@@ -148,7 +148,8 @@ int TranslateServiceImpl::ResolveLanguages(TranslateData& record) {
 int TranslateServiceImpl::DetectLanguage(const std::wstring& text, int& language) {
     language = languages::kLanguageUnknown;
     const ServiceSettings settings = GetServiceSettings();
-    if ((settings.languageFirst == languages::kLanguageRussian || settings.languageSecond == languages::kLanguageRussian) &&
+    if ((settings.languageFirst == languages::kLanguageRussian ||
+         settings.languageSecond == languages::kLanguageRussian) &&
         IsMostlyCyrillic(text)) {
         language = languages::kLanguageRussian;
         return kResultSuccess;

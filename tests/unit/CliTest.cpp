@@ -244,7 +244,8 @@ TEST(CliFallbackTest, VisibleEnabledTranslatorsInListOrder) {
     ASSERT_NE(current, nullptr);
     EXPECT_EQ(ids(cli::FallbackServices(factory, settings.disabledServices, current)), (std::vector<int>{7, 6, 5}));
     // Whichever service failed is the one left out.
-    EXPECT_EQ(ids(cli::FallbackServices(factory, settings.disabledServices, factory.FindService(7))), (std::vector<int>{1, 6, 5}));
+    EXPECT_EQ(ids(cli::FallbackServices(factory, settings.disabledServices, factory.FindService(7))),
+              (std::vector<int>{1, 6, 5}));
 
     for (int code = 0; code <= 13; ++code) {
         EXPECT_EQ(cli::IsConnectionFailure(code), code >= 2 && code <= 4) << code;

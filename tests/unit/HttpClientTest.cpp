@@ -7,12 +7,12 @@
 #include <string>
 #include <vector>
 
-using testing_support::FakeHttpServer;
-using testing_support::FakeReply;
-using testing_support::RecordedRequest;
 using net::HttpClient;
 using net::HttpHost;
 using net::ParseHttpHost;
+using testing_support::FakeHttpServer;
+using testing_support::FakeReply;
+using testing_support::RecordedRequest;
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include "script/ScriptHost.h"
 
 using script::BooleanArgument;
-using utils::ComPtr;
 using script::IntegerArgument;
 using script::ScriptHost;
 using script::TextArgument;
+using utils::ComPtr;
 
 namespace {
 

@@ -23,6 +23,9 @@
 #include "script/ScriptHost.h"
 #include "utils/TextConversion.h"
 
+using script::IntegerArgument;
+using script::ScriptHost;
+using script::TextArgument;
 using services::ITranslateService;
 using services::ServicesFactory;
 using services::TranslateData;
@@ -31,9 +34,6 @@ using testing_support::FakeHttpServer;
 using testing_support::FakeReply;
 using testing_support::RecordedRequest;
 using testing_support::TempFolder;
-using script::IntegerArgument;
-using script::ScriptHost;
-using script::TextArgument;
 
 namespace {
 
