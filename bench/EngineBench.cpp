@@ -223,9 +223,9 @@ int BenchTranslation(const std::wstring& shipped, int count) {
     const int warmUp = std::max(5, count / 10);
     for (int i = 0; i < warmUp; ++i) {
         services::TranslateData record = Request();
-        const int code = service->Translate(&record);
-        if (code != services::kResultSuccess) {
-            Print(L"Translate failed: %ls (code %d)\n", service->GetErrorText(code).c_str(), code);
+        const services::ResultCode code = service->Translate(&record);
+        if (code != services::ResultCode::Success) {
+            Print(L"Translate failed: %ls (code %d)\n", service->GetErrorText(code).c_str(), static_cast<int>(code));
             return 1;
         }
     }
@@ -271,11 +271,11 @@ int BenchTranslation(const std::wstring& shipped, int count) {
             const int which = (turn + i) % 3;
             bool ok = true;
             services::TranslateData record = Request();
-            int code = services::kResultSuccess;
+            services::ResultCode code = services::ResultCode::Success;
             const Stopwatch watch;
             if (which == 0) {
                 code = service->Translate(&record);
-                ok = code == services::kResultSuccess;
+                ok = code == services::ResultCode::Success;
             } else if (which == 1) {
                 ok = clientGet();
             } else {
@@ -284,7 +284,7 @@ int BenchTranslation(const std::wstring& shipped, int count) {
             times[which].push_back(watch.Milliseconds());
             if (!ok) {
                 Print(which == 0 ? L"Translate failed: %ls (code %d)\n" : L"A request without the engine failed.\n",
-                      service->GetErrorText(code).c_str(), code);
+                      service->GetErrorText(code).c_str(), static_cast<int>(code));
                 return 1;
             }
             if (which == 0) {

@@ -7,45 +7,10 @@
 #include "resource.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
+#include "utils/UniqueHandle.h"
 #include "app/ApplicationWindow.h"
 
 namespace app {
-namespace {
-
-// COM for this thread in the multithreaded apartment, which the worker and the
-// other threads share.
-class ComApartment {
-public:
-    ComApartment() : initialised_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {}
-    ~ComApartment() {
-        if (initialised_) {
-            CoUninitialize();
-        }
-    }
-    ComApartment(const ComApartment&) = delete;
-    ComApartment& operator=(const ComApartment&) = delete;
-
-private:
-    bool initialised_;
-};
-
-class LoadedLibrary {
-public:
-    explicit LoadedLibrary(const wchar_t* name) : module_(LoadLibraryW(name)) {}
-    ~LoadedLibrary() {
-        if (module_ != nullptr) {
-            FreeLibrary(module_);
-        }
-    }
-    LoadedLibrary(const LoadedLibrary&) = delete;
-    LoadedLibrary& operator=(const LoadedLibrary&) = delete;
-
-private:
-    HMODULE module_;
-};
-
-} // namespace
-
 int RunMessageLoop(HACCEL accelerators) {
     MSG message{};
     for (;;) {
@@ -72,9 +37,11 @@ int RunApplication(HINSTANCE instance) {
         return 0;
     }
 
-    ComApartment com;
+    // COM for this thread in the multithreaded apartment, which the worker and
+    // the other threads share.
+    const utils::ComApartment com(COINIT_MULTITHREADED);
     // Rich edit controls are created by class name, so the library stays loaded.
-    LoadedLibrary richEdit(L"riched20.dll");
+    const utils::UniqueLibrary richEdit(LoadLibraryW(L"riched20.dll"));
     ui::DialogFont();
 
     // Accelerator tables loaded from resources are freed with the process.

@@ -7,12 +7,6 @@ namespace windows {
 // is never shown. Other threads and windows talk to it through the private
 // messages of utils/Messages.h; the tray menu and a second copy of the program
 // send it commands.
-//
-// Its window objects (main, history, keyboard, options and about windows, the
-// popup, the mouse-mode icons, the busy indicator), the worker, the tray icon
-// record, the registered hot keys and the mouse-mode state become members here
-// as those parts join the program; each place below that they plug into says
-// what goes there.
 class ApplicationWindow final : public ui::WindowImpl {
 public:
     ApplicationWindow() = default;

@@ -302,9 +302,9 @@ std::wstring TrimText(std::wstring_view text) {
     return std::wstring(text.substr(begin, end - begin));
 }
 
-bool IsConnectionFailure(int code) {
-    return code == services::kResultNoConnection || code == services::kResultOffline ||
-           code == services::kResultNoReply;
+bool IsConnectionFailure(services::ResultCode code) {
+    return code == services::ResultCode::NoConnection || code == services::ResultCode::Offline ||
+           code == services::ResultCode::NoReply;
 }
 
 std::vector<services::ITranslateService*> FallbackServices(const services::ServicesFactory& factory,

@@ -59,7 +59,7 @@ struct CommandLine {
 
 // Result codes after which another service may still answer: the connection
 // could not be opened, there is no network, or no usable reply came.
-[[nodiscard]] bool IsConnectionFailure(int code);
+[[nodiscard]] bool IsConnectionFailure(services::ResultCode code);
 
 // The services to try, in list order, when `failed` could not be reached:
 // visible ones that can translate and are not in `disabledServices` (the

@@ -227,12 +227,12 @@ int Translate(const cli::CommandLine& commandLine) {
     record.text = text;
     record.sourceLang = commandLine.from;
     record.translationLang = commandLine.to;
-    int code = service->Translate(&record);
+    services::ResultCode code = service->Translate(&record);
 
     // Offline, the current service is often out of reach while another one,
     // such as the local engine, answers: only connection failures try others,
     // and only when the user did not name the service.
-    if (code != services::kResultSuccess && !commandLine.serviceGiven && cli::IsConnectionFailure(code)) {
+    if (code != services::ResultCode::Success && !commandLine.serviceGiven && cli::IsConnectionFailure(code)) {
         Err(Describe(*service) + L" failed: " + service->GetErrorText(code));
         const services::ITranslateService* failed = service;
         for (services::ITranslateService* other :
@@ -243,17 +243,17 @@ int Translate(const cli::CommandLine& commandLine) {
             record.translationLang = commandLine.to;
             code = other->Translate(&record);
             service = other;
-            if (code == services::kResultSuccess) {
+            if (code == services::ResultCode::Success) {
                 Err(Describe(*other) + L" answered instead.");
                 break;
             }
             Err(Describe(*other) + L" failed: " + other->GetErrorText(code));
         }
-        if (code != services::kResultSuccess) {
+        if (code != services::ResultCode::Success) {
             return kExitFailure;
         }
     }
-    if (code != services::kResultSuccess) {
+    if (code != services::ResultCode::Success) {
         Err(service->GetErrorText(code));
         return kExitFailure;
     }

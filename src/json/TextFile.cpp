@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "utils/TextConversion.h"
+#include "utils/UniqueHandle.h"
 
 #include <string>
 
@@ -13,28 +14,6 @@ namespace {
 // Larger files are refused rather than read into memory whole; no file the
 // program keeps comes near this.
 constexpr LONGLONG kMaxFileSize = 256LL * 1024 * 1024;
-
-class FileHandle {
-public:
-    explicit FileHandle(HANDLE handle) : handle_(handle) {}
-    ~FileHandle() { Close(); }
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-
-    bool Valid() const { return handle_ != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return handle_; }
-    bool Close() {
-        bool closed = true;
-        if (handle_ != INVALID_HANDLE_VALUE) {
-            closed = CloseHandle(handle_) != FALSE;
-            handle_ = INVALID_HANDLE_VALUE;
-        }
-        return closed;
-    }
-
-private:
-    HANDLE handle_;
-};
 
 // UTF-16 code units from `bytes`, up to the end or the first zero unit.
 std::wstring Utf16Units(const unsigned char* bytes, size_t size, bool bigEndian) {
@@ -73,8 +52,9 @@ std::wstring FolderOf(const std::wstring& path) {
 
 bool ReadTextFile(const std::wstring& path, std::wstring& text) {
     text.clear();
-    FileHandle file(CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) {
+    const utils::UniqueFile file(
+        CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
         return false;
     }
     LARGE_INTEGER size{};
@@ -127,10 +107,11 @@ bool WriteTextFile(const std::wstring& path, const std::wstring& text) {
     }
     bool ok = false;
     {
-        FileHandle file(
+        utils::UniqueFile file(
             CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-        ok = file.Valid() && WriteAll(file.Get(), bytes.data(), bytes.size()) && FlushFileBuffers(file.Get()) &&
-             file.Close();
+        // The file is closed before it replaces the target, and a failed close is a failed write.
+        ok = file && WriteAll(file.Get(), bytes.data(), bytes.size()) && FlushFileBuffers(file.Get()) &&
+             CloseHandle(file.Release());
     }
     ok = ok && MoveFileExW(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) {

@@ -3,10 +3,12 @@
 #include <objsafe.h>
 
 #include <cstring>
-#include <cwchar>
 #include <utility>
 
 #include "script/ComGuids.h"
+#include "utils/TextConversion.h"
+#include "utils/TextFormat.h"
+#include "utils/UniqueHandle.h"
 
 namespace script {
 
@@ -19,16 +21,6 @@ constexpr DWORD kEngineClassContext =
 // GetObject out of a script's reach. Untrusted caller is left out: with it the
 // engine refuses our own calls under Wine.
 constexpr DWORD kSafetyOptions = INTERFACESAFE_FOR_UNTRUSTED_DATA | INTERFACE_USES_SECURITY_MANAGER;
-
-std::wstring Hex8(unsigned int value) {
-    wchar_t buffer[16] = {};
-    std::swprintf(buffer, 16, L"%08X", value);
-    return buffer;
-}
-
-std::wstring FromBstr(BSTR text) {
-    return text != nullptr ? std::wstring(text, SysStringLen(text)) : std::wstring();
-}
 
 // JScript 5.8 behaviour (JSON among others); has to be chosen before the site is set.
 void SelectLanguageVersion(IActiveScript* engine) {
@@ -169,26 +161,26 @@ STDMETHODIMP ActiveScriptSite::OnScriptError(IActiveScriptError* error) {
     LONG column = 0;
     (void)error->GetSourcePosition(&context, &line, &column);
 
-    BSTR sourceLine = nullptr;
-    (void)error->GetSourceLineText(&sourceLine);
+    utils::UniqueBstr sourceLine;
+    (void)error->GetSourceLineText(sourceLine.Put());
 
     EXCEPINFO info = {};
     (void)error->GetExceptionInfo(&info);
     if (info.pfnDeferredFillIn != nullptr) {
         (void)info.pfnDeferredFillIn(&info);
     }
+    const utils::UniqueBstr source(info.bstrSource);
+    const utils::UniqueBstr description(info.bstrDescription);
+    const utils::UniqueBstr helpFile(info.bstrHelpFile);
 
-    errorText_ = L"Source: " + FromBstr(info.bstrSource) + L"\nError: " + Hex8(static_cast<unsigned int>(info.scode)) +
-                 L"\nDescription: " + FromBstr(info.bstrDescription) + L"\nLine: " +
+    errorText_ = L"Source: " + utils::FromBstr(source.Get()) + L"\nError: " +
+                 utils::HexCode(static_cast<unsigned long>(info.scode)) + L"\nDescription: " +
+                 utils::FromBstr(description.Get()) + L"\nLine: " +
                  std::to_wstring(static_cast<unsigned long>(line) + 1) + L" Column: " +
-                 std::to_wstring(static_cast<long>(column)) + L"\n\nCode:\n" + FromBstr(sourceLine);
+                 std::to_wstring(static_cast<long>(column)) + L"\n\nCode:\n" + utils::FromBstr(sourceLine.Get());
 
     ++errorCount_;
 
-    SysFreeString(sourceLine);
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrHelpFile);
     // Not handled here: the engine ends the script as it would without a site.
     return S_OK;
 }
@@ -260,9 +252,10 @@ HRESULT ActiveScriptSite::ParseScript(const std::wstring& text) {
     }
     EXCEPINFO info = {};
     const HRESULT result = parse->ParseScriptText(text.c_str(), nullptr, nullptr, nullptr, 0, 0, 0, nullptr, &info);
-    SysFreeString(info.bstrSource);
-    SysFreeString(info.bstrDescription);
-    SysFreeString(info.bstrHelpFile);
+    // The error itself reaches the site; only the strings are ours to free.
+    const utils::UniqueBstr source(info.bstrSource);
+    const utils::UniqueBstr description(info.bstrDescription);
+    const utils::UniqueBstr helpFile(info.bstrHelpFile);
     return result;
 }
 

@@ -2,24 +2,16 @@
 
 #include <activscp.h>
 
-#include <cwchar>
 #include <vector>
 
 #include "script/ActiveScriptSite.h"
+#include "utils/TextConversion.h"
+#include "utils/TextFormat.h"
+#include "utils/UniqueHandle.h"
 
 namespace script {
 
 namespace {
-
-std::wstring FromBstr(BSTR text) {
-    return text != nullptr ? std::wstring(text, SysStringLen(text)) : std::wstring();
-}
-
-std::wstring Hex8(unsigned int value) {
-    wchar_t buffer[16] = {};
-    std::swprintf(buffer, 16, L"%08X", value);
-    return buffer;
-}
 
 // The system's message text for a result, or empty when it has none.
 std::wstring SystemMessage(HRESULT result) {
@@ -27,15 +19,37 @@ std::wstring SystemMessage(HRESULT result) {
     const DWORD length =
         FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                        nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
-    std::wstring text;
-    if (length > 0 && message != nullptr) {
-        text.assign(message, length);
-    }
-    LocalFree(message);
-    return text;
+    const utils::UniqueLocalMemory owner(message);
+    return length > 0 && message != nullptr ? std::wstring(message, length) : std::wstring();
 }
 
 } // namespace
+
+bool VariantText(const VARIANT& value, std::wstring& text) {
+    text.clear();
+    switch (V_VT(&value)) {
+    case VT_EMPTY:
+    case VT_NULL:
+        return true;
+    case VT_BOOL:
+        // The variant conversion would give "-1"/"0"; the script's own text is wanted.
+        text = V_BOOL(&value) != VARIANT_FALSE ? L"true" : L"false";
+        return true;
+    case VT_BSTR:
+        text = utils::FromBstr(V_BSTR(&value));
+        return true;
+    default:
+        break;
+    }
+    // The system declares the source as writable; the conversion leaves it alone.
+    utils::UniqueVariant converted;
+    if (FAILED(VariantChangeType(converted.Put(), const_cast<VARIANT*>(&value), 0, VT_BSTR)) ||
+        V_VT(&converted.Get()) != VT_BSTR) {
+        return false;
+    }
+    text = utils::FromBstr(V_BSTR(&converted.Get()));
+    return true;
+}
 
 VARIANT IntegerArgument(int value) {
     VARIANT argument;
@@ -102,14 +116,19 @@ bool ScriptHost::Load(const std::wstring& text) {
     return false;
 }
 
-bool ScriptHost::Invoke(const wchar_t* name, VARIANT* arguments, UINT count, VARIANT& result) {
-    VariantInit(&result);
+bool ScriptHost::Invoke(const wchar_t* name, VARIANT* arguments, UINT count, utils::UniqueVariant& result) {
+    VARIANT* slot = result.Put();
     if (arguments == nullptr) {
         count = 0;
     }
     // The engine wants the last argument first. The values move into this array
     // and the caller's elements are left empty.
     std::vector<VARIANT> reversed(count);
+    const utils::ScopeExit clearArguments([&reversed] {
+        for (VARIANT& argument : reversed) {
+            VariantClear(&argument);
+        }
+    });
     bool complete = true;
     for (UINT i = 0; i < count; ++i) {
         VARIANT& moved = reversed[count - 1 - i];
@@ -142,15 +161,12 @@ bool ScriptHost::Invoke(const wchar_t* name, VARIANT* arguments, UINT count, VAR
         }
         if (SUCCEEDED(outcome)) {
             DISPPARAMS parameters = {count > 0 ? reversed.data() : nullptr, nullptr, count, 0};
-            outcome = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, &result,
-                                       nullptr, nullptr);
+            outcome = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, slot, nullptr,
+                                       nullptr);
         }
     }
-    for (VARIANT& argument : reversed) {
-        VariantClear(&argument);
-    }
     if (FAILED(outcome)) {
-        VariantClear(&result);
+        static_cast<void>(result.Put());
         BuildErrorText(outcome, name != nullptr ? name : L"");
         return false;
     }
@@ -159,69 +175,51 @@ bool ScriptHost::Invoke(const wchar_t* name, VARIANT* arguments, UINT count, VAR
 
 bool ScriptHost::CallString(const wchar_t* name, VARIANT* arguments, UINT count, std::wstring& text) {
     text.clear();
-    VARIANT result;
+    utils::UniqueVariant result;
     if (!Invoke(name, arguments, count, result)) {
         return false;
     }
-    bool converted = true;
-    switch (V_VT(&result)) {
-    case VT_EMPTY:
-    case VT_NULL:
-        break;
-    case VT_BOOL:
-        // The variant conversion would give "-1"/"0"; the script's own text is wanted.
-        text = V_BOOL(&result) != VARIANT_FALSE ? L"true" : L"false";
-        break;
-    default:
-        converted = SUCCEEDED(VariantChangeType(&result, &result, 0, VT_BSTR)) && V_VT(&result) == VT_BSTR;
-        if (converted) {
-            text = FromBstr(V_BSTR(&result));
-        }
-        break;
-    }
-    VariantClear(&result);
-    return converted;
+    return VariantText(result.Get(), text);
 }
 
 bool ScriptHost::CallInteger(const wchar_t* name, VARIANT* arguments, UINT count, int& value) {
-    VARIANT result;
+    utils::UniqueVariant result;
     if (!Invoke(name, arguments, count, result)) {
         return false;
     }
-    const bool converted = SUCCEEDED(VariantChangeType(&result, &result, 0, VT_INT)) && V_VT(&result) == VT_INT;
-    if (converted) {
-        value = V_INT(&result);
+    utils::UniqueVariant converted;
+    if (FAILED(VariantChangeType(converted.Put(), const_cast<VARIANT*>(&result.Get()), 0, VT_INT)) ||
+        V_VT(&converted.Get()) != VT_INT) {
+        return false;
     }
-    VariantClear(&result);
-    return converted;
+    value = V_INT(&converted.Get());
+    return true;
 }
 
 bool ScriptHost::CallBoolean(const wchar_t* name, VARIANT* arguments, UINT count, bool& value) {
-    VARIANT result;
+    utils::UniqueVariant result;
     if (!Invoke(name, arguments, count, result)) {
         return false;
     }
-    const bool isBoolean = V_VT(&result) == VT_BOOL;
-    if (isBoolean) {
-        value = V_BOOL(&result) != VARIANT_FALSE;
+    if (V_VT(&result.Get()) != VT_BOOL) {
+        return false;
     }
-    VariantClear(&result);
-    return isBoolean;
+    value = V_BOOL(&result.Get()) != VARIANT_FALSE;
+    return true;
 }
 
 bool ScriptHost::CallObject(const wchar_t* name, VARIANT* arguments, UINT count, utils::ComPtr<IDispatch>& object) {
     object.Reset();
-    VARIANT result;
+    utils::UniqueVariant result;
     if (!Invoke(name, arguments, count, result)) {
         return false;
     }
-    const bool isObject = V_VT(&result) == VT_DISPATCH && V_DISPATCH(&result) != nullptr;
-    if (isObject) {
-        object.Attach(V_DISPATCH(&result));
-        V_VT(&result) = VT_EMPTY;
+    const VARIANT& value = result.Get();
+    if (V_VT(&value) != VT_DISPATCH || V_DISPATCH(&value) == nullptr) {
+        return false;
     }
-    VariantClear(&result);
-    return isObject;
+    object.Assign(V_DISPATCH(&value));
+    return true;
 }
 
 HRESULT ScriptHost::GetProperty(IDispatch* object, const wchar_t* name, VARIANT* value) {
@@ -264,7 +262,7 @@ void ScriptHost::BuildErrorText(HRESULT result, const wchar_t* functionName) {
     }
     const std::wstring message = SystemMessage(result);
     if (!message.empty()) {
-        errorText_ += L"0x" + Hex8(static_cast<unsigned int>(result)) + L": " + message;
+        errorText_ += L"0x" + utils::HexCode(static_cast<unsigned long>(result)) + L": " + message;
     }
 }
 

@@ -8,6 +8,7 @@
 #include <unordered_map>
 
 #include "utils/ComPtr.h"
+#include "utils/UniqueHandle.h"
 
 namespace script {
 
@@ -18,6 +19,11 @@ class ActiveScriptSite;
 [[nodiscard]] VARIANT IntegerArgument(int value);
 [[nodiscard]] VARIANT TextArgument(std::wstring_view text);
 [[nodiscard]] VARIANT BooleanArgument(bool value);
+
+// A script value as text: empty and null give the empty text, booleans
+// "true"/"false", anything else the standard variant conversion; false when
+// that refuses it.
+[[nodiscard]] bool VariantText(const VARIANT& value, std::wstring& text);
 
 // One JScript engine running one script, sandboxed: the script sees only the
 // engine's built-in objects. Every call is made on the thread that loaded it,
@@ -69,7 +75,7 @@ public:
 
 private:
     // Calls the global function; on failure ErrorText is built and false returned.
-    [[nodiscard]] bool Invoke(const wchar_t* name, VARIANT* arguments, UINT count, VARIANT& result);
+    [[nodiscard]] bool Invoke(const wchar_t* name, VARIANT* arguments, UINT count, utils::UniqueVariant& result);
     void BuildErrorText(HRESULT result, const wchar_t* functionName);
 
     utils::ComPtr<ActiveScriptSite> site_;

@@ -2,33 +2,32 @@
 
 #include <utility>
 
+#include "utils/SrwLock.h"
+
 namespace services {
 
 void AudioBuffer::Clear() {
     std::string old;
-    AcquireSRWLockExclusive(&lock_);
-    old.swap(bytes_);
-    ReleaseSRWLockExclusive(&lock_);
+    {
+        utils::ExclusiveLock hold(lock_);
+        old.swap(bytes_);
+    }
+    // The old bytes are freed outside the lock.
 }
 
 void AudioBuffer::Assign(std::string bytes) {
-    AcquireSRWLockExclusive(&lock_);
+    utils::ExclusiveLock hold(lock_);
     bytes_.swap(bytes);
-    ReleaseSRWLockExclusive(&lock_);
 }
 
 std::string AudioBuffer::Copy() const {
-    AcquireSRWLockShared(&lock_);
-    std::string copy = bytes_;
-    ReleaseSRWLockShared(&lock_);
-    return copy;
+    utils::SharedLock hold(lock_);
+    return bytes_;
 }
 
 size_t AudioBuffer::Size() const {
-    AcquireSRWLockShared(&lock_);
-    const size_t size = bytes_.size();
-    ReleaseSRWLockShared(&lock_);
-    return size;
+    utils::SharedLock hold(lock_);
+    return bytes_.size();
 }
 
 AudioBuffer& GetAudioBuffer() {

@@ -14,21 +14,24 @@ inline constexpr uint32_t CapabilityDetectLanguage = 2;
 inline constexpr uint32_t CapabilityPlayText = 4;
 inline constexpr uint32_t CapabilityRomanization = 8;
 
-// Result codes of the network operations; GetErrorText gives their messages.
-inline constexpr int kResultSuccess = 0;
-inline constexpr int kResultNoRecord = 1;
-inline constexpr int kResultNoConnection = 2;
-inline constexpr int kResultOffline = 3;
-inline constexpr int kResultNoReply = 4;
-inline constexpr int kResultEmptyTranslation = 5;
-inline constexpr int kResultEmptyText = 6;
-inline constexpr int kResultNoCapability = 7;
-inline constexpr int kResultCantPlayAudio = 8;
-inline constexpr int kResultAudioUnsupported = 9;
-inline constexpr int kResultScriptError = 10;
-inline constexpr int kResultCantDetect = 11;
-inline constexpr int kResultSourceUnsupported = 12;
-inline constexpr int kResultTargetUnsupported = 13;
+// The result of a service operation; GetErrorText gives its message. The
+// numbers are fixed: they cross threads in window messages.
+enum class ResultCode : int {
+    Success = 0,
+    NoRecord = 1,
+    NoConnection = 2,
+    Offline = 3,
+    NoReply = 4,
+    EmptyTranslation = 5,
+    EmptyText = 6,
+    NoCapability = 7,
+    CantPlayAudio = 8,
+    AudioUnsupported = 9,
+    ScriptError = 10,
+    CantDetect = 11,
+    SourceUnsupported = 12,
+    TargetUnsupported = 13,
+};
 
 // A translation service as the rest of the program sees it. The descriptive
 // operations (id to visibility, language support) are fixed once the services
@@ -53,12 +56,12 @@ public:
     // May be called from any thread; the connection is closed and reopened by
     // the next network operation, on the thread that makes it.
     virtual void Disconnect() = 0;
-    [[nodiscard]] virtual int Translate(TranslateData* record) = 0;
-    [[nodiscard]] virtual int DetectLanguage(const std::wstring& text, int& language) = 0;
-    [[nodiscard]] virtual int PlayText(const std::wstring& text, int language) = 0;
+    [[nodiscard]] virtual ResultCode Translate(TranslateData* record) = 0;
+    [[nodiscard]] virtual ResultCode DetectLanguage(const std::wstring& text, int& language) = 0;
+    [[nodiscard]] virtual ResultCode PlayText(const std::wstring& text, int language) = 0;
     [[nodiscard]] virtual bool IsLanguageSupported(int language) const = 0;
-    [[nodiscard]] virtual int CodeFromLanguage(int language, std::wstring& code) = 0;
-    [[nodiscard]] virtual std::wstring GetErrorText(int code) const = 0;
+    [[nodiscard]] virtual ResultCode CodeFromLanguage(int language, std::wstring& code) = 0;
+    [[nodiscard]] virtual std::wstring GetErrorText(ResultCode code) const = 0;
     [[nodiscard]] virtual bool UseAutoDetectCode() = 0;
     // Binds the delegates and fills the language-support table; once, after every service is loaded.
     virtual bool ResolveCapabilities() = 0;

@@ -20,31 +20,31 @@ uint64_t LocalFileTimeNow() {
     return (static_cast<uint64_t>(stamp.dwHighDateTime) << 32) | stamp.dwLowDateTime;
 }
 
-UINT ErrorStringId(int code) {
+UINT ErrorStringId(ResultCode code) {
     switch (code) {
-    case kResultNoConnection:
+    case ResultCode::NoConnection:
         return IDS_ERROR_NO_CONNECTION;
-    case kResultOffline:
+    case ResultCode::Offline:
         return IDS_ERROR_OFFLINE;
-    case kResultNoReply:
+    case ResultCode::NoReply:
         return IDS_ERROR_TIMEOUT;
-    case kResultEmptyTranslation:
+    case ResultCode::EmptyTranslation:
         return IDS_ERROR_NO_DATA;
-    case kResultEmptyText:
+    case ResultCode::EmptyText:
         return IDS_ERROR_NOTHING_TO_TRANSLATE;
-    case kResultNoCapability:
+    case ResultCode::NoCapability:
         return IDS_ERROR_CAPABILITY;
-    case kResultCantPlayAudio:
+    case ResultCode::CantPlayAudio:
         return IDS_ERROR_AUDIO_STREAM;
-    case kResultAudioUnsupported:
+    case ResultCode::AudioUnsupported:
         return IDS_ERROR_AUDIO_UNSUPPORTED;
-    case kResultScriptError:
+    case ResultCode::ScriptError:
         return IDS_ERROR_SCRIPT;
-    case kResultCantDetect:
+    case ResultCode::CantDetect:
         return IDS_ERROR_CANT_DETECT;
-    case kResultSourceUnsupported:
+    case ResultCode::SourceUnsupported:
         return IDS_ERROR_SOURCE_LANGUAGE;
-    case kResultTargetUnsupported:
+    case ResultCode::TargetUnsupported:
         return IDS_ERROR_DESTINATION_LANGUAGE;
     default:
         return IDS_ERROR_UNKNOWN;
@@ -72,25 +72,25 @@ void TranslateServiceImpl::CloseConnection() {
     client_.Close();
 }
 
-int TranslateServiceImpl::CheckNetwork(const std::wstring& text) {
+ResultCode TranslateServiceImpl::CheckNetwork(const std::wstring& text) {
     if (text.empty()) {
-        return kResultEmptyText;
+        return ResultCode::EmptyText;
     }
     if (!IsNetworkUp()) {
-        return kResultOffline;
+        return ResultCode::Offline;
     }
     if (reconnectRequested_.exchange(false)) {
         client_.Close();
     }
     if (!client_.IsOpen() && !Connect()) {
-        return kResultNoConnection;
+        return ResultCode::NoConnection;
     }
-    return kResultSuccess;
+    return ResultCode::Success;
 }
 
-int TranslateServiceImpl::Translate(TranslateData* record) {
+ResultCode TranslateServiceImpl::Translate(TranslateData* record) {
     if (record == nullptr) {
-        return kResultNoRecord;
+        return ResultCode::NoRecord;
     }
     if (translateDelegate_ != nullptr) {
         return translateDelegate_->Translate(record);
@@ -102,33 +102,33 @@ int TranslateServiceImpl::Translate(TranslateData* record) {
 
     if (languages::IsRealLanguage(record->sourceLang) && record->sourceLang == record->translationLang) {
         record->translation = record->text;
-        return kResultSuccess;
+        return ResultCode::Success;
     }
     if (!HasCapability(CapabilityTranslate)) {
-        return kResultNoCapability;
+        return ResultCode::NoCapability;
     }
-    int code = CheckNetwork(record->text);
-    if (code != kResultSuccess) {
+    ResultCode code = CheckNetwork(record->text);
+    if (code != ResultCode::Success) {
         return code;
     }
     code = ResolveLanguages(*record);
-    if (code != kResultSuccess) {
+    if (code != ResultCode::Success) {
         return code;
     }
     std::wstring reply;
     code = SendTranslateRequest(record, reply);
-    if (code != kResultSuccess) {
+    if (code != ResultCode::Success) {
         return code;
     }
     return BuildTranslateResponse(reply, record);
 }
 
-int TranslateServiceImpl::ResolveLanguages(TranslateData& record) {
+ResultCode TranslateServiceImpl::ResolveLanguages(TranslateData& record) {
     if (!languages::IsRealLanguage(record.sourceLang)) {
         if (UseAutoDetectCode() && languages::IsRealLanguage(record.translationLang)) {
             record.sourceLang = languages::kLanguageAuto;
-        } else if (DetectLanguage(record.text, record.sourceLang) != kResultSuccess) {
-            return kResultCantDetect;
+        } else if (DetectLanguage(record.text, record.sourceLang) != ResultCode::Success) {
+            return ResultCode::CantDetect;
         }
     }
     if (!languages::IsRealLanguage(record.translationLang)) {
@@ -137,62 +137,62 @@ int TranslateServiceImpl::ResolveLanguages(TranslateData& record) {
             record.sourceLang == settings.languageFirst ? settings.languageSecond : settings.languageFirst;
     }
     if (!UseAutoDetectCode() && !IsLanguageSupported(record.sourceLang)) {
-        return kResultSourceUnsupported;
+        return ResultCode::SourceUnsupported;
     }
     if (!IsLanguageSupported(record.translationLang)) {
-        return kResultTargetUnsupported;
+        return ResultCode::TargetUnsupported;
     }
-    return kResultSuccess;
+    return ResultCode::Success;
 }
 
-int TranslateServiceImpl::DetectLanguage(const std::wstring& text, int& language) {
+ResultCode TranslateServiceImpl::DetectLanguage(const std::wstring& text, int& language) {
     language = languages::kLanguageUnknown;
     const ServiceSettings settings = GetServiceSettings();
     if ((settings.languageFirst == languages::kLanguageRussian ||
          settings.languageSecond == languages::kLanguageRussian) &&
         IsMostlyCyrillic(text)) {
         language = languages::kLanguageRussian;
-        return kResultSuccess;
+        return ResultCode::Success;
     }
     if (detectDelegate_ != nullptr) {
         return detectDelegate_->DetectLanguage(text, language);
     }
     if (!HasCapability(CapabilityDetectLanguage)) {
-        return kResultNoCapability;
+        return ResultCode::NoCapability;
     }
-    int code = CheckNetwork(text);
-    if (code != kResultSuccess) {
+    ResultCode code = CheckNetwork(text);
+    if (code != ResultCode::Success) {
         return code;
     }
     std::wstring reply;
     code = SendDetectLanguageRequest(text, reply);
-    if (code != kResultSuccess) {
+    if (code != ResultCode::Success) {
         return code;
     }
     return BuildDetectLanguageResponse(reply, language);
 }
 
-int TranslateServiceImpl::PlayText(const std::wstring& text, int language) {
+ResultCode TranslateServiceImpl::PlayText(const std::wstring& text, int language) {
     if (playDelegate_ != nullptr) {
         return playDelegate_->PlayText(text, language);
     }
     if (!HasCapability(CapabilityPlayText)) {
-        return kResultNoCapability;
+        return ResultCode::NoCapability;
     }
-    int code = CheckNetwork(text);
-    if (code != kResultSuccess) {
+    ResultCode code = CheckNetwork(text);
+    if (code != ResultCode::Success) {
         return code;
     }
     if (!languages::IsRealLanguage(language)) {
         code = DetectLanguage(text, language);
-        if (code != kResultSuccess) {
+        if (code != ResultCode::Success) {
             return code;
         }
     }
     return SendPlayTextRequest(text, language);
 }
 
-std::wstring TranslateServiceImpl::GetErrorText(int code) const {
+std::wstring TranslateServiceImpl::GetErrorText(ResultCode code) const {
     return locale::GetString(ErrorStringId(code));
 }
 
@@ -231,31 +231,31 @@ void TranslateServiceImpl::ClearDelegates() {
     playDelegate_ = nullptr;
 }
 
-int TranslateServiceImpl::SendTranslateRequest(TranslateData*, std::wstring& reply) {
+ResultCode TranslateServiceImpl::SendTranslateRequest(TranslateData*, std::wstring& reply) {
     reply.clear();
-    return kResultSuccess;
+    return ResultCode::Success;
 }
 
-int TranslateServiceImpl::BuildTranslateResponse(const std::wstring& reply, TranslateData* record) {
+ResultCode TranslateServiceImpl::BuildTranslateResponse(const std::wstring& reply, TranslateData* record) {
     if (record == nullptr) {
-        return kResultNoRecord;
+        return ResultCode::NoRecord;
     }
     record->translation = reply;
-    return kResultSuccess;
+    return ResultCode::Success;
 }
 
-int TranslateServiceImpl::SendDetectLanguageRequest(const std::wstring&, std::wstring& reply) {
+ResultCode TranslateServiceImpl::SendDetectLanguageRequest(const std::wstring&, std::wstring& reply) {
     reply.clear();
-    return kResultSuccess;
+    return ResultCode::Success;
 }
 
-int TranslateServiceImpl::BuildDetectLanguageResponse(const std::wstring&, int& language) {
+ResultCode TranslateServiceImpl::BuildDetectLanguageResponse(const std::wstring&, int& language) {
     language = languages::kLanguageUnknown;
-    return kResultSuccess;
+    return ResultCode::Success;
 }
 
-int TranslateServiceImpl::SendPlayTextRequest(const std::wstring&, int) {
-    return kResultSuccess;
+ResultCode TranslateServiceImpl::SendPlayTextRequest(const std::wstring&, int) {
+    return ResultCode::Success;
 }
 
 } // namespace services

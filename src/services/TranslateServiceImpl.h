@@ -27,27 +27,27 @@ public:
     // the worker may be sending through the client, so the client is closed and
     // reopened by the next network check, on the thread that uses it.
     void Disconnect() override;
-    [[nodiscard]] int Translate(TranslateData* record) override;
-    [[nodiscard]] int DetectLanguage(const std::wstring& text, int& language) override;
-    [[nodiscard]] int PlayText(const std::wstring& text, int language) override;
-    [[nodiscard]] std::wstring GetErrorText(int code) const override;
+    [[nodiscard]] ResultCode Translate(TranslateData* record) override;
+    [[nodiscard]] ResultCode DetectLanguage(const std::wstring& text, int& language) override;
+    [[nodiscard]] ResultCode PlayText(const std::wstring& text, int language) override;
+    [[nodiscard]] std::wstring GetErrorText(ResultCode code) const override;
     [[nodiscard]] ITranslateService* GetDelegate(uint32_t capability) const override;
 
     // Whether the client has an open connection (a pending reconnection not counted).
     [[nodiscard]] bool IsConnected() const { return client_.IsOpen(); }
 
     // The default request operations: no request, the reply taken as the translation.
-    [[nodiscard]] virtual int SendTranslateRequest(TranslateData* record, std::wstring& reply);
-    [[nodiscard]] virtual int BuildTranslateResponse(const std::wstring& reply, TranslateData* record);
-    [[nodiscard]] virtual int SendDetectLanguageRequest(const std::wstring& text, std::wstring& reply);
-    [[nodiscard]] virtual int BuildDetectLanguageResponse(const std::wstring& reply, int& language);
-    [[nodiscard]] virtual int SendPlayTextRequest(const std::wstring& text, int language);
+    [[nodiscard]] virtual ResultCode SendTranslateRequest(TranslateData* record, std::wstring& reply);
+    [[nodiscard]] virtual ResultCode BuildTranslateResponse(const std::wstring& reply, TranslateData* record);
+    [[nodiscard]] virtual ResultCode SendDetectLanguageRequest(const std::wstring& text, std::wstring& reply);
+    [[nodiscard]] virtual ResultCode BuildDetectLanguageResponse(const std::wstring& reply, int& language);
+    [[nodiscard]] virtual ResultCode SendPlayTextRequest(const std::wstring& text, int language);
 
 protected:
     // Checks made before any request: text present, network up, connection open.
-    [[nodiscard]] int CheckNetwork(const std::wstring& text);
-    // Step 7 of a translation: detection and the first/second language pair.
-    [[nodiscard]] int ResolveLanguages(TranslateData& record);
+    [[nodiscard]] ResultCode CheckNetwork(const std::wstring& text);
+    // The languages of a translation: detection of the source and the target from the first/second pair.
+    [[nodiscard]] ResultCode ResolveLanguages(TranslateData& record);
 
     // Bit 1, 2 or 4; other values are ignored.
     void SetDelegate(uint32_t capability, ITranslateService* service);

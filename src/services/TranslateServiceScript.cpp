@@ -17,39 +17,14 @@ namespace {
 constexpr int kMethodGet = 0;
 constexpr int kMethodPost = 1;
 
-std::wstring FromBstr(BSTR text) {
-    return text != nullptr ? std::wstring(text, SysStringLen(text)) : std::wstring();
-}
-
 // A reply property as text. Undefined and null are empty; objects, and
 // anything else the variant conversion refuses, are unusable.
 bool PropertyText(const VARIANT& value, std::wstring& text) {
-    text.clear();
-    switch (V_VT(&value)) {
-    case VT_EMPTY:
-    case VT_NULL:
-        return true;
-    case VT_BSTR:
-        text = FromBstr(V_BSTR(&value));
-        return true;
-    case VT_BOOL:
-        text = V_BOOL(&value) != VARIANT_FALSE ? L"true" : L"false";
-        return true;
-    case VT_DISPATCH:
-    case VT_UNKNOWN:
+    if (V_VT(&value) == VT_DISPATCH || V_VT(&value) == VT_UNKNOWN) {
+        text.clear();
         return false;
-    default:
-        break;
     }
-    VARIANT converted;
-    VariantInit(&converted);
-    const bool ok = SUCCEEDED(VariantChangeType(&converted, const_cast<VARIANT*>(&value), 0, VT_BSTR)) &&
-                    V_VT(&converted) == VT_BSTR;
-    if (ok) {
-        text = FromBstr(V_BSTR(&converted));
-    }
-    VariantClear(&converted);
-    return ok;
+    return script::VariantText(value, text);
 }
 
 // A reply property as a real language number; false leaves the record's number as it is.
@@ -63,34 +38,13 @@ bool PropertyLanguage(const VARIANT& value, int& language) {
     default:
         break;
     }
-    VARIANT converted;
-    VariantInit(&converted);
-    bool ok = SUCCEEDED(VariantChangeType(&converted, const_cast<VARIANT*>(&value), 0, VT_I4)) &&
-              V_VT(&converted) == VT_I4 && languages::IsRealLanguage(V_I4(&converted));
-    if (ok) {
-        language = V_I4(&converted);
+    utils::UniqueVariant converted;
+    if (FAILED(VariantChangeType(converted.Put(), const_cast<VARIANT*>(&value), 0, VT_I4)) ||
+        V_VT(&converted.Get()) != VT_I4 || !languages::IsRealLanguage(V_I4(&converted.Get()))) {
+        return false;
     }
-    VariantClear(&converted);
-    return ok;
-}
-
-class VariantHolder {
-public:
-    VariantHolder() { VariantInit(&value_); }
-    ~VariantHolder() { VariantClear(&value_); }
-    VariantHolder(const VariantHolder&) = delete;
-    VariantHolder& operator=(const VariantHolder&) = delete;
-    VARIANT* Get() { return &value_; }
-    const VARIANT& operator*() const { return value_; }
-
-private:
-    VARIANT value_;
-};
-
-// The reply of a POST listen request as bytes, capped at the client's limit.
-// Audio comes as raw bytes, whatever the reply's status says.
-bool ReadAudioReply(net::HttpClient& client, std::string& bytes) {
-    return client.ReadReplyBytes(bytes);
+    language = V_I4(&converted.Get());
+    return true;
 }
 
 } // namespace
@@ -108,14 +62,11 @@ void TranslateServiceScript::Clear() {
     info_.clear();
     folder_.clear();
     capabilities_ = 0;
-    if (icon_ != nullptr) {
-        DestroyIcon(icon_);
-        icon_ = nullptr;
-    }
+    icon_.Reset();
     script_.Close();
     GetAudioBuffer().Clear();
-    // Not in the list of what a clearing resets, but a reloaded service must not
-    // keep the previous script's id, delegates, table or connection.
+    // A reloaded service must not keep the previous script's id, delegates,
+    // language table or connection.
     id_ = 0;
     visible_ = true;
     languages_.clear();
@@ -158,24 +109,20 @@ bool TranslateServiceScript::Initialize(const std::wstring& folder, const std::w
                         {L"Service_GetCapabiltyRomanization", CapabilityRomanization}};
     for (const auto& capability : capabilities) {
         int value = -1;
-        if (CapabilityValue(capability.function, value) && value == 0) {
+        if (script_.CallInteger(capability.function, value) && value == 0) {
             capabilities_ |= capability.bit;
         }
     }
 
     const std::wstring iconPath = folder_ + L"Service.ico";
     if (utils::FileExists(iconPath)) {
-        icon_ = static_cast<HICON>(
-            LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE | LR_LOADTRANSPARENT));
+        icon_.Reset(static_cast<HICON>(
+            LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE | LR_LOADTRANSPARENT)));
     }
 
     bool visible = true;
     visible_ = script_.CallBoolean(L"Service_IsVisible", visible) ? visible : true;
     return true;
-}
-
-bool TranslateServiceScript::CapabilityValue(const wchar_t* function, int& value) {
-    return script_.CallInteger(function, value);
 }
 
 bool TranslateServiceScript::ResolveCapabilities() {
@@ -188,7 +135,7 @@ bool TranslateServiceScript::ResolveCapabilities() {
                      {L"Service_GetCapabiltyPlayText", CapabilityPlayText}};
     for (const auto& capability : delegable) {
         int value = 0;
-        if (!CapabilityValue(capability.function, value) || value == 0 || value == -1) {
+        if (!script_.CallInteger(capability.function, value) || value == 0 || value == -1) {
             continue;
         }
         ITranslateService* other = registry.FindService(value);
@@ -222,9 +169,10 @@ bool TranslateServiceScript::IsLanguageSupported(int language) const {
     return found != languages_.end() && found->second;
 }
 
-int TranslateServiceScript::CodeFromLanguage(int language, std::wstring& code) {
+ResultCode TranslateServiceScript::CodeFromLanguage(int language, std::wstring& code) {
     VARIANT arguments[] = {script::IntegerArgument(language)};
-    return script_.CallString(L"Core_CodeFromLanguage", arguments, 1, code) ? kResultSuccess : kResultScriptError;
+    return script_.CallString(L"Core_CodeFromLanguage", arguments, 1, code) ? ResultCode::Success
+                                                                            : ResultCode::ScriptError;
 }
 
 bool TranslateServiceScript::UseAutoDetectCode() {
@@ -263,75 +211,75 @@ bool TranslateServiceScript::SendPost(const RequestFunctions& functions, const R
     return true;
 }
 
-int TranslateServiceScript::SendScriptRequest(const RequestFunctions& functions, const std::wstring& text,
-                                              std::initializer_list<int> languages, std::wstring& reply) {
+ResultCode TranslateServiceScript::SendScriptRequest(const RequestFunctions& functions, const std::wstring& text,
+                                                     std::initializer_list<int> languages, std::wstring& reply) {
     reply.clear();
     RequestParts parts;
     if (!PrepareRequest(functions, text, languages, parts)) {
-        return kResultScriptError;
+        return ResultCode::ScriptError;
     }
     if (parts.method == kMethodGet) {
         if (!Client().SendRequest(nullptr, parts.path, parts.headers.empty() ? nullptr : parts.headers.c_str(), nullptr,
                                   0)) {
-            return kResultOffline;
+            return ResultCode::Offline;
         }
     } else if (parts.method == kMethodPost) {
         if (!SendPost(functions, parts, text, languages)) {
-            return kResultScriptError;
+            return ResultCode::ScriptError;
         }
     } else {
-        return kResultScriptError;
+        return ResultCode::ScriptError;
     }
-    return Client().ReadReply(reply) ? kResultSuccess : kResultNoReply;
+    return Client().ReadReply(reply) ? ResultCode::Success : ResultCode::NoReply;
 }
 
-int TranslateServiceScript::SendTranslateRequest(TranslateData* record, std::wstring& reply) {
+ResultCode TranslateServiceScript::SendTranslateRequest(TranslateData* record, std::wstring& reply) {
     static constexpr RequestFunctions kTranslate = {
         L"Service_TranslateSendRequest_GetMethod", L"Service_TranslateSendRequest_BuildRequest",
         L"Service_TranslateSendRequest_BuildRequestHeaders", L"Service_TranslateSendRequest_BuildRequestPost"};
     reply.clear();
     if (record == nullptr) {
-        return kResultNoRecord;
+        return ResultCode::NoRecord;
     }
     return SendScriptRequest(kTranslate, record->text, {record->sourceLang, record->translationLang}, reply);
 }
 
-int TranslateServiceScript::BuildTranslateResponse(const std::wstring& reply, TranslateData* record) {
+ResultCode TranslateServiceScript::BuildTranslateResponse(const std::wstring& reply, TranslateData* record) {
     if (record == nullptr) {
-        return kResultNoRecord;
+        return ResultCode::NoRecord;
     }
     VARIANT arguments[] = {script::TextArgument(reply), script::IntegerArgument(record->sourceLang),
                            script::IntegerArgument(record->translationLang)};
     utils::ComPtr<IDispatch> object;
     if (!script_.CallObject(L"Service_TranslateBuildResponse", arguments, 3, object)) {
-        return kResultScriptError;
+        return ResultCode::ScriptError;
     }
-    VariantHolder translation, sourceLang, translationLang, romanization;
-    if (FAILED(script::ScriptHost::GetProperty(object.Get(), L"translation", translation.Get())) ||
-        FAILED(script::ScriptHost::GetProperty(object.Get(), L"sourceLang", sourceLang.Get())) ||
-        FAILED(script::ScriptHost::GetProperty(object.Get(), L"translationLang", translationLang.Get())) ||
-        FAILED(script::ScriptHost::GetProperty(object.Get(), L"romanization", romanization.Get()))) {
-        return kResultScriptError;
+    utils::UniqueVariant translation, sourceLang, translationLang, romanization;
+    if (FAILED(script::ScriptHost::GetProperty(object.Get(), L"translation", translation.Put())) ||
+        FAILED(script::ScriptHost::GetProperty(object.Get(), L"sourceLang", sourceLang.Put())) ||
+        FAILED(script::ScriptHost::GetProperty(object.Get(), L"translationLang", translationLang.Put())) ||
+        FAILED(script::ScriptHost::GetProperty(object.Get(), L"romanization", romanization.Put()))) {
+        return ResultCode::ScriptError;
     }
     std::wstring translationText;
     std::wstring romanizationText;
-    if (!PropertyText(*translation, translationText) || !PropertyText(*romanization, romanizationText)) {
-        return kResultScriptError;
+    if (!PropertyText(translation.Get(), translationText) || !PropertyText(romanization.Get(), romanizationText)) {
+        return ResultCode::ScriptError;
     }
     record->translation = std::move(translationText);
-    (void)PropertyLanguage(*sourceLang, record->sourceLang);
-    (void)PropertyLanguage(*translationLang, record->translationLang);
+    (void)PropertyLanguage(sourceLang.Get(), record->sourceLang);
+    (void)PropertyLanguage(translationLang.Get(), record->translationLang);
     record->romanization = std::move(romanizationText);
     if (record->translation.empty()) {
-        return kResultEmptyTranslation;
+        return ResultCode::EmptyTranslation;
     }
     if (!languages::IsRealLanguage(record->sourceLang)) {
         record->sourceLang = languages::kLanguageAuto;
     }
-    return kResultSuccess;
+    return ResultCode::Success;
 }
 
-int TranslateServiceScript::SendDetectLanguageRequest(const std::wstring& text, std::wstring& reply) {
+ResultCode TranslateServiceScript::SendDetectLanguageRequest(const std::wstring& text, std::wstring& reply) {
     static constexpr RequestFunctions kDetect = {L"Service_DetectLanguageSendRequest_GetMethod",
                                                  L"Service_DetectLanguageSendRequest_BuildRequest",
                                                  L"Service_DetectLanguageSendRequest_BuildRequestHeaders",
@@ -339,59 +287,60 @@ int TranslateServiceScript::SendDetectLanguageRequest(const std::wstring& text, 
     return SendScriptRequest(kDetect, text, {}, reply);
 }
 
-int TranslateServiceScript::BuildDetectLanguageResponse(const std::wstring& reply, int& language) {
+ResultCode TranslateServiceScript::BuildDetectLanguageResponse(const std::wstring& reply, int& language) {
     VARIANT arguments[] = {script::TextArgument(reply)};
     int detected = 0;
     if (!script_.CallInteger(L"Service_DetectLanguageBuildResponse", arguments, 1, detected)) {
-        return kResultScriptError;
+        return ResultCode::ScriptError;
     }
     if (!languages::IsRealLanguage(detected)) {
-        return kResultCantDetect;
+        return ResultCode::CantDetect;
     }
     language = detected;
-    return kResultSuccess;
+    return ResultCode::Success;
 }
 
-int TranslateServiceScript::SendPlayTextRequest(const std::wstring& text, int language) {
+ResultCode TranslateServiceScript::SendPlayTextRequest(const std::wstring& text, int language) {
     static constexpr RequestFunctions kPlay = {L"Service_PlayText_GetMethod", L"Service_PlayText_BuildRequest",
                                                L"Service_PlayText_BuildRequestHeaders",
                                                L"Service_PlayText_BuildRequestPost"};
     if (!IsLanguageSupported(language)) {
-        return kResultAudioUnsupported;
+        return ResultCode::AudioUnsupported;
     }
     RequestParts parts;
     if (!PrepareRequest(kPlay, text, {language}, parts)) {
-        return kResultScriptError;
+        return ResultCode::ScriptError;
     }
     if (parts.method == kMethodGet) {
         return PlayUrl(parts.path);
     }
     if (parts.method != kMethodPost) {
-        return kResultScriptError;
+        return ResultCode::ScriptError;
     }
     if (!SendPost(kPlay, parts, text, {})) {
-        return kResultScriptError;
+        return ResultCode::ScriptError;
     }
     std::string bytes;
-    if (!ReadAudioReply(Client(), bytes) || bytes.empty()) {
+    // Audio comes as raw bytes, whatever the reply's status says.
+    if (!Client().ReadReplyBytes(bytes) || bytes.empty()) {
         GetAudioBuffer().Clear();
-        return kResultAudioUnsupported;
+        return ResultCode::AudioUnsupported;
     }
     GetAudioBuffer().Assign(bytes);
     return PlayBuffer(bytes);
 }
 
-int TranslateServiceScript::PlayUrl(const std::wstring& path) {
+ResultCode TranslateServiceScript::PlayUrl(const std::wstring& path) {
     const std::wstring& host = GetHost();
     // A host that names its scheme keeps it; a bare name (with or without a port) is plain HTTP.
     std::wstring url = host.find(L"://") != std::wstring::npos ? host : L"http://" + host;
     url += path;
     // Until the audio player exists the hand-off refuses every URL, so this answers code 8.
-    return PlayAudioUrl(url) ? kResultSuccess : kResultCantPlayAudio;
+    return PlayAudioUrl(url) ? ResultCode::Success : ResultCode::CantPlayAudio;
 }
 
-int TranslateServiceScript::PlayBuffer(const std::string&) {
-    return kResultCantPlayAudio;
+ResultCode TranslateServiceScript::PlayBuffer(const std::string&) {
+    return ResultCode::CantPlayAudio;
 }
 
 } // namespace services

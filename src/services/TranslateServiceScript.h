@@ -8,6 +8,7 @@
 
 #include "services/TranslateServiceImpl.h"
 #include "script/ScriptHost.h"
+#include "utils/UniqueHandle.h"
 #include "utils/Version.h"
 
 namespace services {
@@ -38,22 +39,22 @@ public:
     [[nodiscard]] const std::wstring& GetHost() const override { return host_; }
     [[nodiscard]] const std::wstring& GetInfo() const override { return info_; }
     [[nodiscard]] bool HasCapability(uint32_t mask) const override { return (capabilities_ & mask) != 0; }
-    [[nodiscard]] HICON GetIcon() const override { return icon_; }
+    [[nodiscard]] HICON GetIcon() const override { return icon_.Get(); }
     [[nodiscard]] bool IsVisible() const override { return visible_; }
     [[nodiscard]] bool IsLanguageSupported(int language) const override;
-    [[nodiscard]] int CodeFromLanguage(int language, std::wstring& code) override;
+    [[nodiscard]] ResultCode CodeFromLanguage(int language, std::wstring& code) override;
     [[nodiscard]] bool UseAutoDetectCode() override;
     bool ResolveCapabilities() override;
 
-    [[nodiscard]] int SendTranslateRequest(TranslateData* record, std::wstring& reply) override;
-    [[nodiscard]] int BuildTranslateResponse(const std::wstring& reply, TranslateData* record) override;
-    [[nodiscard]] int SendDetectLanguageRequest(const std::wstring& text, std::wstring& reply) override;
-    [[nodiscard]] int BuildDetectLanguageResponse(const std::wstring& reply, int& language) override;
-    [[nodiscard]] int SendPlayTextRequest(const std::wstring& text, int language) override;
+    [[nodiscard]] ResultCode SendTranslateRequest(TranslateData* record, std::wstring& reply) override;
+    [[nodiscard]] ResultCode BuildTranslateResponse(const std::wstring& reply, TranslateData* record) override;
+    [[nodiscard]] ResultCode SendDetectLanguageRequest(const std::wstring& text, std::wstring& reply) override;
+    [[nodiscard]] ResultCode BuildDetectLanguageResponse(const std::wstring& reply, int& language) override;
+    [[nodiscard]] ResultCode SendPlayTextRequest(const std::wstring& text, int language) override;
     // The URL is the host (its own scheme kept, else "http://") followed by the path.
-    [[nodiscard]] virtual int PlayUrl(const std::wstring& path);
+    [[nodiscard]] virtual ResultCode PlayUrl(const std::wstring& path);
     // Playing downloaded audio is not supported: always code 8.
-    [[nodiscard]] virtual int PlayBuffer(const std::string& bytes);
+    [[nodiscard]] virtual ResultCode PlayBuffer(const std::string& bytes);
 
     [[nodiscard]] const std::wstring& GetFolder() const { return folder_; }
     // The script host's description of the last failed call.
@@ -83,10 +84,8 @@ private:
     [[nodiscard]] bool SendPost(const RequestFunctions& functions, const RequestParts& parts, const std::wstring& text,
                                 std::initializer_list<int> languages);
     // A translation or detection request and its reply text.
-    [[nodiscard]] int SendScriptRequest(const RequestFunctions& functions, const std::wstring& text,
-                                        std::initializer_list<int> languages, std::wstring& reply);
-    // The capability function's value, or false when the call failed.
-    [[nodiscard]] bool CapabilityValue(const wchar_t* function, int& value);
+    [[nodiscard]] ResultCode SendScriptRequest(const RequestFunctions& functions, const std::wstring& text,
+                                               std::initializer_list<int> languages, std::wstring& reply);
 
     const ServicesFactory* registry_;
     script::ScriptHost script_;
@@ -97,7 +96,7 @@ private:
     std::wstring host_;
     std::wstring info_;
     uint32_t capabilities_ = 0;
-    HICON icon_ = nullptr;
+    utils::UniqueIcon icon_;
     bool visible_ = true;
     std::unordered_map<int, bool> languages_;
 };

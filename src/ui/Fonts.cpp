@@ -1,10 +1,12 @@
 #include "ui/Fonts.h"
 
+#include "utils/UniqueHandle.h"
+
 namespace ui {
 namespace {
 
-HFONT dialogFont = nullptr;
-HFONT textFont = nullptr;
+utils::UniqueFont dialogFont;
+utils::UniqueFont textFont;
 
 int CALLBACK StopAtFirstFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
     *reinterpret_cast<bool*>(found) = true;
@@ -12,12 +14,11 @@ int CALLBACK StopAtFirstFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARA
 }
 
 int ScreenDpiY() {
-    HDC screen = GetDC(nullptr);
+    const utils::ScopedDC screen(nullptr);
     if (!screen) {
         return USER_DEFAULT_SCREEN_DPI;
     }
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
     return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
 }
 
@@ -38,7 +39,7 @@ bool FontFaceExists(const std::wstring& face) {
     if (face.empty() || face.size() >= LF_FACESIZE) {
         return false;
     }
-    HDC screen = GetDC(nullptr);
+    const utils::ScopedDC screen(nullptr);
     if (!screen) {
         return false;
     }
@@ -46,8 +47,7 @@ bool FontFaceExists(const std::wstring& face) {
     query.lfCharSet = DEFAULT_CHARSET;
     face.copy(query.lfFaceName, LF_FACESIZE - 1);
     bool found = false;
-    EnumFontFamiliesExW(screen, &query, StopAtFirstFamily, reinterpret_cast<LPARAM>(&found), 0);
-    ReleaseDC(nullptr, screen);
+    EnumFontFamiliesExW(screen.Get(), &query, StopAtFirstFamily, reinterpret_cast<LPARAM>(&found), 0);
     return found;
 }
 
@@ -68,25 +68,21 @@ int FontHeightForPoints(int points, int dpi) {
 
 HFONT DialogFont() {
     if (!dialogFont) {
-        dialogFont = CreateSharedFont(L"MS Shell Dlg 2", 8, DEFAULT_QUALITY);
+        dialogFont.Reset(CreateSharedFont(L"MS Shell Dlg 2", 8, DEFAULT_QUALITY));
     }
-    return dialogFont;
+    return dialogFont.Get();
 }
 
 HFONT TextFont() {
     if (!textFont) {
-        textFont = CreateSharedFont(ChooseTextFontFace(FontFaceExists), 9, CLEARTYPE_NATURAL_QUALITY);
+        textFont.Reset(CreateSharedFont(ChooseTextFontFace(FontFaceExists), 9, CLEARTYPE_NATURAL_QUALITY));
     }
-    return textFont;
+    return textFont.Get();
 }
 
 void DeleteSharedFonts() {
-    for (HFONT* font : {&dialogFont, &textFont}) {
-        if (*font) {
-            DeleteObject(*font);
-            *font = nullptr;
-        }
-    }
+    dialogFont.Reset();
+    textFont.Reset();
 }
 
 } // namespace ui

@@ -5,6 +5,7 @@
 #include <knownfolders.h>
 
 #include "utils/TextConversion.h"
+#include "utils/UniqueHandle.h"
 #include "utils/WindowHelpers.h"
 
 namespace utils {
@@ -41,10 +42,10 @@ bool RoamingAppDataPath(std::wstring& path) {
         }
         PWSTR folder = nullptr;
         const HRESULT result = get(FOLDERID_RoamingAppData, 0, nullptr, &folder);
+        const UniqueCoTaskMemory owner(folder);
         if (SUCCEEDED(result) && folder != nullptr) {
             path = folder;
         }
-        CoTaskMemFree(folder);
         return SUCCEEDED(result) && !path.empty();
     }
     wchar_t folder[MAX_PATH] = {};
@@ -62,16 +63,15 @@ bool IsInstalledIn(const std::wstring& programFolder) {
         return false;
     }
     for (const wchar_t* keyName : kUninstallKeys) {
-        HKEY key = nullptr;
-        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, KEY_READ, &key) != ERROR_SUCCESS) {
+        UniqueKey key;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, keyName, 0, KEY_READ, key.Put()) != ERROR_SUCCESS) {
             continue;
         }
         wchar_t value[260] = {};
         DWORD type = 0;
         DWORD size = sizeof(value);
         const LSTATUS status =
-            RegQueryValueExW(key, L"UninstallString", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
-        RegCloseKey(key);
+            RegQueryValueExW(key.Get(), L"UninstallString", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
         // Only the first key that opens is consulted.
         if (status != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) {
             return false;

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "utils/UniqueHandle.h"
+
 namespace utils {
 
 std::wstring JoinPath(std::wstring_view base, std::wstring_view part) {
@@ -17,8 +19,8 @@ std::wstring JoinPath(std::wstring_view base, std::wstring_view part) {
 std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
     std::vector<std::wstring> names;
     WIN32_FIND_DATAW found{};
-    HANDLE search = FindFirstFileW(JoinPath(folder, L"*.*").c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) {
+    const UniqueFind search(FindFirstFileW(JoinPath(folder, L"*.*").c_str(), &found));
+    if (!search) {
         return names;
     }
     do {
@@ -26,8 +28,7 @@ std::vector<std::wstring> SubfolderNames(const std::wstring& folder) {
         if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 && name != L"." && name != L"..") {
             names.push_back(name);
         }
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.Get(), &found));
     return names;
 }
 

@@ -64,6 +64,10 @@ bool AnsiToWide(const char* bytes, std::wstring& text) {
     return true;
 }
 
+std::wstring FromBstr(BSTR text) {
+    return text != nullptr ? std::wstring(text, SysStringLen(text)) : std::wstring();
+}
+
 bool FileExists(const std::wstring& path) {
     return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
 }

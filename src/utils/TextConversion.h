@@ -1,5 +1,6 @@
 #pragma once
 #include <windows.h>
+#include <oleauto.h>
 
 #include <string>
 #include <string_view>
@@ -17,6 +18,9 @@ namespace utils {
 // Zero-terminated bytes in the thread's ANSI code page to UTF-16; null or empty
 // input gives empty text.
 [[nodiscard]] bool AnsiToWide(const char* bytes, std::wstring& text);
+
+// The text of an OLE Automation string; a null one is empty.
+[[nodiscard]] std::wstring FromBstr(BSTR text);
 
 // True when the path names an existing file or folder.
 [[nodiscard]] bool FileExists(const std::wstring& path);

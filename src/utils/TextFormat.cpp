@@ -26,4 +26,13 @@ std::wstring FillPlaceholders(std::wstring_view pattern, std::initializer_list<s
     return text;
 }
 
+std::wstring HexCode(unsigned long value) {
+    constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
+    std::wstring text(8, L'0');
+    for (size_t i = 0; i < 8; ++i) {
+        text[7 - i] = kDigits[(value >> (4 * i)) & 0xF];
+    }
+    return text;
+}
+
 } // namespace utils

@@ -11,4 +11,7 @@ namespace utils {
 // left over when the arguments run out, stays in the text unchanged.
 std::wstring FillPlaceholders(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments);
 
+// The value as eight upper-case hexadecimal digits ("8007000E"), the way result codes are shown.
+std::wstring HexCode(unsigned long value);
+
 } // namespace utils

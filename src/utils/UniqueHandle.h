@@ -68,6 +68,7 @@ using UniqueFind = UniqueHandle<HANDLE, &FindClose, &InvalidHandleValue>;
 using UniqueKey = UniqueHandle<HKEY, &RegCloseKey>;
 using UniqueIcon = UniqueHandle<HICON, &DestroyIcon>;
 using UniqueLibrary = UniqueHandle<HMODULE, &FreeLibrary>;
+using UniqueFont = UniqueHandle<HFONT, &DeleteObject>;
 using UniqueBstr = UniqueHandle<BSTR, &SysFreeString>;
 using UniqueLocalMemory = UniqueHandle<HLOCAL, &LocalFree>;
 using UniqueCoTaskMemory = UniqueHandle<void*, &CoTaskMemFree>;

@@ -3,6 +3,7 @@ program itself."""
 
 import json
 import os
+import re
 import subprocess
 import tempfile
 import time
@@ -12,10 +13,20 @@ import pytest
 
 APPLICATION_WINDOW = "Linguarist_ApplicationWindow"
 
-COMMAND_EXIT = 32776
-COMMAND_SHOW_MAIN_WINDOW = 32777
-COMMAND_MOUSE_MODE_ICONS = 32792
-COMMAND_MOUSE_MODE_TRANSLATION = 32793
+RESOURCE_HEADER = Path(__file__).resolve().parents[2] / "res" / "resource.h"
+
+
+def resource_ids(header=RESOURCE_HEADER):
+    """The numbers the program's resource header defines, by name."""
+    pattern = re.compile(r"^\s*#define\s+(\w+)\s+(\d+)\b", re.MULTILINE)
+    return {name: int(value) for name, value in pattern.findall(header.read_text(encoding="utf-8"))}
+
+
+_IDS = resource_ids()
+COMMAND_EXIT = _IDS["ID_EXIT"]
+COMMAND_SHOW_MAIN_WINDOW = _IDS["ID_SHOW_MAIN_WINDOW"]
+COMMAND_MOUSE_MODE_ICONS = _IDS["ID_MOUSE_MODE_SHOW_ICON"]
+COMMAND_MOUSE_MODE_TRANSLATION = _IDS["ID_MOUSE_MODE_SHOW_TRANSLATION"]
 
 WM_CLOSE = 0x0010
 WM_ENDSESSION = 0x0016

@@ -248,7 +248,7 @@ TEST(CliFallbackTest, VisibleEnabledTranslatorsInListOrder) {
               (std::vector<int>{1, 6, 5}));
 
     for (int code = 0; code <= 13; ++code) {
-        EXPECT_EQ(cli::IsConnectionFailure(code), code >= 2 && code <= 4) << code;
+        EXPECT_EQ(cli::IsConnectionFailure(static_cast<services::ResultCode>(code)), code >= 2 && code <= 4) << code;
     }
     factory.DestroyServices();
 }

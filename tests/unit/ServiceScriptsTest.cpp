@@ -338,11 +338,11 @@ TEST(ShippedServicesTest, RegistryLoadsEveryServiceWithItsDescription) {
                  {12, 41, L"nob"},  {13, 12, L"zt"},   {9, 11, L"zh-CN"}, {7, 12, L"zh_HANT"}};
     for (const auto& c : codes) {
         std::wstring code;
-        EXPECT_EQ(factory.FindService(c.id)->CodeFromLanguage(c.language, code), 0);
+        EXPECT_EQ(factory.FindService(c.id)->CodeFromLanguage(c.language, code), services::ResultCode::Success);
         EXPECT_EQ(code, c.code) << c.id << " " << c.language;
     }
     std::wstring code;
-    EXPECT_EQ(factory.FindService(5)->CodeFromLanguage(kGerman, code), services::kResultScriptError);
+    EXPECT_EQ(factory.FindService(5)->CodeFromLanguage(kGerman, code), services::ResultCode::ScriptError);
 }
 
 // ---------------------------------------------------------------------------
@@ -404,7 +404,7 @@ protected:
         return *service;
     }
 
-    int Translate(int id, const std::wstring& text, int source, int target) {
+    services::ResultCode Translate(int id, const std::wstring& text, int source, int target) {
         record = TranslateData();
         record.text = text;
         record.sourceLang = source;
@@ -447,7 +447,7 @@ TEST_F(ServiceAgainstServer, GoogleTranslatesWithDetectedSourceAndRomanization) 
                          "e aus K\xC3\xB6ln "
                          "\xF0\x9F\x98\x80 \",null,null,10],[\"& more\",\"& mehr\",null,null,10]],"
                          "null,\"de\",null,null,null,1,[],[[\"de\"],null,[1],[\"de\"]]]"));
-    ASSERT_EQ(Translate(1, kGermanText, 0, kEnglish), 0);
+    ASSERT_EQ(Translate(1, kGermanText, 0, kEnglish), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"Greetings from Cologne \U0001F600 & more");
     EXPECT_EQ(record.sourceLang, kGerman);
     EXPECT_EQ(record.translationLang, kEnglish);
@@ -465,7 +465,7 @@ TEST_F(ServiceAgainstServer, GoogleTranslatesWithDetectedSourceAndRomanization) 
     server.SetReply("/translate_a/single",
                     Json("[[[\"\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\",\"Hello\",null,null,10],"
                          "[null,null,\"Kon'nichiwa\"]],null,\"en\"]"));
-    ASSERT_EQ(Translate(1, L"Hello", kEnglish, kJapanese), 0);
+    ASSERT_EQ(Translate(1, L"Hello", kEnglish, kJapanese), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"\u3053\u3093\u306B\u3061\u306F");
     EXPECT_EQ(record.romanization, L"Kon'nichiwa");
     EXPECT_EQ(record.sourceLang, kEnglish);
@@ -475,7 +475,7 @@ TEST_F(ServiceAgainstServer, GoogleTranslatesWithDetectedSourceAndRomanization) 
     server.SetReply("/translate_a/single",
                     Json("[[[\"Hello\",\"\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF\",null,null,10],"
                          "[null,null,null,\"Kon'nichiwa\"]],null,\"ja\"]"));
-    ASSERT_EQ(Translate(1, L"\u3053\u3093\u306B\u3061\u306F", 0, kEnglish), 0);
+    ASSERT_EQ(Translate(1, L"\u3053\u3093\u306B\u3061\u306F", 0, kEnglish), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"Hello");
     EXPECT_EQ(record.romanization, L"Kon'nichiwa");
     EXPECT_EQ(record.sourceLang, kJapanese);
@@ -483,14 +483,14 @@ TEST_F(ServiceAgainstServer, GoogleTranslatesWithDetectedSourceAndRomanization) 
 
 TEST_F(ServiceAgainstServer, GoogleFailuresGiveTheProgramsMessages) {
     server.SetReply("/translate_a/single", Reply(429, "<html><body>Too Many Requests</body></html>", "text/html"));
-    EXPECT_EQ(Translate(1, L"Hello", kEnglish, kGerman), services::kResultNoReply);
+    EXPECT_EQ(Translate(1, L"Hello", kEnglish, kGerman), services::ResultCode::NoReply);
 
     // The page Google shows instead of JSON when it suspects a robot.
     server.SetReply("/translate_a/single",
                     Reply(200, "<!DOCTYPE html><html><body>unusual traffic</body></html>", "text/html"));
-    EXPECT_EQ(Translate(1, L"Hello", kEnglish, kGerman), services::kResultEmptyTranslation);
+    EXPECT_EQ(Translate(1, L"Hello", kEnglish, kGerman), services::ResultCode::EmptyTranslation);
     int language = -1;
-    EXPECT_EQ(Service(1).DetectLanguage(L"Hello", language), services::kResultCantDetect);
+    EXPECT_EQ(Service(1).DetectLanguage(L"Hello", language), services::ResultCode::CantDetect);
 }
 
 TEST_F(ServiceAgainstServer, GoogleDetectsAndSpeaks) {
@@ -498,12 +498,12 @@ TEST_F(ServiceAgainstServer, GoogleDetectsAndSpeaks) {
                                                 "e\",null,null,10]],null,"
                                                 "\"zh-TW\",null,null,null,0.9]"));
     int language = 0;
-    ASSERT_EQ(Service(1).DetectLanguage(kGermanText, language), 0);
+    ASSERT_EQ(Service(1).DetectLanguage(kGermanText, language), services::ResultCode::Success);
     EXPECT_EQ(language, 12);
     EXPECT_EQ(Requests().back().target,
               "/translate_a/single?client=gtx&ie=UTF-8&oe=UTF-8&sl=auto&tl=en&hl=en&dt=t&q=" + kGermanEncoded);
 
-    ASSERT_EQ(Service(1).PlayText(kGermanText, kGerman), 0);
+    ASSERT_EQ(Service(1).PlayText(kGermanText, kGerman), services::ResultCode::Success);
     ASSERT_EQ(PlayedUrls().size(), 1u);
     EXPECT_EQ(PlayedUrls()[0],
               L"http://" + server.Host() + L"/translate_tts?ie=UTF-8&client=gtx&tl=de&q=" + Widen(kGermanEncoded));
@@ -517,7 +517,7 @@ TEST_F(ServiceAgainstServer, GoogleDetectsAndSpeaks) {
             spoken += i == 0 ? L"word" : L"%20word";
         }
     }
-    ASSERT_EQ(Service(1).PlayText(longText, kEnglish), 0);
+    ASSERT_EQ(Service(1).PlayText(longText, kEnglish), services::ResultCode::Success);
     EXPECT_EQ(PlayedUrls().back(),
               L"http://" + server.Host() + L"/translate_tts?ie=UTF-8&client=gtx&tl=en&q=" + spoken);
 }
@@ -530,7 +530,7 @@ TEST_F(ServiceAgainstServer, ApertiumLocalDetectsThenTranslates) {
                                        "\"responseDetails\":null,\"responseStatus\":200}"));
     const std::wstring text = L"The cat \U0001F600 sleeps";
     const std::string encoded = "The%20cat%20%F0%9F%98%80%20sleeps";
-    ASSERT_EQ(Translate(5, text, 0, kSpanish), 0);
+    ASSERT_EQ(Translate(5, text, 0, kSpanish), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"El gato \U0001F600 duerme");
     EXPECT_EQ(record.sourceLang, kEnglish);
     EXPECT_EQ(record.translationLang, kSpanish);
@@ -546,27 +546,27 @@ TEST_F(ServiceAgainstServer, ApertiumLocalDetectsThenTranslates) {
 TEST_F(ServiceAgainstServer, ApertiumLocalRefusals) {
     // No analyser or classifier on the server: nothing detected.
     server.SetReply("/identifyLang", Json("{}"));
-    EXPECT_EQ(Translate(5, L"The cat", 0, kSpanish), services::kResultCantDetect);
+    EXPECT_EQ(Translate(5, L"The cat", 0, kSpanish), services::ResultCode::CantDetect);
 
     // A pair that is not installed.
     server.SetReply("/translate", Reply(400, "{\"status\":\"error\",\"code\":400,\"message\":\"Bad Request\","
                                              "\"explanation\":\"That pair is not installed\"}"));
-    EXPECT_EQ(Translate(5, L"Le chat", 21, kItalian), services::kResultNoReply);
+    EXPECT_EQ(Translate(5, L"Le chat", 21, kItalian), services::ResultCode::NoReply);
     EXPECT_EQ(Requests().back().target, "/translate?langpair=fra%7Cita&q=Le%20chat&markUnknown=no");
 
     // Languages without any installed pair are refused before a request.
     const size_t before = Requests().size();
-    EXPECT_EQ(Translate(5, L"The cat", kEnglish, kGerman), services::kResultTargetUnsupported);
-    EXPECT_EQ(Translate(5, L"Die Katze", kGerman, kEnglish), services::kResultSourceUnsupported);
+    EXPECT_EQ(Translate(5, L"The cat", kEnglish, kGerman), services::ResultCode::TargetUnsupported);
+    EXPECT_EQ(Translate(5, L"Die Katze", kGerman, kEnglish), services::ResultCode::SourceUnsupported);
     EXPECT_EQ(Requests().size(), before);
-    EXPECT_EQ(Service(5).PlayText(L"The cat", kEnglish), services::kResultNoCapability);
+    EXPECT_EQ(Service(5).PlayText(L"The cat", kEnglish), services::ResultCode::NoCapability);
 }
 
 TEST_F(ServiceAgainstServer, ApertiumPublicUsesTheApyPaths) {
     server.SetReply("/apy/identifyLang", Json("{\"cat\":0.8,\"spa\":0.4}"));
     server.SetReply("/apy/translate", Json("{\"responseData\":{\"translatedText\":\"El gat dorm\"},"
                                            "\"responseDetails\":null,\"responseStatus\":200}"));
-    ASSERT_EQ(Translate(12, L"El gat dorm", 0, kSpanish), 0);
+    ASSERT_EQ(Translate(12, L"El gat dorm", 0, kSpanish), services::ResultCode::Success);
     EXPECT_EQ(record.sourceLang, 10);
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
@@ -579,14 +579,14 @@ TEST_F(ServiceAgainstServer, ApertiumPublicUsesTheApyPaths) {
 TEST_F(ServiceAgainstServer, LibreTranslatePostsFormsWithAutomaticSource) {
     server.SetReply("/translate", Json("{\"translatedText\":\"Saludos desde Colonia \xF0\x9F\x98\x80 y m\xC3\xA1s\","
                                        "\"detectedLanguage\":{\"confidence\":90,\"language\":\"de\"}}"));
-    ASSERT_EQ(Translate(13, kGermanText, 0, kSpanish), 0);
+    ASSERT_EQ(Translate(13, kGermanText, 0, kSpanish), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"Saludos desde Colonia \U0001F600 y m\u00E1s");
     EXPECT_EQ(record.sourceLang, kGerman);
 
     server.SetReply("/detect",
                     Json("[{\"confidence\":12,\"language\":\"nl\"},{\"confidence\":88,\"language\":\"de\"}]"));
     int language = 0;
-    ASSERT_EQ(Service(13).DetectLanguage(kGermanText, language), 0);
+    ASSERT_EQ(Service(13).DetectLanguage(kGermanText, language), services::ResultCode::Success);
     EXPECT_EQ(language, kGerman);
 
     const auto requests = Requests();
@@ -604,13 +604,13 @@ TEST_F(ServiceAgainstServer, LibreTranslatePostsFormsWithAutomaticSource) {
 TEST_F(ServiceAgainstServer, LibreTranslateErrors) {
     server.SetReply("/translate",
                     Reply(400, "{\"error\":\"Visit https://portal.libretranslate.com to get an API key\"}"));
-    EXPECT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::kResultNoReply);
+    EXPECT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::ResultCode::NoReply);
     server.SetReply("/translate", Reply(429, "{\"error\":\"Too many request limits violations\"}"));
-    EXPECT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::kResultNoReply);
+    EXPECT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::ResultCode::NoReply);
     // An error object that arrives with status 200 is no translation either.
     server.SetReply("/translate", Json("{\"error\":\"Invalid request: missing q parameter\"}"));
-    EXPECT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::kResultEmptyTranslation);
-    EXPECT_EQ(Translate(13, L"Hello", kEnglish, 2), services::kResultTargetUnsupported);
+    EXPECT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::ResultCode::EmptyTranslation);
+    EXPECT_EQ(Translate(13, L"Hello", kEnglish, 2), services::ResultCode::TargetUnsupported);
 }
 
 class LibreTranslateWithKey : public ServiceAgainstServer {
@@ -620,7 +620,7 @@ protected:
 
 TEST_F(LibreTranslateWithKey, SendsTheConfiguredKey) {
     server.SetReply("/translate", Json("{\"translatedText\":\"Hola\"}"));
-    ASSERT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), 0);
+    ASSERT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"Hola");
     EXPECT_EQ(Requests().back().body, "q=Hello&source=en&target=es&format=text&api_key=my%20key%261");
 }
@@ -632,7 +632,7 @@ TEST_F(ServiceAgainstServer, MyMemoryTranslatesAndBorrowsGooglesDetection) {
                                  "\"match\":0.85},\"quotaFinished\":false,\"mtLangSupported\":null,"
                                  "\"responseDetails\":\"\",\"responseStatus\":200,\"responderId\":null,"
                                  "\"exception_code\":null,\"matches\":[]}"));
-    ASSERT_EQ(Translate(9, kGermanText, kGerman, kItalian), 0);
+    ASSERT_EQ(Translate(9, kGermanText, kGerman, kItalian), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"Saluti da Colonia \U0001F600 e altro");
     EXPECT_EQ(record.serviceId, 9);
     EXPECT_EQ(Requests().back().method, "GET");
@@ -640,7 +640,7 @@ TEST_F(ServiceAgainstServer, MyMemoryTranslatesAndBorrowsGooglesDetection) {
 
     // MyMemory has no automatic source: Google Translate's detection runs first.
     server.SetReply("/translate_a/single", Json("[[[\"x\",\"y\",null,null,10]],null,\"de\"]"));
-    ASSERT_EQ(Translate(9, kGermanText, 0, kItalian), 0);
+    ASSERT_EQ(Translate(9, kGermanText, 0, kItalian), services::ResultCode::Success);
     EXPECT_EQ(record.sourceLang, kGerman);
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 3u);
@@ -653,14 +653,14 @@ TEST_F(ServiceAgainstServer, MyMemoryQuotaAndLengthLimit) {
                     Json("{\"responseData\":{\"translatedText\":\"MYMEMORY WARNING: YOU USED ALL AVAILABLE FREE "
                          "TRANSLATIONS FOR TODAY. NEXT AVAILABLE IN  10 HOURS 20 MINUTES 55 SECONDS\"},"
                          "\"quotaFinished\":true,\"responseStatus\":429,\"matches\":\"\"}"));
-    EXPECT_EQ(Translate(9, L"Hello", kEnglish, kItalian), services::kResultEmptyTranslation);
+    EXPECT_EQ(Translate(9, L"Hello", kEnglish, kItalian), services::ResultCode::EmptyTranslation);
     EXPECT_TRUE(record.translation.empty());
 
     // 500 bytes of text go; 501 are refused without a request.
     const size_t before = Requests().size();
     server.SetReply("/get", Json("{\"responseData\":{\"translatedText\":\"ok\"},\"responseStatus\":200}"));
-    EXPECT_EQ(Translate(9, std::wstring(250, L'\u00E9'), kEnglish, kItalian), 0);
-    EXPECT_EQ(Translate(9, std::wstring(250, L'\u00E9') + L"x", kEnglish, kItalian), services::kResultScriptError);
+    EXPECT_EQ(Translate(9, std::wstring(250, L'\u00E9'), kEnglish, kItalian), services::ResultCode::Success);
+    EXPECT_EQ(Translate(9, std::wstring(250, L'\u00E9') + L"x", kEnglish, kItalian), services::ResultCode::ScriptError);
     EXPECT_EQ(Requests().size(), before + 1);
 }
 
@@ -672,7 +672,7 @@ TEST_F(ServiceAgainstServer, LingvaPutsTheTextInThePath) {
                          "\"info\":{\"pronunciation\":{\"translation\":\"Kon'nichiwa\"},\"detectedSource\":\"en\","
                          "\"definitions\":[],\"examples\":[],\"similar\":[],\"extraTranslations\":[]}}")},
                    {"/api/v1/auto/en/", Json("{\"translation\":\"x\",\"info\":{\"detectedSource\":\"de\"}}")}});
-    ASSERT_EQ(Translate(7, L"Hello \U0001F600 a/b?c", 0, kJapanese), 0);
+    ASSERT_EQ(Translate(7, L"Hello \U0001F600 a/b?c", 0, kJapanese), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"\u3053\u3093\u306B\u3061\u306F");
     EXPECT_EQ(record.romanization, L"Kon'nichiwa");
     EXPECT_EQ(record.sourceLang, kEnglish);
@@ -680,14 +680,14 @@ TEST_F(ServiceAgainstServer, LingvaPutsTheTextInThePath) {
     EXPECT_EQ(Requests().back().target, "/api/v1/auto/ja/Hello%20%F0%9F%98%80%20a%2Fb%3Fc");
 
     int language = 0;
-    ASSERT_EQ(Service(7).DetectLanguage(kGermanText, language), 0);
+    ASSERT_EQ(Service(7).DetectLanguage(kGermanText, language), services::ResultCode::Success);
     EXPECT_EQ(language, kGerman);
     EXPECT_EQ(Requests().back().target, "/api/v1/auto/en/" + kGermanEncoded);
 
     // Lingva answers unknown languages and routes with 404.
-    EXPECT_EQ(Translate(7, L"Hello", kEnglish, kGerman), services::kResultNoReply);
+    EXPECT_EQ(Translate(7, L"Hello", kEnglish, kGerman), services::ResultCode::NoReply);
     EXPECT_EQ(Requests().back().target, "/api/v1/en/de/Hello");
-    EXPECT_EQ(Service(7).PlayText(L"Hello", kEnglish), services::kResultNoCapability);
+    EXPECT_EQ(Service(7).PlayText(L"Hello", kEnglish), services::ResultCode::NoCapability);
 }
 
 // --- Wikipedia web search (id 10)
@@ -705,7 +705,7 @@ TEST_F(ServiceAgainstServer, WikipediaSearchAsTheWebSearchRunsIt) {
                     "{\"ns\":0,\"title\":\"Cologne Cathedral (Dom)\",\"pageid\":2,\"snippet\":\"\"}]}}");
     });
     // The web search passes the record with the languages it has; a fresh record has none.
-    ASSERT_EQ(Translate(10, L"  K\u00F6ln\r\n  Dom ", 0, 0), 0);
+    ASSERT_EQ(Translate(10, L"  K\u00F6ln\r\n  Dom ", 0, 0), services::ResultCode::Success);
     EXPECT_EQ(record.translation,
               L"K\u00F6ln\r\nK\u00F6ln (\"Cologne\") is the largest city & more\r\n"
               L"https://en.wikipedia.org/wiki/K%C3%B6ln\r\n\r\n"
@@ -720,16 +720,16 @@ TEST_F(ServiceAgainstServer, WikipediaSearchAsTheWebSearchRunsIt) {
     EXPECT_EQ(requests[1].Header("Api-User-Agent"), "Linguarist/3.1.1 (web search)");
 
     // After a translation the record has real languages: no detection request.
-    ASSERT_EQ(Translate(10, L"Dom", 1, kGerman), 0);
+    ASSERT_EQ(Translate(10, L"Dom", 1, kGerman), services::ResultCode::Success);
     EXPECT_EQ(Requests().size(), 3u);
 }
 
 TEST_F(ServiceAgainstServer, WikipediaWithoutResults) {
     server.SetReply("/w/api.php", Json("{\"batchcomplete\":\"\",\"query\":{\"searchinfo\":{\"totalhits\":0},"
                                        "\"search\":[]}}"));
-    EXPECT_EQ(Translate(10, L"qwxzzy", kEnglish, kGerman), services::kResultEmptyTranslation);
+    EXPECT_EQ(Translate(10, L"qwxzzy", kEnglish, kGerman), services::ResultCode::EmptyTranslation);
     server.SetReply("/w/api.php", Json("{\"error\":{\"code\":\"srsearch-text-too-long\",\"info\":\"too long\"}}"));
-    EXPECT_EQ(Translate(10, L"qwxzzy", kEnglish, kGerman), services::kResultEmptyTranslation);
+    EXPECT_EQ(Translate(10, L"qwxzzy", kEnglish, kGerman), services::ResultCode::EmptyTranslation);
 }
 
 // --- Every service: replies it cannot use are "no data", never a script failure.
@@ -752,14 +752,14 @@ TEST_F(ServiceAgainstServer, UnusableRepliesAreNoDataForEveryService) {
             TranslateData data;
             data.sourceLang = kEnglish;
             data.translationLang = kGerman;
-            EXPECT_EQ(service->BuildTranslateResponse(reply, &data), services::kResultEmptyTranslation)
+            EXPECT_EQ(service->BuildTranslateResponse(reply, &data), services::ResultCode::EmptyTranslation)
                 << shipped.id << ": " << reply << "\n"
                 << service->ScriptErrorText();
             EXPECT_EQ(data.sourceLang, kEnglish);
             EXPECT_EQ(data.translationLang, kGerman);
             if (service->GetDelegate(kD) == nullptr) {
                 int language = 0;
-                EXPECT_EQ(service->BuildDetectLanguageResponse(reply, language), services::kResultCantDetect)
+                EXPECT_EQ(service->BuildDetectLanguageResponse(reply, language), services::ResultCode::CantDetect)
                     << shipped.id << ": " << reply << "\n"
                     << service->ScriptErrorText();
             }

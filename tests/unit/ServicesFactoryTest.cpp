@@ -198,7 +198,7 @@ TEST_F(ServicesFactoryTest, StartUpResolvesDelegatesBeforeChoosingTheCurrentServ
     record.text = L"Hello";
     record.sourceLang = 17;
     record.translationLang = 23;
-    ASSERT_EQ(current->Translate(&record), 0);
+    ASSERT_EQ(current->Translate(&record), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"Hallo");
     EXPECT_EQ(record.serviceId, 6);
     EXPECT_EQ(server.Requests().size(), 1u);

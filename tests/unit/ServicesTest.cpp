@@ -163,7 +163,7 @@ TEST_F(ServicesTest, InitialisationReadsTheDescriptionAndPassesTheVariables) {
     EXPECT_EQ(service->GetInfo(), programFolder + L"|3.1.1|" + folder_.Path() + L"\\svc\\|31|false");
 
     std::wstring code;
-    EXPECT_EQ(service->CodeFromLanguage(23, code), 0);
+    EXPECT_EQ(service->CodeFromLanguage(23, code), services::ResultCode::Success);
     EXPECT_EQ(code, L"L23");
 }
 
@@ -231,7 +231,7 @@ TEST_F(ServicesTest, SameLanguageNeedsNeitherNetworkNorCapability) {
     record.translation = L"old";
     record.romanization = L"old";
     const uint64_t before = LocalNow();
-    EXPECT_EQ(service->Translate(&record), 0);
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::Success);
     const uint64_t after = LocalNow();
     EXPECT_EQ(record.translation, L"Hello");
     EXPECT_TRUE(record.romanization.empty());
@@ -242,7 +242,7 @@ TEST_F(ServicesTest, SameLanguageNeedsNeitherNetworkNorCapability) {
 
     // Not a real language pair: the capability is needed.
     record = Record(L"Hello", 1, 1);
-    EXPECT_EQ(service->Translate(&record), 7);
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::NoCapability);
 }
 
 TEST_F(ServicesTest, TranslatesWithAGetRequestAndReadsTheReplyObject) {
@@ -250,7 +250,7 @@ TEST_F(ServicesTest, TranslatesWithAGetRequestAndReadsTheReplyObject) {
     server_.SetReply("/translate", JsonReply(LR"({"translation":"Hallo Welt","sourceLang":17,"translationLang":23,)"
                                              LR"("romanization":"ha-lo"})"));
     TranslateData record = Record(L"Hello world", 17, 23);
-    ASSERT_EQ(service->Translate(&record), 0);
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"Hallo Welt");
     EXPECT_EQ(record.romanization, L"ha-lo");
     EXPECT_EQ(record.sourceLang, 17);
@@ -265,10 +265,10 @@ TEST_F(ServicesTest, TranslatesWithAGetRequestAndReadsTheReplyObject) {
 
 TEST_F(ServicesTest, RecordChecksComeFirst) {
     auto service = MakeService();
-    EXPECT_EQ(service->Translate(nullptr), 1);
+    EXPECT_EQ(service->Translate(nullptr), services::ResultCode::NoRecord);
     TranslateData record = Record(L"", 17, 23);
     record.translation = L"stale";
-    EXPECT_EQ(service->Translate(&record), 6);
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::EmptyText);
     EXPECT_TRUE(record.translation.empty());
     EXPECT_TRUE(server_.Requests().empty());
 }
@@ -283,7 +283,7 @@ TEST_F(ServicesTest, AutomaticSourceUsesTheScriptsCodeOrDetectsFirst) {
     server_.SetReply("/detect", Reply(200, "17"));
 
     TranslateData record = Record(L"Hello", 0, 23);
-    ASSERT_EQ(service->Translate(&record), 0);
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
     EXPECT_EQ(record.sourceLang, 1); // the reply named no language
     auto requests = server_.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -292,7 +292,7 @@ TEST_F(ServicesTest, AutomaticSourceUsesTheScriptsCodeOrDetectsFirst) {
 
     // Without a real target the detection runs first, and the pair decides the target.
     record = Record(L"Hello", 0, 0);
-    ASSERT_EQ(service->Translate(&record), 0);
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
     requests = server_.Requests();
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(requests[1].Path(), "/detect");
@@ -314,7 +314,7 @@ TEST_F(ServicesTest, DetectedLanguageChoosesTheTargetFromThePair) {
     for (const auto& c : cases) {
         server_.SetReply("/detect", Reply(200, c.detected));
         TranslateData record = Record(L"text", 0, 0);
-        ASSERT_EQ(service->Translate(&record), 0) << c.detected;
+        ASSERT_EQ(service->Translate(&record), services::ResultCode::Success) << c.detected;
         EXPECT_EQ(record.sourceLang, c.source);
         EXPECT_EQ(record.translationLang, c.target);
         const auto requests = server_.Requests();
@@ -329,22 +329,25 @@ TEST_F(ServicesTest, DetectionFailuresBecomeCode11) {
     auto service = MakeService(options);
     const struct {
         FakeReply reply;
-        int detectCode;
-    } cases[] = {{Reply(200, "99"), 11}, {Reply(200, "1"), 11}, {Reply(500, "17"), 4}, {Reply(200, ""), 4}};
+        services::ResultCode detectCode;
+    } cases[] = {{Reply(200, "99"), services::ResultCode::CantDetect},
+                 {Reply(200, "1"), services::ResultCode::CantDetect},
+                 {Reply(500, "17"), services::ResultCode::NoReply},
+                 {Reply(200, ""), services::ResultCode::NoReply}};
     for (const auto& c : cases) {
         server_.SetReply("/detect", c.reply);
         int language = -5;
         EXPECT_EQ(service->DetectLanguage(L"text", language), c.detectCode) << c.reply.body;
         EXPECT_EQ(language, 0);
         TranslateData record = Record(L"text", 0, 23);
-        EXPECT_EQ(service->Translate(&record), 11) << c.reply.body;
+        EXPECT_EQ(service->Translate(&record), services::ResultCode::CantDetect) << c.reply.body;
     }
     // No detection at all: still code 11 for the translation, 7 for the detection itself.
     auto noDetection = MakeService();
     int language = 0;
-    EXPECT_EQ(noDetection->DetectLanguage(L"text", language), 7);
+    EXPECT_EQ(noDetection->DetectLanguage(L"text", language), services::ResultCode::NoCapability);
     TranslateData record = Record(L"text", 0, 23);
-    EXPECT_EQ(noDetection->Translate(&record), 11);
+    EXPECT_EQ(noDetection->Translate(&record), services::ResultCode::CantDetect);
 }
 
 TEST_F(ServicesTest, CyrillicShortCutNeedsRussianInThePair) {
@@ -357,13 +360,13 @@ TEST_F(ServicesTest, CyrillicShortCutNeedsRussianInThePair) {
     testing_support::SetServicePair(46, 23);
     networkUp = false;
     int language = 0;
-    EXPECT_EQ(service->DetectLanguage(text, language), 0);
+    EXPECT_EQ(service->DetectLanguage(text, language), services::ResultCode::Success);
     EXPECT_EQ(language, 46);
     EXPECT_TRUE(server_.Requests().empty());
 
     testing_support::SetServicePair(17, 23);
     networkUp = true;
-    EXPECT_EQ(service->DetectLanguage(text, language), 0);
+    EXPECT_EQ(service->DetectLanguage(text, language), services::ResultCode::Success);
     EXPECT_EQ(language, 23);
     EXPECT_EQ(server_.Requests().size(), 1u);
 }
@@ -376,16 +379,16 @@ TEST_F(ServicesTest, UnsupportedLanguagesGiveCodes12And13) {
     server_.SetReply("/translate", JsonReply(kPlainReply));
 
     TranslateData record = Record(L"text", 50, 17);
-    EXPECT_EQ(service->Translate(&record), 12);
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::SourceUnsupported);
     record = Record(L"text", 17, 50);
-    EXPECT_EQ(service->Translate(&record), 13);
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::TargetUnsupported);
     EXPECT_TRUE(server_.Requests().empty());
 
     // With the script's own automatic code the source is not checked.
     options.extra += L"\nfunction Service_UseAutoDetectCode() { return true; }";
     auto autoCode = MakeService(options);
     record = Record(L"text", 50, 17);
-    EXPECT_EQ(autoCode->Translate(&record), 0);
+    EXPECT_EQ(autoCode->Translate(&record), services::ResultCode::Success);
 }
 
 TEST_F(ServicesTest, PostBodiesAreSentAsUtf8WithTheScriptsHeaders) {
@@ -403,7 +406,7 @@ function Service_TranslateSendRequest_BuildRequestPost(text, from, to) { return 
     const std::wstring text = L"Gr\xFC\xDF"
                               L"e \x43C\x438\x440 \x6F22\x5B57";
     TranslateData record = Record(text, 23, 46);
-    ASSERT_EQ(service->Translate(&record), 0);
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"\x43F\x440\x438\x432\x435\x442");
 
     const auto requests = server_.Requests();
@@ -418,22 +421,29 @@ TEST_F(ServicesTest, ReplyObjectsAreCheckedPropertyByProperty) {
     auto service = MakeService();
     const struct {
         std::wstring body;
-        int code;
+        services::ResultCode code;
         std::wstring translation;
         int source;
     } cases[] = {
         // Every property must exist, even when the translation is there.
-        {LR"({"translation":"Hallo","sourceLang":17,"translationLang":23})", 10, L"", 17},
-        {LR"({"sourceLang":17,"translationLang":23,"romanization":""})", 10, L"", 17},
+        {LR"({"translation":"Hallo","sourceLang":17,"translationLang":23})", services::ResultCode::ScriptError, L"",
+         17},
+        {LR"({"sourceLang":17,"translationLang":23,"romanization":""})", services::ResultCode::ScriptError, L"", 17},
         // An unusable language number leaves the record's one.
-        {LR"({"translation":"Hallo","sourceLang":99,"translationLang":"x","romanization":""})", 0, L"Hallo", 17},
-        {LR"({"translation":"Hallo","sourceLang":"31","translationLang":null,"romanization":""})", 0, L"Hallo", 31},
+        {LR"({"translation":"Hallo","sourceLang":99,"translationLang":"x","romanization":""})",
+         services::ResultCode::Success, L"Hallo", 17},
+        {LR"({"translation":"Hallo","sourceLang":"31","translationLang":null,"romanization":""})",
+         services::ResultCode::Success, L"Hallo", 31},
         // Null reads as empty text; an object is no text at all.
-        {LR"({"translation":null,"sourceLang":17,"translationLang":23,"romanization":""})", 5, L"", 17},
-        {LR"({"translation":{"a":1},"sourceLang":17,"translationLang":23,"romanization":""})", 10, L"", 17},
-        {LR"({"translation":"Hallo","sourceLang":17,"translationLang":23,"romanization":[1]})", 10, L"", 17},
-        {LR"({"translation":42,"sourceLang":17,"translationLang":23,"romanization":null})", 0, L"42", 17},
-        {LR"(not json)", 10, L"", 17},
+        {LR"({"translation":null,"sourceLang":17,"translationLang":23,"romanization":""})",
+         services::ResultCode::EmptyTranslation, L"", 17},
+        {LR"({"translation":{"a":1},"sourceLang":17,"translationLang":23,"romanization":""})",
+         services::ResultCode::ScriptError, L"", 17},
+        {LR"({"translation":"Hallo","sourceLang":17,"translationLang":23,"romanization":[1]})",
+         services::ResultCode::ScriptError, L"", 17},
+        {LR"({"translation":42,"sourceLang":17,"translationLang":23,"romanization":null})",
+         services::ResultCode::Success, L"42", 17},
+        {LR"(not json)", services::ResultCode::ScriptError, L"", 17},
     };
     for (const auto& c : cases) {
         server_.SetReply("/translate", JsonReply(c.body));
@@ -452,15 +462,15 @@ TEST_F(ServicesTest, AnUnknownSourceAfterTheReplyBecomesAutomatic) {
     server_.SetReply("/translate", JsonReply(LR"({"translation":"Hallo","sourceLang":99,"translationLang":23,)"
                                              LR"("romanization":"r"})"));
     TranslateData record = Record(L"Hello", 0, 23);
-    ASSERT_EQ(service->Translate(&record), 0);
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
     EXPECT_EQ(record.sourceLang, 1);
 
     // An empty translation keeps what the reply gave.
     server_.SetReply("/translate", JsonReply(LR"({"translation":"","sourceLang":21,"translationLang":23,)"
                                              LR"("romanization":"rom"})"));
     record = Record(L"Hello", 0, 23);
-    EXPECT_EQ(service->Translate(&record), 5);
-    EXPECT_EQ(service->GetErrorText(5), L"No data returned.");
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::EmptyTranslation);
+    EXPECT_EQ(service->GetErrorText(services::ResultCode::EmptyTranslation), L"No data returned.");
     EXPECT_EQ(record.sourceLang, 21);
     EXPECT_EQ(record.romanization, L"rom");
 }
@@ -481,7 +491,7 @@ TEST_F(ServicesTest, ScriptFailuresInTheRequestAreCode10) {
         options.extra = extra;
         auto service = MakeService(options);
         TranslateData record = Record(L"Hello", 17, 23);
-        EXPECT_EQ(service->Translate(&record), 10) << extra;
+        EXPECT_EQ(service->Translate(&record), services::ResultCode::ScriptError) << extra;
     }
 }
 
@@ -490,18 +500,18 @@ TEST_F(ServicesTest, NetworkFailuresHaveTheirOwnCodes) {
     TranslateData record = Record(L"Hello", 17, 23);
 
     networkUp = false;
-    EXPECT_EQ(service->Translate(&record), 3);
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::Offline);
     networkUp = true;
 
     for (const FakeReply& reply : {Reply(500, ToUtf8(kPlainReply)), Reply(200, ""), Reply(404, "")}) {
         server_.SetReply("/translate", reply);
-        EXPECT_EQ(service->Translate(&record), 4) << reply.status;
+        EXPECT_EQ(service->Translate(&record), services::ResultCode::NoReply) << reply.status;
     }
 
     ServiceScriptOptions badHost;
     badHost.host = L"bad host";
     auto unreachable = MakeService(badHost);
-    EXPECT_EQ(unreachable->Translate(&record), 2);
+    EXPECT_EQ(unreachable->Translate(&record), services::ResultCode::NoConnection);
 
     // Nobody listening: a GET cannot be sent (3); a POST shows as a missing reply (4).
     ServiceScriptOptions post;
@@ -510,8 +520,8 @@ TEST_F(ServicesTest, NetworkFailuresHaveTheirOwnCodes) {
     server_.Stop();
     TranslateServiceScript* getter = service.get();
     getter->Disconnect();
-    EXPECT_EQ(getter->Translate(&record), 3);
-    EXPECT_EQ(poster->Translate(&record), 4);
+    EXPECT_EQ(getter->Translate(&record), services::ResultCode::Offline);
+    EXPECT_EQ(poster->Translate(&record), services::ResultCode::NoReply);
 }
 
 TEST_F(ServicesTest, DisconnectMakesTheNextRequestReconnectWithNewSettings) {
@@ -536,17 +546,17 @@ TEST_F(ServicesTest, DisconnectMakesTheNextRequestReconnectWithNewSettings) {
     TranslateData record = Record(L"Hello", 17, 23);
 
     useProxy(first);
-    ASSERT_EQ(service->Translate(&record), 0);
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
     useProxy(second);
     // The open connection keeps its settings until it is closed.
-    ASSERT_EQ(service->Translate(&record), 0);
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
     EXPECT_EQ(first.Requests().size(), 2u);
     EXPECT_TRUE(second.Requests().empty());
 
     service->Disconnect();
     // Only a request: the next network operation closes and reopens, on its own thread.
     EXPECT_TRUE(service->IsConnected());
-    ASSERT_EQ(service->Translate(&record), 0);
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
     EXPECT_EQ(first.Requests().size(), 2u);
     const auto requests = second.Requests();
     ASSERT_EQ(requests.size(), 1u);
@@ -560,15 +570,15 @@ TEST_F(ServicesTest, ListeningWithGetHandsTheUrlToThePlayer) {
     ServiceScriptOptions options;
     options.play = 0;
     auto service = MakeService(options);
-    EXPECT_EQ(service->PlayText(L"Hello world", 17), 8);
+    EXPECT_EQ(service->PlayText(L"Hello world", 17), services::ResultCode::CantPlayAudio);
     EXPECT_EQ(playCalls, 1);
     EXPECT_EQ(playedUrl, L"http://" + server_.Host() + L"/speak?q=Hello%20world&lang=17");
     EXPECT_TRUE(server_.Requests().empty());
 
     // Without a player the call still ends in code 8.
     services::SetUrlPlayer(nullptr);
-    EXPECT_EQ(service->PlayText(L"Hello", 17), 8);
-    EXPECT_EQ(service->GetErrorText(8), L"Can't play audio stream.");
+    EXPECT_EQ(service->PlayText(L"Hello", 17), services::ResultCode::CantPlayAudio);
+    EXPECT_EQ(service->GetErrorText(services::ResultCode::CantPlayAudio), L"Can't play audio stream.");
 }
 
 TEST_F(ServicesTest, ListenUrlKeepsTheSchemeOfTheHost) {
@@ -587,7 +597,7 @@ TEST_F(ServicesTest, ListenUrlKeepsTheSchemeOfTheHost) {
         options.host = c.host;
         options.play = 0;
         auto service = MakeService(options);
-        EXPECT_EQ(service->PlayUrl(L"/say?x=1"), 8);
+        EXPECT_EQ(service->PlayUrl(L"/say?x=1"), services::ResultCode::CantPlayAudio);
         EXPECT_EQ(playedUrl, c.url);
     }
 }
@@ -604,7 +614,7 @@ TEST_F(ServicesTest, ListeningWithPostDownloadsTheAudio) {
     EXPECT_EQ(service->PlayText(L"Gr\xFC\xDF"
                                 L"e",
                                 23),
-              8);
+              services::ResultCode::CantPlayAudio);
     EXPECT_EQ(services::GetAudioBuffer().Copy(), audio);
     EXPECT_EQ(playCalls, 0);
     const auto requests = server_.Requests();
@@ -616,7 +626,7 @@ TEST_F(ServicesTest, ListeningWithPostDownloadsTheAudio) {
 
     // Nothing downloaded: code 9.
     server_.SetReply("/speak", Reply(200, ""));
-    EXPECT_EQ(service->PlayText(L"Hello", 23), 9);
+    EXPECT_EQ(service->PlayText(L"Hello", 23), services::ResultCode::AudioUnsupported);
     EXPECT_EQ(services::GetAudioBuffer().Size(), 0u);
 }
 
@@ -627,25 +637,25 @@ TEST_F(ServicesTest, ListeningChecksCapabilityNetworkAndLanguage) {
     options.extra = L"function Service_IsLanguageSupported(n) { return n != 50; }";
     auto service = MakeService(options);
 
-    EXPECT_EQ(service->PlayText(L"", 17), 6);
-    EXPECT_EQ(service->PlayText(L"Hola", 50), 9);
+    EXPECT_EQ(service->PlayText(L"", 17), services::ResultCode::EmptyText);
+    EXPECT_EQ(service->PlayText(L"Hola", 50), services::ResultCode::AudioUnsupported);
     networkUp = false;
-    EXPECT_EQ(service->PlayText(L"Hola", 17), 3);
+    EXPECT_EQ(service->PlayText(L"Hola", 17), services::ResultCode::Offline);
     networkUp = true;
 
     // No language: the service's own detection first.
     server_.SetReply("/detect", Reply(200, "21"));
-    EXPECT_EQ(service->PlayText(L"Bonjour", 0), 8);
+    EXPECT_EQ(service->PlayText(L"Bonjour", 0), services::ResultCode::CantPlayAudio);
     EXPECT_EQ(playedUrl, L"http://" + server_.Host() + L"/speak?q=Bonjour&lang=21");
     server_.SetReply("/detect", Reply(200, "0"));
-    EXPECT_EQ(service->PlayText(L"Bonjour", 0), 11);
+    EXPECT_EQ(service->PlayText(L"Bonjour", 0), services::ResultCode::CantDetect);
 
     ServiceScriptOptions mute;
     auto silent = MakeService(mute);
-    EXPECT_EQ(silent->PlayText(L"Hola", 17), 7);
+    EXPECT_EQ(silent->PlayText(L"Hola", 17), services::ResultCode::NoCapability);
     options.extra = L"function Service_PlayText_GetMethod() { return 3; }";
     auto odd = MakeService(options);
-    EXPECT_EQ(odd->PlayText(L"Hola", 17), 10);
+    EXPECT_EQ(odd->PlayText(L"Hola", 17), services::ResultCode::ScriptError);
 }
 
 TEST_F(ServicesTest, ErrorTextsComeFromTheStringTable) {
@@ -669,7 +679,7 @@ TEST_F(ServicesTest, ErrorTextsComeFromTheStringTable) {
         {14, L"Unknown error."},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(service->GetErrorText(c.code), c.text) << c.code;
+        EXPECT_EQ(service->GetErrorText(static_cast<services::ResultCode>(c.code)), c.text) << c.code;
     }
 }
 

@@ -3,11 +3,22 @@
 
 #include <windows.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "net/ConnectionSettings.h"
+#include "services/ITranslateService.h"
 #include "services/ServiceSettings.h"
+
+namespace services {
+
+// Failed expectations show a result code by its number.
+inline void PrintTo(ResultCode code, std::ostream* out) {
+    *out << static_cast<int>(code);
+}
+
+} // namespace services
 
 namespace testing_support {
 
