@@ -23,15 +23,15 @@
 #include <string>
 #include <vector>
 
-#include "utils/DataFolder.h"
-#include "services/ServiceSettings.h"
 #include "json/TextFile.h"
 #include "net/HttpClient.h"
 #include "services/ITranslateService.h"
+#include "services/ServiceSettings.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateData.h"
 #include "services/TranslateServiceImpl.h"
 #include "support/TempFolder.h"
+#include "utils/DataFolder.h"
 #include "utils/TextConversion.h"
 
 #include "ReplyServer.h"

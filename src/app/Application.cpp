@@ -2,13 +2,13 @@
 
 #include <objbase.h>
 
-#include "utils/Messages.h"
-#include "ui/MessageFilter.h"
+#include "app/ApplicationWindow.h"
 #include "resource.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
+#include "ui/MessageFilter.h"
+#include "utils/Messages.h"
 #include "utils/UniqueHandle.h"
-#include "app/ApplicationWindow.h"
 
 namespace app {
 int RunMessageLoop(HACCEL accelerators) {

@@ -1,11 +1,11 @@
 #include "app/ApplicationWindow.h"
 
-#include "utils/Messages.h"
-#include "settings/Settings.h"
-#include "locale/Locale.h"
 #include "common/ServicesSettings.h"
-#include "resource.h"
 #include "languages/Languages.h"
+#include "locale/Locale.h"
+#include "resource.h"
+#include "settings/Settings.h"
+#include "utils/Messages.h"
 
 namespace windows {
 

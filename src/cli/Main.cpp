@@ -12,16 +12,16 @@
 #include <string>
 #include <vector>
 
-#include "utils/DataFolder.h"
-#include "settings/Settings.h"
+#include "cli/CommandLine.h"
 #include "cli/ConsoleText.h"
 #include "common/ServicesSettings.h"
-#include "locale/Locale.h"
-#include "cli/CommandLine.h"
-#include "services/ITranslateService.h"
 #include "languages/Languages.h"
+#include "locale/Locale.h"
+#include "services/ITranslateService.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateData.h"
+#include "settings/Settings.h"
+#include "utils/DataFolder.h"
 #include "utils/TextConversion.h"
 
 namespace {

@@ -4,12 +4,12 @@
 #include <memory>
 #include <utility>
 
-#include "utils/DataFolder.h"
 #include "json/TextFile.h"
 #include "json/Value.h"
 #include "languages/Languages.h"
-#include "utils/TextConversion.h"
+#include "utils/DataFolder.h"
 #include "utils/SrwLock.h"
+#include "utils/TextConversion.h"
 
 namespace locale {
 
@@ -150,14 +150,7 @@ void Locale::Replace(Contents&& contents) {
 }
 
 void Locale::Notify() {
-    // An observer may unregister others (a window closing another one) while
-    // being told; only those still registered are called.
-    const std::vector<LocaleObserver*> observers = observers_;
-    for (LocaleObserver* observer : observers) {
-        if (std::find(observers_.begin(), observers_.end(), observer) != observers_.end()) {
-            observer->OnLocaleChanged();
-        }
-    }
+    observers_.Notify([](LocaleObserver* observer) { observer->OnLocaleChanged(); });
 }
 
 std::wstring Locale::GetString(UINT id) const {
@@ -211,13 +204,11 @@ bool Locale::HelpFilePath(std::wstring& path) const {
 }
 
 void Locale::Register(LocaleObserver* observer) {
-    if (observer != nullptr && std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
-        observers_.push_back(observer);
-    }
+    observers_.Add(observer);
 }
 
 void Locale::Unregister(LocaleObserver* observer) {
-    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+    observers_.Remove(observer);
 }
 
 Locale& GetLocale() {

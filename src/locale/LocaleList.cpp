@@ -1,8 +1,8 @@
 #include "locale/LocaleList.h"
 
-#include "utils/DataFolder.h"
-#include "locale/Locale.h"
 #include "languages/Languages.h"
+#include "locale/Locale.h"
+#include "utils/DataFolder.h"
 #include "utils/Folders.h"
 
 namespace locale {

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <utility>
 
-#include "utils/DataFolder.h"
 #include "json/TextFile.h"
 #include "languages/Languages.h"
-#include "utils/Folders.h"
 #include "script/ScriptHost.h"
-#include "utils/TextConversion.h"
+#include "utils/DataFolder.h"
+#include "utils/Folders.h"
 #include "utils/SrwLock.h"
+#include "utils/TextConversion.h"
 
 namespace services {
 namespace {
@@ -227,11 +227,7 @@ bool ServicesFactory::SelectService(int id) {
         return true;
     }
     current_.store(service);
-    // An observer may unregister itself while being told.
-    const std::vector<ServicesFactoryObserver*> observers = observers_;
-    for (ServicesFactoryObserver* observer : observers) {
-        observer->OnServiceChanged();
-    }
+    observers_.Notify([](ServicesFactoryObserver* observer) { observer->OnServiceChanged(); });
     return true;
 }
 
@@ -251,13 +247,11 @@ void ServicesFactory::ApplyServicesOrder(const std::vector<int>& order) {
 }
 
 void ServicesFactory::Register(ServicesFactoryObserver* observer) {
-    if (observer != nullptr && std::find(observers_.begin(), observers_.end(), observer) == observers_.end()) {
-        observers_.push_back(observer);
-    }
+    observers_.Add(observer);
 }
 
 void ServicesFactory::Unregister(ServicesFactoryObserver* observer) {
-    observers_.erase(std::remove(observers_.begin(), observers_.end(), observer), observers_.end());
+    observers_.Remove(observer);
 }
 
 ServicesFactory& GetServicesFactory() {

@@ -76,7 +76,7 @@ private:
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
     std::vector<std::unique_ptr<TranslateServiceScript>> services_;
     std::atomic<ITranslateService*> current_{nullptr};
-    std::vector<ServicesFactoryObserver*> observers_;
+    common::ObserverList<ServicesFactoryObserver> observers_;
     std::wstring initializationError_;
 };
 

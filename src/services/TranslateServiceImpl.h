@@ -13,8 +13,8 @@ namespace services {
 // operations and the request/reply operations are left to the concrete service.
 class TranslateServiceImpl : public ITranslateService {
 public:
-    // INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_COOKIES
-    static constexpr DWORD kRequestFlags = 0x480000;
+    // The flags of every request a service sends.
+    static constexpr DWORD kRequestFlags = INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_COOKIES;
 
     TranslateServiceImpl() = default;
     ~TranslateServiceImpl() override;

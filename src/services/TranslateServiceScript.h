@@ -6,8 +6,8 @@
 #include <string>
 #include <unordered_map>
 
-#include "services/TranslateServiceImpl.h"
 #include "script/ScriptHost.h"
+#include "services/TranslateServiceImpl.h"
 #include "utils/UniqueHandle.h"
 #include "utils/Version.h"
 

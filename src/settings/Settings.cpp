@@ -11,9 +11,9 @@
 #include <memory>
 #include <utility>
 
-#include "utils/DataFolder.h"
 #include "json/TextFile.h"
 #include "languages/Languages.h"
+#include "utils/DataFolder.h"
 #include "utils/TextConversion.h"
 
 namespace settings {

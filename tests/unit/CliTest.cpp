@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "settings/Settings.h"
 #include "cli/CommandLine.h"
 #include "services/ITranslateService.h"
 #include "services/ServicesFactory.h"
+#include "settings/Settings.h"
 #include "support/ServiceFixtures.h"
 #include "support/TempFolder.h"
 

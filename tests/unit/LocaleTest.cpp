@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "controls/LanguageList.h"
-#include "locale/Locale.h"
-#include "locale/LocaleList.h"
 #include "json/TextFile.h"
 #include "json/Value.h"
 #include "languages/Languages.h"
+#include "locale/Locale.h"
+#include "locale/LocaleList.h"
 #include "support/TempFolder.h"
 #include "utils/TextConversion.h"
 #include "utils/TextFormat.h"

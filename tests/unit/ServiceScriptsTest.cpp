@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
-#include "settings/Settings.h"
 #include "json/TextFile.h"
+#include "languages/Languages.h"
+#include "script/ScriptHost.h"
 #include "services/AudioHandOff.h"
 #include "services/ITranslateService.h"
-#include "languages/Languages.h"
 #include "services/NetworkProbe.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateServiceScript.h"
+#include "settings/Settings.h"
 #include "support/FakeHttpServer.h"
 #include "support/ServiceFixtures.h"
 #include "support/TempFolder.h"
-#include "script/ScriptHost.h"
 #include "utils/TextConversion.h"
 
 using script::IntegerArgument;

@@ -1,16 +1,18 @@
 #include <gtest/gtest.h>
+
 #include <windows.h>
 #include <commctrl.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "controls/LanguageList.h"
-#include "settings/Settings.h"
 #include "languages/Languages.h"
 #include "services/NetworkProbe.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateServiceScript.h"
+#include "settings/Settings.h"
 #include "support/FakeHttpServer.h"
 #include "support/ServiceFixtures.h"
 #include "support/TempFolder.h"
@@ -33,7 +35,14 @@ bool AlwaysUp() {
 class RecordingObserver : public services::ServicesFactoryObserver {
 public:
     RecordingObserver(std::vector<char>& log, char name) : log_(log), name_(name) {}
-    void OnServiceChanged() override { log_.push_back(name_); }
+    void OnServiceChanged() override {
+        log_.push_back(name_);
+        if (onChange) {
+            onChange();
+        }
+    }
+
+    std::function<void()> onChange;
 
 private:
     std::vector<char>& log_;
@@ -254,6 +263,12 @@ TEST_F(ServicesFactoryTest, SelectingNotifiesOnlyRealChanges) {
     EXPECT_TRUE(factory_.SelectService(42)); // unknown: the first usable one
     EXPECT_EQ(factory_.CurrentService()->GetId(), 3);
     EXPECT_EQ(log, (std::vector<char>{'A', 'B', 'A'}));
+
+    // One observer removing a later one while being told: the removed one, which may be gone, is not called.
+    factory_.Register(&second);
+    first.onChange = [&] { factory_.Unregister(&second); };
+    EXPECT_TRUE(factory_.SelectService(7));
+    EXPECT_EQ(log, (std::vector<char>{'A', 'B', 'A', 'A'}));
     factory_.Unregister(&first);
 
     factory_.DestroyServices();

@@ -4,17 +4,17 @@
 #include <memory>
 #include <string>
 
-#include "utils/DataFolder.h"
-#include "settings/Settings.h"
 #include "services/AudioBuffer.h"
 #include "services/AudioHandOff.h"
 #include "services/LanguageDetection.h"
 #include "services/NetworkProbe.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateServiceScript.h"
+#include "settings/Settings.h"
 #include "support/FakeHttpServer.h"
 #include "support/ServiceFixtures.h"
 #include "support/TempFolder.h"
+#include "utils/DataFolder.h"
 
 using services::TranslateData;
 using services::TranslateServiceScript;

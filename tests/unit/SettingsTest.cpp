@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "settings/Settings.h"
 #include "common/ServicesSettings.h"
+#include "settings/Settings.h"
 
 #include "json/TextFile.h"
 #include "json/Value.h"
