@@ -4,19 +4,27 @@
 
 namespace ui {
 
-std::wstring GetListBoxItemText(HWND list, int index) {
-    const LRESULT length = SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(index), 0);
-    if (length == LB_ERR || length <= 0) {
+namespace {
+
+// The text of a list item through the control's length and text messages; empty when there is no such item.
+std::wstring ItemText(HWND control, UINT lengthMessage, UINT textMessage, WPARAM index, LRESULT error) {
+    const LRESULT length = SendMessageW(control, lengthMessage, index, 0);
+    if (length == error || length <= 0) {
         return {};
     }
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const LRESULT copied =
-        SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(text.data()));
-    if (copied == LB_ERR || copied < 0) {
+    const LRESULT copied = SendMessageW(control, textMessage, index, reinterpret_cast<LPARAM>(text.data()));
+    if (copied == error || copied < 0) {
         return {};
     }
     text.resize(static_cast<size_t>(copied) <= static_cast<size_t>(length) ? static_cast<size_t>(copied) : 0);
     return text;
+}
+
+} // namespace
+
+std::wstring GetListBoxItemText(HWND list, int index) {
+    return ItemText(list, LB_GETTEXTLEN, LB_GETTEXT, static_cast<WPARAM>(index), LB_ERR);
 }
 
 int SelectComboItemByPrefix(HWND combo, const std::wstring& prefix) {
@@ -34,18 +42,7 @@ std::wstring GetComboCurrentText(HWND combo) {
     if (selected == CB_ERR) {
         return {};
     }
-    const LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(selected), 0);
-    if (length == CB_ERR || length <= 0) {
-        return {};
-    }
-    std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-    const LRESULT copied =
-        SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(selected), reinterpret_cast<LPARAM>(text.data()));
-    if (copied == CB_ERR || copied < 0) {
-        return {};
-    }
-    text.resize(static_cast<size_t>(copied) <= static_cast<size_t>(length) ? static_cast<size_t>(copied) : 0);
-    return text;
+    return ItemText(combo, CB_GETLBTEXTLEN, CB_GETLBTEXT, static_cast<WPARAM>(selected), CB_ERR);
 }
 
 int InsertExComboItem(HWND combo, int position, const std::wstring& text, int image, LPARAM data) {
