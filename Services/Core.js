@@ -430,6 +430,26 @@ function Core_NoResult(sourceLang, translationLang) {
 }
 
 // ---------------------------------------------------------------------------
+// Functions shared between services
+
+// The global object: the program finds every function of the contract on it by
+// name.
+var Core_Global = this;
+
+// Defines each function of `functions` ({name: function}) on the global object,
+// except those the script declares itself. Declarations take effect before any
+// code of the script runs, so one that stands anywhere in the script, even
+// after this call (an override appended to Service.js), is already there and
+// is kept. Assigning the names directly would replace such a declaration.
+function Core_DefineFunctions(functions) {
+    for (var name in functions) {
+        if (functions.hasOwnProperty(name) && typeof Core_Global[name] != "function") {
+            Core_Global[name] = functions[name];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Apertium's translation server (apertium-apy), shared by every service that
 // talks to one; `prefix` is the path the server's API lives under ("" or "/apy").
 
