@@ -430,8 +430,84 @@ function Core_NoResult(sourceLang, translationLang) {
 }
 
 // ---------------------------------------------------------------------------
+// Functions shared between services
+
+// The global object: the program finds every function of the contract on it by
+// name.
+var Core_Global = this;
+
+// Defines each function of `functions` ({name: function}) on the global object,
+// except those the script declares itself. Declarations take effect before any
+// code of the script runs, so one that stands anywhere in the script, even
+// after this call (an override appended to Service.js), is already there and
+// is kept. Assigning the names directly would replace such a declaration.
+function Core_DefineFunctions(functions) {
+    for (var name in functions) {
+        if (functions.hasOwnProperty(name) && typeof Core_Global[name] != "function") {
+            Core_Global[name] = functions[name];
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
 // Apertium's translation server (apertium-apy), shared by every service that
 // talks to one; `prefix` is the path the server's API lives under ("" or "/apy").
+//
+// GET {prefix}/translate?langpair=eng|spa&q=...&markUnknown=no answers
+// {"responseData":{"translatedText":"..."},"responseStatus":200}; a pair the
+// server does not have is answered with HTTP 400 and a JSON error. Detection is
+// GET {prefix}/identifyLang?q=..., answered with a score per language code
+// ({"eng":0.93,"spa":0.12}, or {} when the server cannot tell). Codes are
+// ISO 639-3. Apertium has no code for "detect the source", so detection always
+// runs first.
+
+// The whole service for one such server. `service` holds what sets it apart:
+//   id, name, host, info   what Service_GetId, _GetName, _GetHost, _GetInfo return
+//   pathPrefix             the path the API lives under
+//   languages              the language numbers of the server's pairs
+//   codeOverrides          {number: code} in place of the ISO 639-3 code, or null
+//   aliases                further codes of its replies ({code: number}), or null
+// Call it at the top level of Service.js; a function the script declares itself
+// is kept (see Core_DefineFunctions).
+function Core_ApertiumService(service) {
+    var prefix = service.pathPrefix;
+    Service_LanguageCodes = Core_CodesFor(Core_Iso6393, service.languages, service.codeOverrides);
+    Service_AutoDetectCode = "";
+    Service_CodeAliases = service.aliases ? service.aliases : {};
+    Core_DefineFunctions({
+        Service_GetId: function () { return service.id; },
+        Service_GetVersion: function () { return "1.0.0"; },
+        Service_GetName: function () { return service.name; },
+        Service_GetHost: function () { return service.host; },
+        Service_GetInfo: function () { return service.info; },
+
+        Service_GetCapabiltyTranslate: function () { return 0; },
+        Service_GetCapabiltyDetectLanguage: function () { return 0; },
+        Service_GetCapabiltyPlayText: function () { return -1; },
+        Service_GetCapabiltyRomanization: function () { return -1; },
+        Service_IsVisible: function () { return true; },
+
+        Service_TranslateSendRequest_GetMethod: function () { return 0; },
+        Service_TranslateSendRequest_BuildRequest: function (text, sourceLang, translationLang) {
+            return Core_ApertiumTranslatePath(prefix, text, sourceLang, translationLang);
+        },
+        Service_TranslateSendRequest_BuildRequestHeaders: function () { return ""; },
+        Service_TranslateSendRequest_BuildRequestPost: function (text, sourceLang, translationLang) { return ""; },
+        Service_TranslateBuildResponse: function (reply, sourceLang, translationLang) {
+            return Core_ApertiumTranslation(reply, sourceLang, translationLang);
+        },
+
+        Service_DetectLanguageSendRequest_GetMethod: function () { return 0; },
+        Service_DetectLanguageSendRequest_BuildRequest: function (text) {
+            return Core_ApertiumDetectPath(prefix, text);
+        },
+        Service_DetectLanguageSendRequest_BuildRequestHeaders: function () { return ""; },
+        Service_DetectLanguageSendRequest_BuildRequestPost: function (text) { return ""; },
+        Service_DetectLanguageBuildResponse: function (reply) {
+            return Core_ApertiumDetectedLanguage(reply);
+        }
+    });
+}
 
 function Core_ApertiumTranslatePath(prefix, text, sourceLang, translationLang) {
     var pair = Core_RequireCode(sourceLang) + "|" + Core_RequireCode(translationLang);

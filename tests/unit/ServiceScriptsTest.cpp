@@ -258,6 +258,22 @@ TEST_F(CoreScriptTest, CutAtWord) {
     }
 }
 
+TEST_F(CoreScriptTest, DefinedFunctionsGiveWayToTheScriptsOwnDeclarations) {
+    // Declarations before and after the call both win over the shared function, as an override appended to a
+    // Service.js must; a name the script does not declare gets the shared one, callable by name like a declaration.
+    const std::wstring script = L"function Before() { return \"own before\"; }\n"
+                                L"Core_DefineFunctions({ Before: function () { return \"shared\"; },\n"
+                                L"    After: function () { return \"shared\"; },\n"
+                                L"    Only: function (text) { return \"shared \" + text; } });\n"
+                                L"function After() { return \"own after\"; }\n";
+    ASSERT_TRUE(host.Load(ReadShipped(L"Core.js") + L"\n" + script)) << host.ErrorText();
+    EXPECT_EQ(Call(L"Before", L"x"), L"own before");
+    EXPECT_EQ(Call(L"After", L"x"), L"own after");
+    EXPECT_EQ(Call(L"Only", L"x"), L"shared x");
+    std::wstring none;
+    EXPECT_FALSE(host.CallString(L"Missing", none));
+}
+
 // ---------------------------------------------------------------------------
 // The shipped folder as the program loads it.
 
