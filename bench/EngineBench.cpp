@@ -253,7 +253,8 @@ int BenchTranslation(const std::wstring& shipped, int count) {
     std::string body;
     std::wstring clientReply;
     const auto clientGet = [&] {
-        return client.SendRequest(nullptr, path, nullptr, nullptr, 0) && client.ReadReply(clientReply);
+        return client.SendRequest(nullptr, path, nullptr, nullptr, 0) &&
+               client.ReadReply(clientReply) == net::ReplyResult::Ok;
     };
     for (int i = 0; i < warmUp; ++i) {
         if (!bare.Get(path, body) || !clientGet()) {

@@ -4,6 +4,8 @@
 
 #include <zlib.h>
 
+#include <process.h>
+
 #include <algorithm>
 #include <cwchar>
 
@@ -144,6 +146,24 @@ bool DecodeBody(std::wstring_view encoding, std::string& body) {
     return true;
 }
 
+// The handles of a dropped exchange, closed by a thread of their own.
+struct DroppedHandles {
+    HINTERNET request;
+    HINTERNET connection;
+    HINTERNET root;
+};
+
+unsigned __stdcall CloseDropped(void* parameter) {
+    const auto* dropped = static_cast<const DroppedHandles*>(parameter);
+    for (HINTERNET handle : {dropped->request, dropped->connection, dropped->root}) {
+        if (handle != nullptr) {
+            InternetCloseHandle(handle);
+        }
+    }
+    delete dropped;
+    return 0;
+}
+
 } // namespace
 
 bool ParseHttpHost(std::wstring_view text, HttpHost& host) {
@@ -266,6 +286,18 @@ void HttpClient::Close() {
     replyExpected_ = false;
 }
 
+void HttpClient::Drop() {
+    auto* dropped = new DroppedHandles{request_.Release(), connection_.Release(), root_.Release()};
+    replyExpected_ = false;
+    const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CloseDropped, dropped, 0, nullptr));
+    if (thread != nullptr) {
+        CloseHandle(thread);
+        return;
+    }
+    // Without a thread the handles are closed here, whatever it costs.
+    CloseDropped(dropped);
+}
+
 void CALLBACK HttpClient::OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
     if (status == INTERNET_STATUS_REQUEST_SENT && context != 0) {
         reinterpret_cast<HttpClient*>(context)->requestSent_ = true;
@@ -276,11 +308,13 @@ bool HttpClient::SendRequest(const wchar_t* method, const std::wstring& path, co
                              DWORD bodyLength) {
     request_.Reset();
     replyExpected_ = false;
+    lastStatus_ = 0;
     if (!connection_) {
         return false;
     }
+    deadline_ = GetTickCount64() + ExchangeBound();
     const wchar_t* acceptTypes[] = {L"*/*", nullptr};
-    DWORD flags = requestFlags_ | (secure_ ? INTERNET_FLAG_SECURE : 0);
+    const DWORD flags = requestFlags_ | kAlwaysFlags | (secure_ ? INTERNET_FLAG_SECURE : 0);
     request_.Reset(HttpOpenRequestW(connection_.Get(), method != nullptr ? method : L"GET", path.c_str(), nullptr,
                                     nullptr, acceptTypes, flags, reinterpret_cast<DWORD_PTR>(this)));
     if (!request_) {
@@ -303,74 +337,93 @@ bool HttpClient::SendRequest(const wchar_t* method, const std::wstring& path, co
     return true;
 }
 
-bool HttpClient::ReadBody(std::string& body) const {
+ReplyResult HttpClient::ReadBody(std::string& body) {
     for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (now >= deadline_) {
+            return ReplyResult::NoReply;
+        }
+        // A read waits at most until the exchange's deadline (where WinInet takes the time-out of a request).
+        DWORD remaining = static_cast<DWORD>(deadline_ - now);
+        static_cast<void>(
+            InternetSetOptionW(request_.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &remaining, sizeof(remaining)));
         DWORD available = 0;
         if (!InternetQueryDataAvailable(request_.Get(), &available, 0, 0)) {
-            return false;
+            return ReplyResult::NoReply;
         }
         if (available == 0) {
-            return true;
+            return ReplyResult::Ok;
         }
         // Reading one byte past the cap is enough to know the body is too large.
-        std::size_t room = kMaxBodyBytes + 1 - body.size();
-        DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(available, room));
-        std::size_t old = body.size();
+        const std::size_t room = kMaxBodyBytes + 1 - body.size();
+        const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(available, room));
+        const std::size_t old = body.size();
         body.resize(old + wanted);
         DWORD got = 0;
         if (!InternetReadFile(request_.Get(), body.data() + old, wanted, &got)) {
-            return false;
+            return ReplyResult::NoReply;
         }
         body.resize(old + got);
         if (got == 0) {
-            return true;
+            return ReplyResult::Ok;
         }
         if (body.size() > kMaxBodyBytes) {
-            return false;
+            return ReplyResult::Unreadable;
         }
     }
 }
 
-bool HttpClient::ReadDecodedBody(bool requireOk, std::string& body) {
+ReplyResult HttpClient::ReadDecodedBody(bool requireOk, std::string& body) {
     body.clear();
     if (!request_ || !replyExpected_) {
-        return false;
+        return ReplyResult::NoReply;
     }
     replyExpected_ = false;
 
-    if (requireOk) {
-        DWORD status = 0;
-        DWORD statusSize = sizeof(status);
-        if (!HttpQueryInfoW(request_.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &statusSize,
-                            nullptr) ||
-            status != HTTP_STATUS_OK) {
-            return false;
-        }
+    DWORD status = 0;
+    DWORD statusSize = sizeof(status);
+    if (HttpQueryInfoW(request_.Get(), HTTP_QUERY_STATUS_CODE | HTTP_QUERY_FLAG_NUMBER, &status, &statusSize,
+                       nullptr)) {
+        lastStatus_ = status;
+    }
+    if (requireOk && lastStatus_ != HTTP_STATUS_OK) {
+        // The body of an error is not wanted: the connection goes rather than read it.
+        Drop();
+        return lastStatus_ != 0 ? ReplyResult::HttpError : ReplyResult::NoReply;
     }
 
-    if (!ReadBody(body) || body.empty()) {
-        body.clear();
-        return false;
+    ReplyResult result = ReadBody(body);
+    if (result == ReplyResult::Ok && body.empty()) {
+        result = ReplyResult::NoReply;
     }
-
     // Longer values cannot be one of the two names; the query then fails and the body stays as it is.
     wchar_t encoding[32] = L"Content-Encoding";
     DWORD encodingSize = sizeof(encoding);
-    if (HttpQueryInfoW(request_.Get(), HTTP_QUERY_CUSTOM, encoding, &encodingSize, nullptr) &&
+    if (result == ReplyResult::Ok &&
+        HttpQueryInfoW(request_.Get(), HTTP_QUERY_CUSTOM, encoding, &encodingSize, nullptr) &&
         !DecodeBody(encoding, body)) {
-        body.clear();
-        return false;
+        result = ReplyResult::Unreadable;
     }
-    return true;
+    if (result != ReplyResult::Ok) {
+        body.clear();
+        Drop();
+        return result;
+    }
+    // A compressed body that holds nothing is no reply either.
+    return body.empty() ? ReplyResult::NoReply : ReplyResult::Ok;
 }
 
-bool HttpClient::ReadReply(std::wstring& text) {
+ReplyResult HttpClient::ReadReply(std::wstring& text) {
     text.clear();
     std::string body;
-    return ReadDecodedBody(true, body) && utils::Utf8ToWide(body.data(), body.size(), text);
+    const ReplyResult result = ReadDecodedBody(true, body);
+    if (result != ReplyResult::Ok) {
+        return result;
+    }
+    return utils::Utf8ToWide(body.data(), body.size(), text) && !text.empty() ? ReplyResult::Ok : ReplyResult::NoReply;
 }
 
-bool HttpClient::ReadReplyBytes(std::string& bytes) {
+ReplyResult HttpClient::ReadReplyBytes(std::string& bytes) {
     return ReadDecodedBody(false, bytes);
 }
 

@@ -23,12 +23,30 @@ struct HttpHost {
 // and anything after the host (paths, queries, user names).
 [[nodiscard]] bool ParseHttpHost(std::wstring_view text, HttpHost& host);
 
+// How reading a reply ended.
+enum class ReplyResult {
+    Ok,
+    NoReply,    // nothing usable came in time: a time-out, a broken connection, an empty body or text
+    Unreadable, // larger than the caps, or a compressed stream that starts well and then breaks
+    HttpError,  // a status other than 200; LastStatus() tells which
+};
+
 // One WinInet connection to one host with its proxy and time-out settings. Not for use by two threads at once.
+//
+// Every request is sent without cookies, without WinInet's cache (the users' texts are in the requests and
+// replies) and without following redirects (a redirect would take the text to another host). A reply must
+// arrive in full within ExchangeBound() of the request being sent; one that does not, or that is refused, has
+// its connection dropped rather than read to its end.
 class HttpClient {
 public:
     // Larger replies are refused, before and after decompression.
     static constexpr std::size_t kMaxBodyBytes = 16u * 1024u * 1024u;
     static constexpr std::size_t kMaxDecodedBytes = 16u * 1024u * 1024u;
+    // Added to the caller's flags on every request.
+    static constexpr DWORD kAlwaysFlags =
+        INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_RELOAD | INTERNET_FLAG_NO_AUTO_REDIRECT;
+    // The bound of a whole exchange when the time-out is the system's.
+    static constexpr DWORD kDefaultExchangeBound = 10000;
 
     HttpClient() = default;
     ~HttpClient();
@@ -55,14 +73,23 @@ public:
     [[nodiscard]] bool SendRequest(const wchar_t* method, const std::wstring& path, const wchar_t* headers,
                                    const void* body, DWORD bodyLength);
     // The body of a 200 reply as text, decompressed when labelled "gzip" or "deflate".
-    [[nodiscard]] bool ReadReply(std::wstring& text);
+    [[nodiscard]] ReplyResult ReadReply(std::wstring& text);
     // The body of the last reply as bytes, whatever its status, decompressed like ReadReply (downloaded audio).
-    [[nodiscard]] bool ReadReplyBytes(std::string& bytes);
+    [[nodiscard]] ReplyResult ReadReplyBytes(std::string& bytes);
+    // The status of the last reply whose head arrived; 0 before that.
+    [[nodiscard]] DWORD LastStatus() const { return lastStatus_; }
+
+    // How long a whole exchange may take, from sending the request to the last byte of its reply: twice the
+    // time-out (reaching the host and sending, then the reply), or kDefaultExchangeBound with the system's.
+    [[nodiscard]] DWORD ExchangeBound() const { return timeout_ != 0 ? 2 * timeout_ : kDefaultExchangeBound; }
 
 private:
     [[nodiscard]] bool ApplyTimeouts(HINTERNET handle) const;
-    [[nodiscard]] bool ReadBody(std::string& body) const;
-    [[nodiscard]] bool ReadDecodedBody(bool requireOk, std::string& body);
+    [[nodiscard]] ReplyResult ReadBody(std::string& body);
+    [[nodiscard]] ReplyResult ReadDecodedBody(bool requireOk, std::string& body);
+    // Lets go of the handles without reading what is left of the reply: WinInet would read a known length to
+    // its end before reusing the connection, however long that takes. They are closed on a thread of their own.
+    void Drop();
     static void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength);
 
     UniqueHinternet root_;
@@ -78,6 +105,8 @@ private:
     // Set by the status callback once the request left; a send that fails after that is a reply that never came.
     bool requestSent_ = false;
     bool replyExpected_ = false;
+    DWORD lastStatus_ = 0;
+    ULONGLONG deadline_ = 0; // tick count by which the reply must be complete
 };
 
 } // namespace net

@@ -31,6 +31,10 @@ enum class ResultCode : int {
     CantDetect = 11,
     SourceUnsupported = 12,
     TargetUnsupported = 13,
+    // The reply could not be read: too large, nested too deep, or a compressed stream that breaks.
+    UnreadableReply = 14,
+    // The service answered with a status other than 200.
+    HttpError = 15,
 };
 
 // A translation service as the rest of the program sees it. The descriptive

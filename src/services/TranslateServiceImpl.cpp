@@ -6,6 +6,7 @@
 #include "services/LanguageDetection.h"
 #include "services/NetworkProbe.h"
 #include "services/ServiceSettings.h"
+#include "utils/TextFormat.h"
 
 namespace services {
 namespace {
@@ -46,6 +47,10 @@ UINT ErrorStringId(ResultCode code) {
         return IDS_ERROR_SOURCE_LANGUAGE;
     case ResultCode::TargetUnsupported:
         return IDS_ERROR_DESTINATION_LANGUAGE;
+    case ResultCode::UnreadableReply:
+        return IDS_ERROR_UNREADABLE_REPLY;
+    case ResultCode::HttpError:
+        return IDS_ERROR_HTTP_STATUS;
     default:
         return IDS_ERROR_UNKNOWN;
     }
@@ -193,7 +198,26 @@ ResultCode TranslateServiceImpl::PlayText(const std::wstring& text, int language
 }
 
 std::wstring TranslateServiceImpl::GetErrorText(ResultCode code) const {
-    return locale::GetString(ErrorStringId(code));
+    const std::wstring text = locale::GetString(ErrorStringId(code));
+    if (code != ResultCode::HttpError) {
+        return text;
+    }
+    return utils::FillPlaceholders(text, {std::to_wstring(lastHttpStatus_.load())});
+}
+
+ResultCode TranslateServiceImpl::ReplyCode(net::ReplyResult result) {
+    lastHttpStatus_.store(client_.LastStatus());
+    switch (result) {
+    case net::ReplyResult::Ok:
+        return ResultCode::Success;
+    case net::ReplyResult::Unreadable:
+        return ResultCode::UnreadableReply;
+    case net::ReplyResult::HttpError:
+        return ResultCode::HttpError;
+    case net::ReplyResult::NoReply:
+    default:
+        return ResultCode::NoReply;
+    }
 }
 
 ITranslateService* TranslateServiceImpl::GetDelegate(uint32_t capability) const {

@@ -54,6 +54,8 @@ protected:
     void ClearDelegates();
     // Closes the connection now; only on the thread that uses the client.
     void CloseConnection();
+    // The result code of a reply the client read; remembers its HTTP status for the error text.
+    [[nodiscard]] ResultCode ReplyCode(net::ReplyResult result);
 
     net::HttpClient& Client() { return client_; }
 
@@ -64,6 +66,8 @@ private:
     ITranslateService* detectDelegate_ = nullptr;
     ITranslateService* playDelegate_ = nullptr;
     std::atomic<bool> reconnectRequested_{false};
+    // The status of the last reply, for the text of ResultCode::HttpError, which any thread may ask for.
+    std::atomic<unsigned long> lastHttpStatus_{0};
 };
 
 } // namespace services

@@ -230,7 +230,7 @@ ResultCode TranslateServiceScript::SendScriptRequest(const RequestFunctions& fun
     } else {
         return ResultCode::ScriptError;
     }
-    return Client().ReadReply(reply) ? ResultCode::Success : ResultCode::NoReply;
+    return ReplyCode(Client().ReadReply(reply));
 }
 
 ResultCode TranslateServiceScript::SendTranslateRequest(TranslateData* record, std::wstring& reply) {
@@ -322,7 +322,7 @@ ResultCode TranslateServiceScript::SendPlayTextRequest(const std::wstring& text,
     }
     std::string bytes;
     // Audio comes as raw bytes, whatever the reply's status says.
-    if (!Client().ReadReplyBytes(bytes) || bytes.empty()) {
+    if (Client().ReadReplyBytes(bytes) != net::ReplyResult::Ok || bytes.empty()) {
         GetAudioBuffer().Clear();
         return ResultCode::AudioUnsupported;
     }

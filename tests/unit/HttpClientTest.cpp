@@ -10,6 +10,7 @@
 using net::HttpClient;
 using net::HttpHost;
 using net::ParseHttpHost;
+using net::ReplyResult;
 using testing_support::FakeHttpServer;
 using testing_support::FakeReply;
 using testing_support::RecordedRequest;
@@ -67,8 +68,8 @@ protected:
         client_.SetProxy(net::ProxyType::Direct, L"", 0, L"", L"");
     }
 
-    // Serves reply at "/r" and fetches it with a fresh connection; true when the client accepted the reply.
-    [[nodiscard]] bool Fetch(const FakeReply& reply, std::wstring& text) {
+    // Serves reply at "/r" and fetches it with a fresh connection.
+    [[nodiscard]] ReplyResult Fetch(const FakeReply& reply, std::wstring& text) {
         server_.SetReply("/r", reply);
         EXPECT_TRUE(client_.Open(server_.Host()));
         EXPECT_TRUE(client_.SendRequest(nullptr, L"/r", nullptr, nullptr, 0));
@@ -143,7 +144,7 @@ TEST(ParseHttpHostTest, RefusesBadForms) {
 TEST_F(HttpClientTest, NeedsAnOpenConnection) {
     std::wstring text;
     EXPECT_FALSE(client_.SendRequest(nullptr, L"/r", nullptr, nullptr, 0));
-    EXPECT_FALSE(client_.ReadReply(text));
+    EXPECT_EQ(client_.ReadReply(text), ReplyResult::NoReply);
 
     EXPECT_FALSE(client_.Open(L"http://127.0.0.1:1/path"));
     EXPECT_FALSE(client_.IsOpen());
@@ -158,10 +159,10 @@ TEST_F(HttpClientTest, NeedsAnOpenConnection) {
     // A closed client opens again and works.
     ASSERT_TRUE(client_.Open(server_.Host()));
     ASSERT_TRUE(client_.SendRequest(nullptr, L"/r", nullptr, nullptr, 0));
-    ASSERT_TRUE(client_.ReadReply(text));
+    ASSERT_EQ(client_.ReadReply(text), ReplyResult::Ok);
     EXPECT_EQ(L"first", text);
     // The reply was consumed; reading again gives nothing.
-    EXPECT_FALSE(client_.ReadReply(text));
+    EXPECT_EQ(client_.ReadReply(text), ReplyResult::NoReply);
     EXPECT_TRUE(text.empty());
 }
 
@@ -171,7 +172,7 @@ TEST_F(HttpClientTest, SendsTheRequestAndReadsUtf8Text) {
     ASSERT_TRUE(
         client_.SendRequest(nullptr, L"/translate?q=hello%20world&sl=en", L"X-One: 1\r\nX-Two: two\r\n", nullptr, 0));
     std::wstring text;
-    ASSERT_TRUE(client_.ReadReply(text));
+    ASSERT_EQ(client_.ReadReply(text), ReplyResult::Ok);
     EXPECT_EQ(L"Привет, мир — 你好 \U0001F600", text);
 
     std::vector<RecordedRequest> requests = server_.Requests();
@@ -194,7 +195,7 @@ TEST_F(HttpClientTest, PostBodyArrivesByteForByte) {
     ASSERT_TRUE(client_.SendRequest(L"POST", L"/api", L"Content-Type: application/x-www-form-urlencoded\r\n",
                                     body.data(), static_cast<DWORD>(body.size())));
     std::wstring text;
-    ASSERT_TRUE(client_.ReadReply(text));
+    ASSERT_EQ(client_.ReadReply(text), ReplyResult::Ok);
     EXPECT_EQ(L"ok", text);
 
     std::vector<RecordedRequest> requests = server_.Requests();
@@ -211,10 +212,10 @@ TEST_F(HttpClientTest, KeepAliveReusesOneConnection) {
     ASSERT_TRUE(client_.Open(server_.Host()));
     std::wstring text;
     ASSERT_TRUE(client_.SendRequest(nullptr, L"/a", nullptr, nullptr, 0));
-    ASSERT_TRUE(client_.ReadReply(text));
+    ASSERT_EQ(client_.ReadReply(text), ReplyResult::Ok);
     EXPECT_EQ(L"alpha", text);
     ASSERT_TRUE(client_.SendRequest(L"POST", L"/b", nullptr, "x", 1));
-    ASSERT_TRUE(client_.ReadReply(text));
+    ASSERT_EQ(client_.ReadReply(text), ReplyResult::Ok);
     EXPECT_EQ(L"beta", text);
 
     std::vector<RecordedRequest> requests = server_.Requests();
@@ -223,15 +224,30 @@ TEST_F(HttpClientTest, KeepAliveReusesOneConnection) {
 }
 
 TEST_F(HttpClientTest, OnlyA200ReplyWithABodyIsAccepted) {
+    server_.SetReply("/elsewhere", Reply(200, "the text went to another place"));
     struct Case {
-        int status;
-        const char* body;
+        FakeReply reply;
+        ReplyResult result;
+        DWORD status;
     };
-    const Case cases[] = {{200, ""}, {302, "moved, but no Location"}, {404, "not here"}, {500, "oops"}};
+    const Case cases[] = {
+        {Reply(200, ""), ReplyResult::NoReply, 200},
+        {Reply(302, "moved, but no Location"), ReplyResult::HttpError, 302},
+        {Reply(302, "moved", {{"Location", "/elsewhere"}}), ReplyResult::HttpError, 302},
+        {Reply(301, "moved", {{"Location", "http://127.0.0.1:" + std::to_string(server_.Port()) + "/elsewhere"}}),
+         ReplyResult::HttpError, 301},
+        {Reply(404, "not here"), ReplyResult::HttpError, 404},
+        {Reply(500, "oops"), ReplyResult::HttpError, 500},
+    };
     for (const Case& c : cases) {
         std::wstring text = L"stale";
-        EXPECT_FALSE(Fetch(Reply(c.status, c.body), text)) << c.status;
-        EXPECT_TRUE(text.empty()) << c.status;
+        EXPECT_EQ(Fetch(c.reply, text), c.result) << c.reply.status;
+        EXPECT_EQ(client_.LastStatus(), c.status) << c.reply.status;
+        EXPECT_TRUE(text.empty()) << c.reply.status;
+    }
+    // Redirects are not followed: nothing asked for the other address.
+    for (const RecordedRequest& request : server_.Requests()) {
+        EXPECT_EQ(request.Path(), "/r");
     }
 }
 
@@ -254,7 +270,7 @@ TEST_F(HttpClientTest, DecodesGzipAndDeflateByTheirExactNames) {
     };
     for (const Case& c : cases) {
         std::wstring text;
-        ASSERT_TRUE(Fetch(Encoded(c.encoding, c.body), text)) << c.label;
+        ASSERT_EQ(Fetch(Encoded(c.encoding, c.body), text), ReplyResult::Ok) << c.label;
         EXPECT_EQ(c.expected, text) << c.label;
     }
 
@@ -262,7 +278,7 @@ TEST_F(HttpClientTest, DecodesGzipAndDeflateByTheirExactNames) {
     for (const char* encoding : {"GZIP", "Deflate", "gzip, deflate", "x-gzip"}) {
         std::string body = std::string(encoding).find('f') != std::string::npos ? Zlib(plain) : Gzip(plain);
         std::wstring text;
-        ASSERT_TRUE(Fetch(Encoded(encoding, body), text)) << encoding;
+        ASSERT_EQ(Fetch(Encoded(encoding, body), text), ReplyResult::Ok) << encoding;
         EXPECT_EQ(std::wstring::npos, text.find(L"Bonjour")) << encoding;
         EXPECT_FALSE(text.empty()) << encoding;
     }
@@ -291,14 +307,14 @@ TEST_F(HttpClientTest, BrokenCompressedStreamsFailTheRead) {
     };
     for (const Case& c : cases) {
         std::wstring text;
-        EXPECT_FALSE(Fetch(c.reply, text)) << c.label;
+        EXPECT_EQ(Fetch(c.reply, text), ReplyResult::Unreadable) << c.label;
     }
 }
 
 TEST_F(HttpClientTest, DecodedBodyIsCapped) {
     const std::string atCap(HttpClient::kMaxDecodedBytes, 'a');
     std::wstring text;
-    ASSERT_TRUE(Fetch(Encoded("gzip", Gzip(atCap)), text));
+    ASSERT_EQ(Fetch(Encoded("gzip", Gzip(atCap)), text), ReplyResult::Ok);
     EXPECT_EQ(HttpClient::kMaxDecodedBytes, text.size());
 
     // Bombs: a few kilobytes that inflate past the cap, with honest and lying size trailers.
@@ -316,23 +332,86 @@ TEST_F(HttpClientTest, DecodedBodyIsCapped) {
         {"deflate bomb", Encoded("deflate", Zlib(std::string(64 * 1024 * 1024, '\0')))},
     };
     for (const Case& c : cases) {
-        EXPECT_FALSE(Fetch(c.reply, text)) << c.label;
+        EXPECT_EQ(Fetch(c.reply, text), ReplyResult::Unreadable) << c.label;
     }
+    // A stream that decodes to nothing is no reply.
+    EXPECT_EQ(Fetch(Encoded("gzip", Gzip("")), text), ReplyResult::NoReply);
+    EXPECT_EQ(Fetch(Encoded("deflate", Zlib("")), text), ReplyResult::NoReply);
 }
 
 TEST_F(HttpClientTest, RawBodyIsCapped) {
     std::wstring text;
-    ASSERT_TRUE(Fetch(Reply(200, std::string(HttpClient::kMaxBodyBytes, 'b')), text));
+    ASSERT_EQ(Fetch(Reply(200, std::string(HttpClient::kMaxBodyBytes, 'b')), text), ReplyResult::Ok);
     EXPECT_EQ(HttpClient::kMaxBodyBytes, text.size());
+    EXPECT_EQ(Fetch(Reply(200, std::string(HttpClient::kMaxBodyBytes + 1, 'b')), text), ReplyResult::Unreadable);
+}
 
-    EXPECT_FALSE(Fetch(Reply(200, std::string(HttpClient::kMaxBodyBytes + 1, 'b')), text));
-
+// Servers that would keep a request waiting or reading: each exchange ends within its bound, and the client
+// works for the next request at once (a refused reply is dropped, not read to its end).
+TEST_F(HttpClientTest, HostileRepliesEndInTime) {
+    const auto drip = [](std::string body, DWORD pause, testing_support::HeaderList headers) {
+        FakeReply reply;
+        reply.behaviour = FakeReply::Behaviour::Drip;
+        reply.dripMs = pause;
+        reply.body = std::move(body);
+        reply.headers = std::move(headers);
+        return reply;
+    };
+    FakeReply endlessWithLength;
+    endlessWithLength.behaviour = FakeReply::Behaviour::EndlessBody;
+    endlessWithLength.headers = {{"Content-Length", "100000000000"}};
     FakeReply endless;
     endless.behaviour = FakeReply::Behaviour::EndlessBody;
-    client_.SetTimeout(5000);
-    ULONGLONG start = GetTickCount64();
-    EXPECT_FALSE(Fetch(endless, text));
-    EXPECT_LT(GetTickCount64() - start, 5000u);
+    const std::string gzip = Gzip(std::string(200000, 'a'));
+    struct Case {
+        const char* label;
+        FakeReply reply;
+        ReplyResult result;
+        DWORD timeout;
+        ULONGLONG withinMs;
+    };
+    const std::vector<Case> cases = {
+        // One byte every 300 ms of a promised 100000: every read succeeds, the whole never arrives.
+        {"drip", drip(std::string(100, 'x'), 300, {{"Content-Length", "100000"}}), ReplyResult::NoReply, 1000, 4000},
+        {"endless body with a length", endlessWithLength, ReplyResult::Unreadable, 5000, 4000},
+        {"endless body", endless, ReplyResult::Unreadable, 5000, 4000},
+        {"100 MB body", Reply(200, std::string(100u << 20, 'y')), ReplyResult::Unreadable, 5000, 4000},
+        {"error with a large body", Reply(500, std::string(50u << 20, 'e')), ReplyResult::HttpError, 5000, 2000},
+        {"truncated gzip", Encoded("gzip", gzip.substr(0, gzip.size() / 2)), ReplyResult::Unreadable, 5000, 2000},
+    };
+    server_.SetReply("/next", Reply(200, "next"));
+    for (const Case& c : cases) {
+        client_.SetTimeout(c.timeout);
+        std::wstring text;
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(Fetch(c.reply, text), c.result) << c.label;
+        EXPECT_LT(GetTickCount64() - start, c.withinMs) << c.label;
+
+        const ULONGLONG next = GetTickCount64();
+        if (!client_.IsOpen()) {
+            ASSERT_TRUE(client_.Open(server_.Host())) << c.label;
+        }
+        ASSERT_TRUE(client_.SendRequest(nullptr, L"/next", nullptr, nullptr, 0)) << c.label;
+        EXPECT_EQ(client_.ReadReply(text), ReplyResult::Ok) << c.label;
+        EXPECT_EQ(text, L"next") << c.label;
+        EXPECT_LT(GetTickCount64() - next, 1000u) << c.label;
+    }
+}
+
+TEST_F(HttpClientTest, RequestsUseNoCookiesOrCache) {
+    // The client's own flags hold even when the caller asks for none.
+    client_.SetRequestFlags(0);
+    const FakeReply cacheable = Reply(200, "cacheable",
+                                      {{"Set-Cookie", "session=secret; Path=/"},
+                                       {"Cache-Control", "public, max-age=3600"},
+                                       {"Expires", "Thu, 01 Jan 2099 00:00:00 GMT"}});
+    std::wstring text;
+    ASSERT_EQ(Fetch(cacheable, text), ReplyResult::Ok);
+    ASSERT_EQ(Fetch(cacheable, text), ReplyResult::Ok);
+    // The second request reached the server (nothing came from a cache) and carried no cookie.
+    const std::vector<RecordedRequest> requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_FALSE(requests[1].HasHeader("Cookie"));
 }
 
 TEST_F(HttpClientTest, ServerThatNeverAnswersFailsTheReadWithinTheTimeout) {
@@ -345,7 +424,7 @@ TEST_F(HttpClientTest, ServerThatNeverAnswersFailsTheReadWithinTheTimeout) {
     // The request left; what never came is the reply.
     EXPECT_TRUE(client_.SendRequest(nullptr, L"/r", nullptr, nullptr, 0));
     std::wstring text;
-    EXPECT_FALSE(client_.ReadReply(text));
+    EXPECT_EQ(client_.ReadReply(text), ReplyResult::NoReply);
     EXPECT_LT(GetTickCount64() - start, 5000u);
     EXPECT_EQ(1u, server_.Requests().size());
 }
@@ -355,7 +434,7 @@ TEST_F(HttpClientTest, BodyThatStallsFailsTheReadWithinTheTimeout) {
     client_.SetTimeout(500);
     ULONGLONG start = GetTickCount64();
     std::wstring text;
-    EXPECT_FALSE(Fetch(Reply(200, "0123456789", {{"Content-Length", "100"}}), text));
+    EXPECT_EQ(Fetch(Reply(200, "0123456789", {{"Content-Length", "100"}}), text), ReplyResult::NoReply);
     EXPECT_LT(GetTickCount64() - start, 5000u);
 }
 
@@ -364,7 +443,7 @@ TEST_F(HttpClientTest, SlowReplyWithinTheTimeoutArrives) {
     slow.delayMs = 300;
     client_.SetTimeout(3000);
     std::wstring text;
-    ASSERT_TRUE(Fetch(slow, text));
+    ASSERT_EQ(Fetch(slow, text), ReplyResult::Ok);
     EXPECT_EQ(L"late but fine", text);
 }
 
@@ -375,7 +454,7 @@ TEST_F(HttpClientTest, NamedProxyReceivesTheRequestsForTheHost) {
         ASSERT_TRUE(client_.Open(host));
         ASSERT_TRUE(client_.SendRequest(nullptr, L"/p?q=1", nullptr, nullptr, 0));
         std::wstring text;
-        ASSERT_TRUE(client_.ReadReply(text));
+        ASSERT_EQ(client_.ReadReply(text), ReplyResult::Ok);
         EXPECT_EQ(L"via proxy", text);
     }
     std::vector<RecordedRequest> requests = server_.Requests();
@@ -399,7 +478,7 @@ TEST_F(HttpClientTest, OnlyTheNamedModeUsesTheProxyAddress) {
         ASSERT_TRUE(client_.Open(server_.Host())) << static_cast<int>(mode);
         ASSERT_TRUE(client_.SendRequest(nullptr, L"/p", nullptr, nullptr, 0)) << static_cast<int>(mode);
         std::wstring text;
-        ASSERT_TRUE(client_.ReadReply(text)) << static_cast<int>(mode);
+        ASSERT_EQ(client_.ReadReply(text), ReplyResult::Ok) << static_cast<int>(mode);
         EXPECT_EQ(L"direct", text) << static_cast<int>(mode);
     }
     EXPECT_TRUE(proxy.Requests().empty());
@@ -418,7 +497,7 @@ TEST_F(HttpClientTest, NamedProxyIsBypassedForLocalNames) {
     ASSERT_TRUE(client_.Open(L"localhost:" + std::to_wstring(server_.Port())));
     ASSERT_TRUE(client_.SendRequest(nullptr, L"/p", nullptr, nullptr, 0));
     std::wstring text;
-    ASSERT_TRUE(client_.ReadReply(text));
+    ASSERT_EQ(client_.ReadReply(text), ReplyResult::Ok);
     EXPECT_EQ(L"direct", text);
     EXPECT_TRUE(proxy.Requests().empty());
 }
@@ -444,7 +523,7 @@ TEST_F(HttpClientTest, ProxyCredentialsAnswerTheProxyChallenge) {
         ASSERT_TRUE(client_.Open(L"translate.invalid"));
         ASSERT_TRUE(client_.SendRequest(nullptr, L"/p", nullptr, nullptr, 0));
         std::wstring text;
-        ASSERT_TRUE(client_.ReadReply(text)) << c.authorization;
+        ASSERT_EQ(client_.ReadReply(text), ReplyResult::Ok) << c.authorization;
         EXPECT_EQ(L"welcome", text);
     }
 }

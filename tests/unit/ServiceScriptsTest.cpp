@@ -499,7 +499,7 @@ TEST_F(ServiceAgainstServer, GoogleTranslatesWithDetectedSourceAndRomanization) 
 
 TEST_F(ServiceAgainstServer, GoogleFailuresGiveTheProgramsMessages) {
     server.SetReply("/translate_a/single", Reply(429, "<html><body>Too Many Requests</body></html>", "text/html"));
-    EXPECT_EQ(Translate(1, L"Hello", kEnglish, kGerman), services::ResultCode::NoReply);
+    EXPECT_EQ(Translate(1, L"Hello", kEnglish, kGerman), services::ResultCode::HttpError);
 
     // The page Google shows instead of JSON when it suspects a robot.
     server.SetReply("/translate_a/single",
@@ -567,7 +567,7 @@ TEST_F(ServiceAgainstServer, ApertiumLocalRefusals) {
     // A pair that is not installed.
     server.SetReply("/translate", Reply(400, "{\"status\":\"error\",\"code\":400,\"message\":\"Bad Request\","
                                              "\"explanation\":\"That pair is not installed\"}"));
-    EXPECT_EQ(Translate(5, L"Le chat", 21, kItalian), services::ResultCode::NoReply);
+    EXPECT_EQ(Translate(5, L"Le chat", 21, kItalian), services::ResultCode::HttpError);
     EXPECT_EQ(Requests().back().target, "/translate?langpair=fra%7Cita&q=Le%20chat&markUnknown=no");
 
     // Languages without any installed pair are refused before a request.
@@ -620,9 +620,9 @@ TEST_F(ServiceAgainstServer, LibreTranslatePostsFormsWithAutomaticSource) {
 TEST_F(ServiceAgainstServer, LibreTranslateErrors) {
     server.SetReply("/translate",
                     Reply(400, "{\"error\":\"Visit https://portal.libretranslate.com to get an API key\"}"));
-    EXPECT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::ResultCode::NoReply);
+    EXPECT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::ResultCode::HttpError);
     server.SetReply("/translate", Reply(429, "{\"error\":\"Too many request limits violations\"}"));
-    EXPECT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::ResultCode::NoReply);
+    EXPECT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::ResultCode::HttpError);
     // An error object that arrives with status 200 is no translation either.
     server.SetReply("/translate", Json("{\"error\":\"Invalid request: missing q parameter\"}"));
     EXPECT_EQ(Translate(13, L"Hello", kEnglish, kSpanish), services::ResultCode::EmptyTranslation);
@@ -701,7 +701,7 @@ TEST_F(ServiceAgainstServer, LingvaPutsTheTextInThePath) {
     EXPECT_EQ(Requests().back().target, "/api/v1/auto/en/" + kGermanEncoded);
 
     // Lingva answers unknown languages and routes with 404.
-    EXPECT_EQ(Translate(7, L"Hello", kEnglish, kGerman), services::ResultCode::NoReply);
+    EXPECT_EQ(Translate(7, L"Hello", kEnglish, kGerman), services::ResultCode::HttpError);
     EXPECT_EQ(Requests().back().target, "/api/v1/en/de/Hello");
     EXPECT_EQ(Service(7).PlayText(L"Hello", kEnglish), services::ResultCode::NoCapability);
 }

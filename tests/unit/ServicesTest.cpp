@@ -332,7 +332,7 @@ TEST_F(ServicesTest, DetectionFailuresBecomeCode11) {
         services::ResultCode detectCode;
     } cases[] = {{Reply(200, "99"), services::ResultCode::CantDetect},
                  {Reply(200, "1"), services::ResultCode::CantDetect},
-                 {Reply(500, "17"), services::ResultCode::NoReply},
+                 {Reply(500, "17"), services::ResultCode::HttpError},
                  {Reply(200, ""), services::ResultCode::NoReply}};
     for (const auto& c : cases) {
         server_.SetReply("/detect", c.reply);
@@ -470,7 +470,6 @@ TEST_F(ServicesTest, AnUnknownSourceAfterTheReplyBecomesAutomatic) {
                                              LR"("romanization":"rom"})"));
     record = Record(L"Hello", 0, 23);
     EXPECT_EQ(service->Translate(&record), services::ResultCode::EmptyTranslation);
-    EXPECT_EQ(service->GetErrorText(services::ResultCode::EmptyTranslation), L"No data returned.");
     EXPECT_EQ(record.sourceLang, 21);
     EXPECT_EQ(record.romanization, L"rom");
 }
@@ -503,9 +502,22 @@ TEST_F(ServicesTest, NetworkFailuresHaveTheirOwnCodes) {
     EXPECT_EQ(service->Translate(&record), services::ResultCode::Offline);
     networkUp = true;
 
-    for (const FakeReply& reply : {Reply(500, ToUtf8(kPlainReply)), Reply(200, ""), Reply(404, "")}) {
-        server_.SetReply("/translate", reply);
-        EXPECT_EQ(service->Translate(&record), services::ResultCode::NoReply) << reply.status;
+    const struct {
+        FakeReply reply;
+        services::ResultCode code;
+        const wchar_t* text;
+    } replies[] = {
+        {Reply(500, ToUtf8(kPlainReply)), services::ResultCode::HttpError,
+         L"The service answered with an error (HTTP 500)."},
+        {Reply(404, ""), services::ResultCode::HttpError, L"The service answered with an error (HTTP 404)."},
+        {Reply(200, ""), services::ResultCode::NoReply, L"No data returned (Timeout while sending data)."},
+        {Reply(200, std::string(17u << 20, ' ')), services::ResultCode::UnreadableReply,
+         L"The service sent a reply that could not be read."},
+    };
+    for (const auto& c : replies) {
+        server_.SetReply("/translate", c.reply);
+        EXPECT_EQ(service->Translate(&record), c.code) << c.reply.status;
+        EXPECT_EQ(service->GetErrorText(c.code), c.text) << c.reply.status;
     }
 
     ServiceScriptOptions badHost;
@@ -578,7 +590,6 @@ TEST_F(ServicesTest, ListeningWithGetHandsTheUrlToThePlayer) {
     // Without a player the call still ends in code 8.
     services::SetUrlPlayer(nullptr);
     EXPECT_EQ(service->PlayText(L"Hello", 17), services::ResultCode::CantPlayAudio);
-    EXPECT_EQ(service->GetErrorText(services::ResultCode::CantPlayAudio), L"Can't play audio stream.");
 }
 
 TEST_F(ServicesTest, ListenUrlKeepsTheSchemeOfTheHost) {
@@ -664,19 +675,24 @@ TEST_F(ServicesTest, ErrorTextsComeFromTheStringTable) {
         int code;
         const wchar_t* text;
     } cases[] = {
+        {0, L"Unknown error."},
         {1, L"Unknown error."},
         {2, L"Can't establish an internet connection."},
         {3, L"Unable to connect to the Internet"},
         {4, L"No data returned (Timeout while sending data)."},
+        {5, L"No data returned."},
         {6, L"No data to translate."},
         {7, L"Service doesn't support the requested capability."},
+        {8, L"Can't play audio stream."},
         {9, L"Service doesn't support playing audio for this language or text is too long."},
         {10, L"Script service error."},
         {11, L"Can't detect language. Please choose manually."},
         {12, L"Service doesn't support a source language."},
         {13, L"Service doesn't support a destination language."},
-        {0, L"Unknown error."},
-        {14, L"Unknown error."},
+        {14, L"The service sent a reply that could not be read."},
+        // No reply yet: the status is 0.
+        {15, L"The service answered with an error (HTTP 0)."},
+        {16, L"Unknown error."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(service->GetErrorText(static_cast<services::ResultCode>(c.code)), c.text) << c.code;

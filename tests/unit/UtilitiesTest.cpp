@@ -557,6 +557,8 @@ TEST(Resources, BuiltInStringTable) {
         {202, L"Show Icon"},
         {203, L"Show Translation"},
         {204, L"Unable to connect to the Internet"},
+        {205, L"The service sent a reply that could not be read."},
+        {206, L"The service answered with an error (HTTP %u)."},
         {32811, L"Spell checking"},
         {32812, L"Instant translation"},
         {32813, L"Read phonetically"},
@@ -570,7 +572,7 @@ TEST(Resources, BuiltInStringTable) {
     for (const Entry& e : table) {
         EXPECT_EQ(ResourceString(e.id), e.text) << e.id;
     }
-    for (UINT absent : {170u, 175u, 205u, 32818u, 32819u}) {
+    for (UINT absent : {170u, 175u, 208u, 32818u, 32819u}) {
         EXPECT_EQ(ResourceString(absent), L"") << absent;
     }
 }

@@ -482,7 +482,8 @@ void FakeHttpServer::Serve(Connection& connection) {
             closeAfter = closeAfter || (EqualsNoCase(name, "Connection") && EqualsNoCase(value, "close"));
         }
         if (reply.behaviour == FakeReply::Behaviour::EndlessBody) {
-            head += "Connection: close\r\n\r\n";
+            // With a Content-Length of its own the reply claims to end and keeps the connection open.
+            head += testing_support::HasHeader(reply.headers, "Content-Length") ? "\r\n" : "Connection: close\r\n\r\n";
             std::string chunk = reply.body.empty() ? std::string(kEndlessChunk, 'x') : reply.body;
             if (connection.Send(head)) {
                 while (connection.Send(chunk)) {
@@ -494,6 +495,17 @@ void FakeHttpServer::Serve(Connection& connection) {
             head += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
         }
         head += "\r\n";
+        if (reply.behaviour == FakeReply::Behaviour::Drip) {
+            if (!connection.Send(head)) {
+                return;
+            }
+            for (char byte : reply.body) {
+                if (!connection.Pause(reply.dripMs) || !connection.Send(std::string_view(&byte, 1))) {
+                    return;
+                }
+            }
+            continue;
+        }
         if (!connection.Send(head) || !connection.Send(reply.body) || closeAfter) {
             return;
         }

@@ -35,7 +35,9 @@ struct FakeReply {
     enum class Behaviour {
         Normal,      // status line, headers, body
         NeverAnswer, // reads the request, then sends nothing until the client leaves or the server stops
-        EndlessBody, // status line and headers without Content-Length, then body bytes (or 'x') without end
+        EndlessBody, // status line and headers, then body bytes (or 'x') without end; without a Content-Length
+                     // header the reply says it closes the connection
+        Drip,        // status line and headers, then the body one byte every dripMs (a slow or stuck sender)
     };
 
     int status = 200;
@@ -44,6 +46,7 @@ struct FakeReply {
     HeaderList headers;
     std::string body;  // bytes, sent as they are
     DWORD delayMs = 0; // wait before the status line
+    DWORD dripMs = 0;  // Drip: the pause before each byte of the body
     Behaviour behaviour = Behaviour::Normal;
 };
 
