@@ -147,13 +147,43 @@ function Core_CodeFromLanguage(language) {
     return Core_RequireCode(language);
 }
 
-function Core_FindCode(table, code) {
-    for (var n = Core_FirstLanguage; n <= Core_LastLanguage; n++) {
-        if (table.hasOwnProperty(n) && typeof table[n] == "string" && table[n].toLowerCase() == code) {
-            return n;
+// Lower-case code -> language number, from the service's codes, then its
+// aliases, then ISO 639-1 and 639-3 (an earlier table wins a code they share),
+// built once for the tables the service has, so that a reply listing many
+// codes costs one look-up per code. Keys carry a "#" so that no code can meet
+// a name the objects inherit.
+var Core_CodeIndex = null;
+
+function Core_AddCodes(index, table) {
+    // The lowest number has the code when two of a table share it.
+    for (var n = Core_LastLanguage; n >= Core_FirstLanguage; n--) {
+        if (table.hasOwnProperty(n) && typeof table[n] == "string" && table[n] !== "") {
+            index["#" + table[n].toLowerCase()] = n;
         }
     }
-    return 0;
+}
+
+function Core_CodeIndexOfService() {
+    if (Core_CodeIndex !== null && Core_CodeIndex.codes === Service_LanguageCodes &&
+        Core_CodeIndex.aliases === Service_CodeAliases) {
+        return Core_CodeIndex.index;
+    }
+    var index = {};
+    Core_AddCodes(index, Core_Iso6393);
+    Core_AddCodes(index, Core_Iso6391);
+    // Aliases in reverse, so that the first entry of a code counts.
+    var aliases = [];
+    for (var alias in Service_CodeAliases) {
+        if (Service_CodeAliases.hasOwnProperty(alias) && Core_IsRealLanguage(Service_CodeAliases[alias])) {
+            aliases.push(alias);
+        }
+    }
+    for (var i = aliases.length - 1; i >= 0; i--) {
+        index["#" + aliases[i].toLowerCase()] = Service_CodeAliases[aliases[i]];
+    }
+    Core_AddCodes(index, Service_LanguageCodes);
+    Core_CodeIndex = { codes: Service_LanguageCodes, aliases: Service_CodeAliases, index: index };
+    return index;
 }
 
 // The language number of a code that a service replied with: the service's own
@@ -167,26 +197,14 @@ function Core_LanguageFromCode(code) {
     if (wanted === "") {
         return 0;
     }
-    var n = Core_FindCode(Service_LanguageCodes, wanted);
-    if (n === 0) {
-        for (var alias in Service_CodeAliases) {
-            if (Service_CodeAliases.hasOwnProperty(alias) && alias.toLowerCase() == wanted &&
-                Core_IsRealLanguage(Service_CodeAliases[alias])) {
-                return Service_CodeAliases[alias];
-            }
-        }
-        n = Core_FindCode(Core_Iso6391, wanted);
+    var index = Core_CodeIndexOfService();
+    if (index.hasOwnProperty("#" + wanted)) {
+        return index["#" + wanted];
     }
-    if (n === 0) {
-        n = Core_FindCode(Core_Iso6393, wanted);
-    }
-    if (n === 0) {
-        var cut = wanted.search(/[-_]/);
-        if (cut > 0) {
-            n = Core_LanguageFromCode(wanted.substring(0, cut));
-        }
-    }
-    return n;
+    var dash = wanted.indexOf("-");
+    var underscore = wanted.indexOf("_");
+    var cut = dash < 0 ? underscore : (underscore < 0 ? dash : Math.min(dash, underscore));
+    return cut > 0 ? Core_LanguageFromCode(wanted.substring(0, cut)) : 0;
 }
 
 // ---------------------------------------------------------------------------
@@ -199,8 +217,25 @@ function Core_Text(value) {
     return String(value);
 }
 
+// White space as Unicode has it, the byte-order mark included.
+function Core_IsSpace(c) {
+    return c == 0x20 || (c >= 0x09 && c <= 0x0D) || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) ||
+        c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F || c == 0x3000 || c == 0xFEFF;
+}
+
+// Written out: the engine's regular expressions take about a millisecond per
+// call for this, which adds up over a reply of many codes.
 function Core_Trim(text) {
-    return Core_Text(text).replace(/^[\s\u00A0\uFEFF]+|[\s\u00A0\uFEFF]+$/g, "");
+    var s = Core_Text(text);
+    var begin = 0;
+    var end = s.length;
+    while (begin < end && Core_IsSpace(s.charCodeAt(begin))) {
+        begin++;
+    }
+    while (end > begin && Core_IsSpace(s.charCodeAt(end - 1))) {
+        end--;
+    }
+    return s.substring(begin, end);
 }
 
 // Runs of white space become one space; the ends are trimmed.

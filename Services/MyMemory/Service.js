@@ -6,6 +6,8 @@
 // another responseStatus (429 once the daily quota is used up, 403 for a bad
 // language pair or an over-long text) and a message in translatedText, which
 // must not be shown as a translation. The text may be at most 500 bytes.
+// Apostrophes, quotation marks and ampersands come as character references
+// ("it&#39;s"), which are decoded before the text is shown.
 // MyMemory cannot detect languages: detection goes to Google Translate (id 1).
 
 var MyMemory_Name = "MyMemory";
@@ -61,5 +63,5 @@ function Service_TranslateBuildResponse(reply, sourceLang, translationLang) {
     if (/^\s*MYMEMORY WARNING/.test(translation)) {
         return Core_NoResult(sourceLang, translationLang);
     }
-    return Core_MakeResult(translation, sourceLang, translationLang, "");
+    return Core_MakeResult(Core_DecodeEntities(translation), sourceLang, translationLang, "");
 }

@@ -559,6 +559,22 @@ TEST_F(ServiceAgainstServer, ApertiumLocalDetectsThenTranslates) {
     EXPECT_EQ(requests[1].target, "/translate?langpair=eng%7Cspa&q=" + encoded + "&markUnknown=no");
 }
 
+TEST_F(ServiceAgainstServer, LongDetectionRepliesCostOneLookUpPerCode) {
+    // Ten thousand codes the service does not know, and English among them with the best score.
+    std::string reply = "{";
+    for (int i = 0; i < 10000; ++i) {
+        reply += "\"q" + std::to_string(i) + "\":0.5,";
+    }
+    reply += "\"ENG\":0.9}";
+    server.SetReply("/identifyLang", Json(reply));
+    int language = 0;
+    const ULONGLONG start = GetTickCount64();
+    ASSERT_EQ(Service(5).DetectLanguage(L"The cat", language), services::ResultCode::Success);
+    EXPECT_EQ(language, kEnglish);
+    // A look-up per code through every table took seconds; one through an index takes far less.
+    EXPECT_LT(GetTickCount64() - start, 3000u);
+}
+
 TEST_F(ServiceAgainstServer, ApertiumLocalRefusals) {
     // No analyser or classifier on the server: nothing detected.
     server.SetReply("/identifyLang", Json("{}"));
@@ -651,6 +667,13 @@ TEST_F(ServiceAgainstServer, MyMemoryTranslatesAndBorrowsGooglesDetection) {
     ASSERT_EQ(Translate(9, kGermanText, kGerman, kItalian), services::ResultCode::Success);
     EXPECT_EQ(record.translation, L"Saluti da Colonia \U0001F600 e altro");
     EXPECT_EQ(record.serviceId, 9);
+
+    // Quotes and apostrophes come as character references, which the user never sees.
+    server.SetReply("/get", Json("{\"responseData\":{\"translatedText\":\"\xD0\xB7\xD0\xB0\xD0\xBF\xD1\x83\xD1\x81\xD1\x82\xD0\xB8\xD1\x82\xD1\x8C "
+                                 "it&#39;s &quot;x&quot; &amp; y &#x263A;\"},\"quotaFinished\":false,"
+                                 "\"responseStatus\":200,\"matches\":[]}"));
+    ASSERT_EQ(Translate(9, kGermanText, kGerman, kItalian), services::ResultCode::Success);
+    EXPECT_EQ(record.translation, L"\x0437\x0430\x043F\x0443\x0441\x0442\x0438\x0442\x044C it's \"x\" & y \x263A");
     EXPECT_EQ(Requests().back().method, "GET");
     EXPECT_EQ(Requests().back().target, "/get?q=" + kGermanEncoded + "&langpair=de%7Cit");
 
@@ -659,9 +682,9 @@ TEST_F(ServiceAgainstServer, MyMemoryTranslatesAndBorrowsGooglesDetection) {
     ASSERT_EQ(Translate(9, kGermanText, 0, kItalian), services::ResultCode::Success);
     EXPECT_EQ(record.sourceLang, kGerman);
     const auto requests = Requests();
-    ASSERT_EQ(requests.size(), 3u);
-    EXPECT_EQ(requests[1].Path(), "/translate_a/single");
-    EXPECT_EQ(requests[2].target, "/get?q=" + kGermanEncoded + "&langpair=de%7Cit");
+    ASSERT_EQ(requests.size(), 4u);
+    EXPECT_EQ(requests[2].Path(), "/translate_a/single");
+    EXPECT_EQ(requests[3].target, "/get?q=" + kGermanEncoded + "&langpair=de%7Cit");
 }
 
 TEST_F(ServiceAgainstServer, MyMemoryQuotaAndLengthLimit) {
