@@ -1,5 +1,7 @@
 #include "settings/Settings.h"
 
+#include "settings/Placement.h"
+
 #include "json/Value.h"
 
 #include <windows.h>
@@ -7,7 +9,6 @@
 #include <uxtheme.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <utility>
 
@@ -24,10 +25,6 @@ constexpr const wchar_t* kOptionsFile = L"Options.json";
 constexpr const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
 constexpr const wchar_t* kRunValue = L"Linguarist";
 constexpr uint16_t kDoubleCtrl = 33280;
-constexpr size_t kPlacementBytes = 44;
-constexpr size_t kPlacementDigits = kPlacementBytes * 2;
-
-static_assert(sizeof(WINDOWPLACEMENT) == kPlacementBytes, "the stored placement is the system's 44-byte record");
 
 // Guards the connection fields of the record against copies made by other threads.
 SRWLOCK g_connectionLock = SRWLOCK_INIT;
@@ -541,67 +538,6 @@ void SetConnectionSettings(const net::ConnectionSettings& connection) {
     record.username = connection.username;
     record.password = connection.password;
     ReleaseSRWLockExclusive(&g_connectionLock);
-}
-
-// --- Placements --------------------------------------------------------------
-
-std::wstring PlacementToText(const WINDOWPLACEMENT& placement) {
-    const std::array<uint32_t, kPlacementBytes / 4> words = {
-        placement.length,
-        placement.flags,
-        placement.showCmd,
-        static_cast<uint32_t>(placement.ptMinPosition.x),
-        static_cast<uint32_t>(placement.ptMinPosition.y),
-        static_cast<uint32_t>(placement.ptMaxPosition.x),
-        static_cast<uint32_t>(placement.ptMaxPosition.y),
-        static_cast<uint32_t>(placement.rcNormalPosition.left),
-        static_cast<uint32_t>(placement.rcNormalPosition.top),
-        static_cast<uint32_t>(placement.rcNormalPosition.right),
-        static_cast<uint32_t>(placement.rcNormalPosition.bottom),
-    };
-    constexpr const wchar_t* kDigits = L"0123456789ABCDEF";
-    std::wstring text;
-    text.reserve(kPlacementDigits);
-    for (uint32_t word : words) {
-        for (int byte = 0; byte < 4; ++byte) {
-            const unsigned value = (word >> (8 * byte)) & 0xFF;
-            text.push_back(kDigits[value >> 4]);
-            text.push_back(kDigits[value & 0xF]);
-        }
-    }
-    return text;
-}
-
-WINDOWPLACEMENT PlacementFromText(std::wstring_view text) {
-    WINDOWPLACEMENT placement{};
-    if (text.size() != kPlacementDigits) {
-        return placement;
-    }
-    auto nibble = [](wchar_t c) -> uint32_t {
-        if (c >= L'0' && c <= L'9') {
-            return static_cast<uint32_t>(c - L'0');
-        }
-        if (c >= L'A' && c <= L'F') {
-            return static_cast<uint32_t>(c - L'A' + 10);
-        }
-        if (c >= L'a' && c <= L'f') {
-            return static_cast<uint32_t>(c - L'a' + 10);
-        }
-        return 0;
-    };
-    std::array<uint32_t, kPlacementBytes / 4> words{};
-    for (size_t i = 0; i < kPlacementBytes; ++i) {
-        const uint32_t value = (nibble(text[2 * i]) << 4) | nibble(text[2 * i + 1]);
-        words[i / 4] |= value << (8 * (i % 4));
-    }
-    placement.length = words[0];
-    placement.flags = words[1];
-    placement.showCmd = words[2];
-    placement.ptMinPosition = {static_cast<LONG>(words[3]), static_cast<LONG>(words[4])};
-    placement.ptMaxPosition = {static_cast<LONG>(words[5]), static_cast<LONG>(words[6])};
-    placement.rcNormalPosition = {static_cast<LONG>(words[7]), static_cast<LONG>(words[8]), static_cast<LONG>(words[9]),
-                                  static_cast<LONG>(words[10])};
-    return placement;
 }
 
 // --- Languages -------------------------------------------------------------

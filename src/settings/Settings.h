@@ -4,7 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "net/ConnectionSettings.h"
@@ -104,13 +103,6 @@ void ResetSettings();
 net::ConnectionSettings GetConnectionSettings();
 // User-interface thread only.
 void SetConnectionSettings(const net::ConnectionSettings& connection);
-
-// A window placement as 88 hexadecimal digits, the 44 bytes of the record in
-// memory order, high nibble first.
-std::wstring PlacementToText(const WINDOWPLACEMENT& placement);
-// Either case is accepted and any other character counts as 0; text that is
-// not exactly 88 characters long gives an all-zero placement.
-WINDOWPLACEMENT PlacementFromText(std::wstring_view text);
 
 // The program's language for a Windows language identifier (its low 16 bits);
 // English for anything not in the table.

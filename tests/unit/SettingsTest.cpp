@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "settings/Settings.h"
+#include "settings/Placement.h"
 #include "common/ServicesSettings.h"
 
 #include "json/TextFile.h"
