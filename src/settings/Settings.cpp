@@ -5,7 +5,6 @@
 #include "json/Value.h"
 
 #include <windows.h>
-#include <wincrypt.h>
 #include <uxtheme.h>
 
 #include <algorithm>
@@ -15,6 +14,7 @@
 #include "utils/DataFolder.h"
 #include "json/TextFile.h"
 #include "languages/Languages.h"
+#include "utils/ProtectedText.h"
 #include "utils/TextConversion.h"
 
 namespace settings {
@@ -52,82 +52,6 @@ void StoreRecord(Settings&& settings) {
     AcquireSRWLockExclusive(&g_connectionLock);
     record = std::move(settings);
     ReleaseSRWLockExclusive(&g_connectionLock);
-}
-
-// --- Password protection -------------------------------------------------
-
-class LocalBlob {
-public:
-    LocalBlob() = default;
-    ~LocalBlob() {
-        if (blob_.pbData != nullptr) {
-            SecureZeroMemory(blob_.pbData, blob_.cbData);
-            LocalFree(blob_.pbData);
-        }
-    }
-    LocalBlob(const LocalBlob&) = delete;
-    LocalBlob& operator=(const LocalBlob&) = delete;
-
-    DATA_BLOB* Out() { return &blob_; }
-    const BYTE* Data() const { return blob_.pbData; }
-    DWORD Size() const { return blob_.cbData; }
-
-private:
-    DATA_BLOB blob_{};
-};
-
-// The per-user protected form of the password, in Base64 without line breaks.
-bool ProtectPassword(const std::wstring& password, std::wstring& stored) {
-    stored.clear();
-    DATA_BLOB in{static_cast<DWORD>(password.size() * sizeof(wchar_t)),
-                 reinterpret_cast<BYTE*>(const_cast<wchar_t*>(password.data()))};
-    LocalBlob out;
-    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, out.Out())) {
-        return false;
-    }
-    constexpr DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
-    DWORD length = 0;
-    if (!CryptBinaryToStringW(out.Data(), out.Size(), flags, nullptr, &length) || length == 0) {
-        return false;
-    }
-    std::wstring text(length, L'\0');
-    if (!CryptBinaryToStringW(out.Data(), out.Size(), flags, text.data(), &length)) {
-        return false;
-    }
-    text.resize(std::min<size_t>(length, text.size()));
-    while (!text.empty() && (text.back() == L'\0' || text.back() == L'\r' || text.back() == L'\n')) {
-        text.pop_back();
-    }
-    stored = std::move(text);
-    return !stored.empty();
-}
-
-// The clear password held in `stored` when it is our protected form.
-bool UnprotectPassword(const std::wstring& stored, std::wstring& password) {
-    if (stored.empty()) {
-        return false;
-    }
-    DWORD size = 0;
-    if (!CryptStringToBinaryW(stored.c_str(), static_cast<DWORD>(stored.size()), CRYPT_STRING_BASE64, nullptr, &size,
-                              nullptr, nullptr) ||
-        size == 0) {
-        return false;
-    }
-    std::vector<BYTE> bytes(size);
-    if (!CryptStringToBinaryW(stored.c_str(), static_cast<DWORD>(stored.size()), CRYPT_STRING_BASE64, bytes.data(),
-                              &size, nullptr, nullptr)) {
-        return false;
-    }
-    DATA_BLOB in{size, bytes.data()};
-    LocalBlob out;
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, out.Out())) {
-        return false;
-    }
-    if (out.Size() % sizeof(wchar_t) != 0) {
-        return false;
-    }
-    password.assign(reinterpret_cast<const wchar_t*>(out.Data()), out.Size() / sizeof(wchar_t));
-    return true;
 }
 
 // --- Reading ---------------------------------------------------------------
@@ -248,7 +172,7 @@ void ApplyProxy(const json::Object& section, Settings& s) {
     ReadString(section, L"Username", s.username);
     if (const json::String* value = section.GetString(L"Password")) {
         // A hand-edited file may hold the password itself; it is protected at the next save.
-        if (!UnprotectPassword(value->Get(), s.password)) {
+        if (!utils::UnprotectText(value->Get(), s.password)) {
             s.password = value->Get();
         }
     }
@@ -371,7 +295,7 @@ std::unique_ptr<json::Object> BuildDocument(const Settings& s, const net::Connec
     // The password never reaches the disk in clear: when it cannot be
     // protected it is not stored at all.
     std::wstring storedPassword;
-    if (!connection.password.empty() && !ProtectPassword(connection.password, storedPassword)) {
+    if (!connection.password.empty() && !utils::ProtectText(connection.password, storedPassword)) {
         storedPassword.clear();
     }
     auto proxy = std::make_unique<json::Object>();
