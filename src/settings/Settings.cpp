@@ -22,8 +22,6 @@ namespace settings {
 namespace {
 
 constexpr const wchar_t* kOptionsFile = L"Options.json";
-constexpr const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr const wchar_t* kRunValue = L"Linguarist";
 constexpr uint16_t kDoubleCtrl = 33280;
 
 // Guards the connection fields of the record against copies made by other threads.
@@ -328,37 +326,6 @@ std::unique_ptr<json::Object> BuildDocument(const Settings& s, const net::Connec
     root->Set(L"DisabledLanguages", IdList(s.disabledLanguages));
     root->Set(L"ServicesOrder", IdList(s.servicesOrder));
     return root;
-}
-
-// --- Start with Windows ----------------------------------------------------
-
-class RegKey {
-public:
-    RegKey() = default;
-    ~RegKey() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-
-    HKEY* Out() { return &key_; }
-    HKEY Get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
-// The program file's full path, when it fits in 259 characters.
-bool ProgramFile(std::wstring& path) {
-    wchar_t buffer[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return false;
-    }
-    path.assign(buffer, length);
-    return true;
 }
 
 } // namespace
@@ -691,56 +658,6 @@ void DefaultLanguagePair(int& first, int& second) {
         }
     }
     ChooseLanguagePair(SystemLanguage(), languages, first, second);
-}
-
-// --- Start with Windows ----------------------------------------------------
-
-bool IsStartWithWindows() {
-    std::wstring program;
-    if (!ProgramFile(program)) {
-        return false;
-    }
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, key.Out()) != ERROR_SUCCESS) {
-        return false;
-    }
-    // A path of up to 260 characters with its zero, and the two quotation marks.
-    wchar_t value[MAX_PATH + 2] = {};
-    DWORD type = 0;
-    DWORD size = sizeof(value);
-    if (RegQueryValueExW(key.Get(), kRunValue, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
-        return false;
-    }
-    std::wstring text(value, size / sizeof(wchar_t));
-    const size_t zero = text.find(L'\0');
-    if (zero != std::wstring::npos) {
-        text.resize(zero);
-    }
-    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') {
-        text = text.substr(1, text.size() - 2);
-    }
-    return text == program;
-}
-
-bool SetStartWithWindows(bool on) {
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_READ | KEY_WRITE, key.Out()) != ERROR_SUCCESS) {
-        return false;
-    }
-    if (!on) {
-        const LSTATUS status = RegDeleteValueW(key.Get(), kRunValue);
-        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
-    }
-    std::wstring program;
-    if (!ProgramFile(program)) {
-        return false;
-    }
-    // Quoted, so that a path with spaces cannot be taken for another program and its arguments.
-    const std::wstring command = L"\"" + program + L"\"";
-    return RegSetValueExW(key.Get(), kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                          static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 } // namespace settings

@@ -115,8 +115,4 @@ void ChooseLanguagePair(int systemLanguage, const std::vector<int>& layoutLangua
 // The same, asking the system.
 void DefaultLanguagePair(int& first, int& second);
 
-// The per-user Run entry "Linguarist" with the program's quoted full path.
-bool IsStartWithWindows();
-[[nodiscard]] bool SetStartWithWindows(bool on);
-
 } // namespace settings

@@ -2,6 +2,7 @@
 
 #include "settings/Settings.h"
 #include "settings/Placement.h"
+#include "settings/StartWithWindows.h"
 #include "common/ServicesSettings.h"
 
 #include "json/TextFile.h"
