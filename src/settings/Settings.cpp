@@ -14,6 +14,7 @@
 #include "utils/DataFolder.h"
 #include "json/TextFile.h"
 #include "languages/Languages.h"
+#include "languages/SystemLanguages.h"
 #include "utils/ProtectedText.h"
 #include "utils/TextConversion.h"
 
@@ -27,14 +28,10 @@ constexpr uint16_t kDoubleCtrl = 33280;
 // Guards the connection fields of the record against copies made by other threads.
 SRWLOCK g_connectionLock = SRWLOCK_INIT;
 
-int SystemLanguage() {
-    return LanguageFromWindowsId(GetSystemDefaultUILanguage());
-}
-
 Settings DefaultSettings() {
     Settings settings;
-    settings.languageUI = SystemLanguage();
-    DefaultLanguagePair(settings.languageFirst, settings.languageSecond);
+    settings.languageUI = languages::SystemLanguage();
+    languages::DefaultLanguagePair(settings.languageFirst, settings.languageSecond);
     // The custom style stands in for visual styles where the system draws none.
     settings.enableWindowStyle = !IsAppThemed();
     return settings;
@@ -123,7 +120,7 @@ void ApplyGeneral(const json::Object& general, Settings& s) {
     ReadPlacement(general, L"WindowHistoryPlacement", s.windowHistoryPlacement);
     ReadInt(general, L"LanguageUI", s.languageUI);
     if (!languages::IsRealLanguage(s.languageUI)) {
-        s.languageUI = SystemLanguage();
+        s.languageUI = languages::SystemLanguage();
     }
     ReadInt(general, L"LanguageFrom", s.languageFrom);
     if (s.languageFrom != languages::kLanguageAuto && !languages::IsRealLanguage(s.languageFrom)) {
@@ -157,7 +154,7 @@ void ApplyAutoDetection(const json::Object& section, Settings& s) {
     ReadInt(section, L"LanguageFirst", s.languageFirst);
     ReadInt(section, L"LanguageSecond", s.languageSecond);
     if (!languages::IsRealLanguage(s.languageFirst) || !languages::IsRealLanguage(s.languageSecond)) {
-        DefaultLanguagePair(s.languageFirst, s.languageSecond);
+        languages::DefaultLanguagePair(s.languageFirst, s.languageSecond);
     }
 }
 
@@ -429,235 +426,6 @@ void SetConnectionSettings(const net::ConnectionSettings& connection) {
     record.username = connection.username;
     record.password = connection.password;
     ReleaseSRWLockExclusive(&g_connectionLock);
-}
-
-// --- Languages -------------------------------------------------------------
-
-int LanguageFromWindowsId(uint32_t id) {
-    switch (id & 0xFFFF) {
-    case 0x0436:
-        return 2; // Afrikaans
-    case 0x041C:
-        return 4; // Albanian
-    case 0x0401:
-    case 0x0801:
-    case 0x0C01:
-    case 0x1001:
-    case 0x1401:
-    case 0x1801:
-    case 0x1C01:
-    case 0x2001:
-    case 0x2401:
-    case 0x2801:
-    case 0x2C01:
-    case 0x3001:
-    case 0x3401:
-    case 0x3801:
-    case 0x3C01:
-    case 0x4001:
-        return 5; // Arabic
-    case 0x042B:
-        return 6; // Armenian
-    case 0x042D:
-        return 7; // Basque
-    case 0x0423:
-        return 8; // Belarusian
-    case 0x0402:
-        return 9; // Bulgarian
-    case 0x0403:
-        return 10; // Catalan
-    case 0x0804:
-    case 0x0C04:
-    case 0x1004:
-    case 0x1404:
-        return 11; // Chinese (Simplified)
-    case 0x0404:
-        return 12; // Chinese (Traditional)
-    case 0x041A:
-        return 13; // Croatian
-    case 0x0405:
-        return 14; // Czech
-    case 0x0406:
-        return 15; // Danish
-    case 0x0413:
-    case 0x0813:
-        return 16; // Dutch
-    case 0x0425:
-        return 18; // Estonian
-    case 0x040B:
-        return 19; // Finnish
-    case 0x0464:
-        return 20; // Filipino
-    case 0x040C:
-    case 0x080C:
-    case 0x0C0C:
-    case 0x100C:
-    case 0x140C:
-    case 0x180C:
-    case 0x1C0C:
-    case 0x240C:
-    case 0x280C:
-    case 0x2C0C:
-    case 0x300C:
-    case 0x340C:
-    case 0x380C:
-        return 21; // French
-    case 0x0456:
-        return 22; // Galician
-    case 0x0407:
-    case 0x0807:
-    case 0x0C07:
-    case 0x1007:
-    case 0x1407:
-        return 23; // German
-    case 0x0408:
-        return 24; // Greek
-    case 0x040D:
-        return 26; // Hebrew
-    case 0x0439:
-        return 27; // Hindi
-    case 0x040E:
-        return 28; // Hungarian
-    case 0x040F:
-        return 29; // Icelandic
-    case 0x0421:
-        return 30; // Indonesian
-    case 0x0410:
-    case 0x0810:
-        return 31; // Italian
-    case 0x0411:
-        return 33; // Japanese
-    case 0x0437:
-        return 34; // Georgian
-    case 0x0412:
-        return 35; // Korean
-    case 0x0426:
-        return 36; // Latvian
-    case 0x0427:
-        return 37; // Lithuanian
-    case 0x0414:
-    case 0x0814:
-        return 41; // Norwegian
-    case 0x0415:
-        return 43; // Polish
-    case 0x0416:
-    case 0x0816:
-        return 44; // Portuguese
-    case 0x0418:
-    case 0x0818:
-        return 45; // Romanian
-    case 0x0419:
-    case 0x0819:
-        return 46; // Russian
-    case 0x081A:
-    case 0x0C1A:
-        return 47; // Serbian
-    case 0x041B:
-        return 48; // Slovak
-    case 0x0424:
-        return 49; // Slovenian
-    case 0x040A:
-    case 0x080A:
-    case 0x100A:
-    case 0x140A:
-    case 0x180A:
-    case 0x1C0A:
-    case 0x200A:
-    case 0x240A:
-    case 0x280A:
-    case 0x2C0A:
-    case 0x300A:
-    case 0x340A:
-    case 0x380A:
-    case 0x3C0A:
-    case 0x400A:
-    case 0x440A:
-    case 0x480A:
-    case 0x4C0A:
-    case 0x500A:
-        return 50; // Spanish
-    case 0x0441:
-        return 51; // Swahili
-    case 0x041D:
-    case 0x081D:
-        return 52; // Swedish
-    case 0x041E:
-        return 53; // Thai
-    case 0x041F:
-        return 54; // Turkish
-    case 0x0422:
-        return 55; // Ukrainian
-    case 0x0420:
-        return 56; // Urdu
-    case 0x042A:
-        return 57; // Vietnamese
-    case 0x0452:
-        return 58; // Welsh
-    case 0x043D:
-        return 59; // Yiddish
-    default:
-        return languages::kLanguageEnglish;
-    }
-}
-
-void ChooseLanguagePair(int systemLanguage, const std::vector<int>& layoutLanguages, int& first, int& second) {
-    constexpr int kEnglish = languages::kLanguageEnglish;
-    std::vector<int> languages;
-    for (int language : layoutLanguages) {
-        if (std::find(languages.begin(), languages.end(), language) == languages.end()) {
-            languages.push_back(language);
-        }
-    }
-    const int s = systemLanguage;
-    if (languages.empty()) {
-        first = s;
-        second = s == kEnglish ? languages::kLanguageRussian : kEnglish;
-    } else if (languages.size() == 1) {
-        const int a = languages[0];
-        if (a != s) {
-            first = a;
-            second = s;
-        } else if (a == kEnglish) {
-            first = kEnglish;
-            second = languages::kLanguageRussian;
-        } else {
-            first = a;
-            second = kEnglish;
-        }
-    } else if (languages.size() == 2) {
-        const int a = languages[0];
-        const int b = languages[1];
-        if (a == kEnglish || b == kEnglish) {
-            first = a == kEnglish ? b : a;
-            second = kEnglish;
-        } else if (s != a && s == b) {
-            first = b;
-            second = a;
-        } else {
-            first = a;
-            second = b;
-        }
-    } else if (s == kEnglish) {
-        first = languages[0];
-        second = languages[1];
-    } else {
-        first = s;
-        second = kEnglish;
-    }
-}
-
-void DefaultLanguagePair(int& first, int& second) {
-    std::vector<int> languages;
-    const int count = GetKeyboardLayoutList(0, nullptr);
-    if (count > 0) {
-        std::vector<HKL> layouts(static_cast<size_t>(count));
-        const int filled = GetKeyboardLayoutList(count, layouts.data());
-        for (int i = 0; i < filled && i < count; ++i) {
-            const auto handle = reinterpret_cast<uintptr_t>(layouts[static_cast<size_t>(i)]);
-            languages.push_back(LanguageFromWindowsId(static_cast<uint32_t>(handle & 0xFFFF)));
-        }
-    }
-    ChooseLanguagePair(SystemLanguage(), languages, first, second);
 }
 
 } // namespace settings

@@ -3,6 +3,7 @@
 #include "settings/Settings.h"
 #include "settings/Placement.h"
 #include "settings/StartWithWindows.h"
+#include "languages/SystemLanguages.h"
 #include "common/ServicesSettings.h"
 
 #include "json/TextFile.h"
@@ -173,7 +174,7 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_EQ(s.translateServiceId, 1);
     EXPECT_TRUE(SamePlacement(s.windowMainPlacement, WINDOWPLACEMENT{}));
     EXPECT_TRUE(SamePlacement(s.windowHistoryPlacement, WINDOWPLACEMENT{}));
-    EXPECT_EQ(s.languageUI, settings::LanguageFromWindowsId(GetSystemDefaultUILanguage()));
+    EXPECT_EQ(s.languageUI, languages::SystemLanguage());
     EXPECT_EQ(s.languageFrom, 1);
     EXPECT_EQ(s.languageTo, 1);
     EXPECT_EQ(s.languageKeyboard, 17);
@@ -189,7 +190,7 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_TRUE(s.enableHistory);
     int first = 0;
     int second = 0;
-    settings::DefaultLanguagePair(first, second);
+    languages::DefaultLanguagePair(first, second);
     EXPECT_EQ(s.languageFirst, first);
     EXPECT_EQ(s.languageSecond, second);
     EXPECT_EQ(s.timeout, 10000);
@@ -227,8 +228,8 @@ struct LoadCase {
 TEST_F(SettingsTest, HandEditedValuesAreNormalised) {
     int pairFirst = 0;
     int pairSecond = 0;
-    settings::DefaultLanguagePair(pairFirst, pairSecond);
-    const int system = settings::LanguageFromWindowsId(GetSystemDefaultUILanguage());
+    languages::DefaultLanguagePair(pairFirst, pairSecond);
+    const int system = languages::SystemLanguage();
 
     const auto textSize = [](const Settings& s) -> int64_t { return s.textSize; };
     const auto mainHotKey = [](const Settings& s) -> int64_t { return s.hotKeyMainWindow; };
@@ -591,54 +592,6 @@ TEST_F(SettingsTest, ConnectionSettingsAreCopiedWhole) {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     EXPECT_EQ(check.torn, 0);
-}
-
-TEST(SettingsLanguages, FromWindowsId) {
-    const struct {
-        uint32_t id;
-        int language;
-    } cases[] = {
-        {0x0409, 17},     {0x0809, 17},     {0x0C09, 17},     {0x0000, 17}, {0x0436, 2},  {0x041C, 4},
-        {0x0401, 5},      {0x3C01, 5},      {0x4001, 5},      {0x042B, 6},  {0x0804, 11}, {0x1404, 11},
-        {0x0404, 12},     {0x041A, 13},     {0x0813, 16},     {0x0425, 18}, {0x0464, 20}, {0x040C, 21},
-        {0x380C, 21},     {0x200C, 17},     {0x1407, 23},     {0x0411, 33}, {0x0437, 34}, {0x0814, 41},
-        {0x0816, 44},     {0x0419, 46},     {0x0819, 46},     {0x081A, 47}, {0x0C1A, 47}, {0x040A, 50},
-        {0x500A, 50},     {0x0C0A, 17},     {0x081D, 52},     {0x0420, 56}, {0x043D, 59}, {0x00010419, 46},
-        {0xFFFF0407, 23}, {0x04090419, 46}, {0x04190409, 17},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(settings::LanguageFromWindowsId(c.id), c.language) << std::hex << "id 0x" << c.id;
-    }
-}
-
-TEST(SettingsLanguages, PairDecision) {
-    const struct {
-        int system;
-        std::vector<int> layouts;
-        int first;
-        int second;
-    } cases[] = {
-        {17, {}, 17, 46},           {46, {}, 46, 17},           {17, {46}, 46, 17},
-        {23, {46}, 46, 23},         {17, {17}, 17, 46},         {46, {46}, 46, 17},
-        {46, {46, 46}, 46, 17},     {46, {17, 46}, 46, 17},     {23, {46, 17}, 46, 17},
-        {23, {46, 23}, 23, 46},     {23, {46, 23, 46}, 23, 46}, {46, {46, 23}, 46, 23},
-        {21, {46, 23}, 46, 23},     {17, {46, 23, 21}, 46, 23}, {17, {46, 46, 23, 21}, 46, 23},
-        {46, {23, 21, 50}, 46, 17},
-    };
-    for (const auto& c : cases) {
-        int first = -1;
-        int second = -1;
-        settings::ChooseLanguagePair(c.system, c.layouts, first, second);
-        EXPECT_EQ(first, c.first) << "system " << c.system << ", " << c.layouts.size() << " layouts";
-        EXPECT_EQ(second, c.second) << "system " << c.system << ", " << c.layouts.size() << " layouts";
-    }
-
-    int first = 0;
-    int second = 0;
-    settings::DefaultLanguagePair(first, second);
-    EXPECT_TRUE(first >= 2 && first <= 59) << first;
-    EXPECT_TRUE(second >= 2 && second <= 59) << second;
-    EXPECT_NE(first, second);
 }
 
 class StartWithWindowsTest : public ::testing::Test {
