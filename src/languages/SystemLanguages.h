@@ -8,9 +8,6 @@ namespace languages {
 // for anything not in the table.
 int LanguageFromWindowsId(uint32_t id);
 
-// The earlier form of LanguageFromWindowsId, a switch over the same identifiers.
-int LanguageFromWindowsIdSwitch(uint32_t id);
-
 // The language of the system's default interface language.
 int SystemLanguage();
 

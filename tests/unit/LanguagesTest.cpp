@@ -25,16 +25,6 @@ TEST(SystemLanguages, FromWindowsId) {
     }
 }
 
-TEST(SystemLanguages, TableAnswersAsTheSwitch) {
-    for (const uint32_t high : {0x00000000u, 0x00010000u, 0x04090000u, 0x80000000u, 0xFFFF0000u}) {
-        for (uint32_t low = 0; low <= 0xFFFF; ++low) {
-            const uint32_t id = high | low;
-            ASSERT_EQ(languages::LanguageFromWindowsId(id), languages::LanguageFromWindowsIdSwitch(id))
-                << std::hex << "id 0x" << id;
-        }
-    }
-}
-
 TEST(SystemLanguages, PairDecision) {
     const struct {
         int system;
