@@ -23,7 +23,6 @@ namespace settings {
 namespace {
 
 constexpr const wchar_t* kOptionsFile = L"Options.json";
-constexpr uint16_t kDoubleCtrl = 33280;
 
 // Guards the connection fields of the record against copies made by other threads.
 SRWLOCK g_connectionLock = SRWLOCK_INIT;
@@ -134,9 +133,11 @@ void ApplyGeneral(const json::Object& general, Settings& s) {
     if (!languages::IsRealLanguage(s.languageKeyboard)) {
         s.languageKeyboard = languages::kLanguageEnglish;
     }
-    ReadInt(general, L"MouseMode", s.mouseMode);
-    if (s.mouseMode != 0 && s.mouseMode != 1) {
-        s.mouseMode = 0;
+    int mouseMode = static_cast<int>(s.mouseMode);
+    ReadInt(general, L"MouseMode", mouseMode);
+    s.mouseMode = static_cast<MouseMode>(mouseMode);
+    if (s.mouseMode != MouseMode::ShowIcons && s.mouseMode != MouseMode::ShowTranslation) {
+        s.mouseMode = MouseMode::ShowIcons;
     }
     ReadBool(general, L"MouseModeOn", s.mouseModeOn);
     ReadInt(general, L"TextSize", s.textSize);
@@ -177,7 +178,7 @@ void ApplyHotKeys(const json::Object& section, Settings& s) {
     ReadBool(section, L"EnableHotKeys", s.enableHotKeys);
     const json::Boolean* doubleCtrl = section.GetBoolean(L"UseDoubleCtrl");
     if (doubleCtrl != nullptr && doubleCtrl->Get()) {
-        s.hotKeyMainWindow = kDoubleCtrl;
+        s.hotKeyMainWindow = kHotKeyDoubleCtrl;
     } else {
         ReadHotKey(section, L"HotKeyMainWindow", s.hotKeyMainWindow);
     }
@@ -266,7 +267,7 @@ std::unique_ptr<json::Object> BuildDocument(const Settings& s, const net::Connec
     general->SetInteger(L"LanguageFrom", s.languageFrom);
     general->SetInteger(L"LanguageTo", s.languageTo);
     general->SetInteger(L"LanguageKeyboard", s.languageKeyboard);
-    general->SetInteger(L"MouseMode", s.mouseMode);
+    general->SetInteger(L"MouseMode", static_cast<int>(s.mouseMode));
     general->SetBoolean(L"MouseModeOn", s.mouseModeOn);
     general->SetInteger(L"TextSize", s.textSize);
     general->SetBoolean(L"InstantTranslation", s.instantTranslation);

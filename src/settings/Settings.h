@@ -6,9 +6,19 @@
 #include <string>
 #include <vector>
 
+#include "languages/Languages.h"
 #include "net/ConnectionSettings.h"
 
 namespace settings {
+
+// What the mouse gesture does. The numbers are stored in Options.json.
+enum class MouseMode : int {
+    ShowIcons = 0,       // the strip of icons next to the selection
+    ShowTranslation = 1, // the translation in the popup at once
+};
+
+// The hot key value of Ctrl pressed twice: the double-press bit with Ctrl.
+constexpr uint16_t kHotKeyDoubleCtrl = 33280;
 
 // The user's preferences, kept in Options.json in the data folder. The record
 // is written on the user-interface thread only. The connection fields (timeout
@@ -23,11 +33,11 @@ struct Settings {
     WINDOWPLACEMENT windowOptionsPlacement{};
     WINDOWPLACEMENT windowKeyboardPlacement{};
     WINDOWPLACEMENT windowHistoryPlacement{};
-    int languageUI = 17;
-    int languageFrom = 1;
-    int languageTo = 1;
-    int languageKeyboard = 17;
-    int mouseMode = 0;
+    int languageUI = languages::kLanguageEnglish;
+    int languageFrom = languages::kLanguageAuto;
+    int languageTo = languages::kLanguageAuto;
+    int languageKeyboard = languages::kLanguageEnglish;
+    MouseMode mouseMode = MouseMode::ShowIcons;
     bool mouseModeOn = false;
     int textSize = 9;
     bool instantTranslation = false;
@@ -39,8 +49,8 @@ struct Settings {
     bool enableHistory = true;
 
     // AutoDetection
-    int languageFirst = 17;
-    int languageSecond = 46;
+    int languageFirst = languages::kLanguageEnglish;
+    int languageSecond = languages::kLanguageRussian;
 
     // Internet
     int timeout = 10000; // milliseconds
@@ -54,10 +64,10 @@ struct Settings {
 
     // HotKeys
     bool enableHotKeys = true;
-    uint16_t hotKeyMainWindow = 33280; // Ctrl pressed twice
-    uint16_t hotKeyPopupWindow = 593;  // Ctrl+Q
-    uint16_t hotKeyWebSearch = 599;    // Ctrl+W
-    uint16_t hotKeyListenText = 581;   // Ctrl+E
+    uint16_t hotKeyMainWindow = kHotKeyDoubleCtrl;
+    uint16_t hotKeyPopupWindow = 593; // Ctrl+Q
+    uint16_t hotKeyWebSearch = 599;   // Ctrl+W
+    uint16_t hotKeyListenText = 581;  // Ctrl+E
     uint16_t hotKeyCopyTranslation = 0;
     uint16_t hotKeyReplaceSelection = 0;
 

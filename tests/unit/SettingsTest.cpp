@@ -107,7 +107,7 @@ void FillNonDefault(Settings& s) {
     s.languageFrom = 46;
     s.languageTo = 21;
     s.languageKeyboard = 55;
-    s.mouseMode = 1;
+    s.mouseMode = settings::MouseMode::ShowTranslation;
     s.mouseModeOn = true;
     s.textSize = 14;
     s.instantTranslation = true;
@@ -178,7 +178,7 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_EQ(s.languageFrom, 1);
     EXPECT_EQ(s.languageTo, 1);
     EXPECT_EQ(s.languageKeyboard, 17);
-    EXPECT_EQ(s.mouseMode, 0);
+    EXPECT_EQ(s.mouseMode, settings::MouseMode::ShowIcons);
     EXPECT_FALSE(s.mouseModeOn);
     EXPECT_EQ(s.textSize, 9);
     EXPECT_FALSE(s.instantTranslation);
@@ -240,8 +240,10 @@ TEST_F(SettingsTest, HandEditedValuesAreNormalised) {
         {LR"({"General":{"TextSize":4294967306}})", textSize, 10},
         {LR"({"General":{"TextSize":"12"}})", textSize, 9},
         {LR"({"General":{"TextSize":12.0}})", textSize, 9},
-        {LR"({"General":{"MouseMode":5}})", [](const Settings& s) -> int64_t { return s.mouseMode; }, 0},
-        {LR"({"General":{"MouseMode":1}})", [](const Settings& s) -> int64_t { return s.mouseMode; }, 1},
+        {LR"({"General":{"MouseMode":5}})",
+         [](const Settings& s) -> int64_t { return static_cast<int64_t>(s.mouseMode); }, 0},
+        {LR"({"General":{"MouseMode":1}})",
+         [](const Settings& s) -> int64_t { return static_cast<int64_t>(s.mouseMode); }, 1},
         {LR"({"General":{"LanguageKeyboard":0}})", [](const Settings& s) -> int64_t { return s.languageKeyboard; }, 17},
         {LR"({"General":{"LanguageKeyboard":55}})", [](const Settings& s) -> int64_t { return s.languageKeyboard; },
          55},
@@ -513,7 +515,7 @@ TEST_F(SettingsTest, DamagedFiles) {
     // A truncated document keeps what was read before the break.
     ASSERT_TRUE(LoadText(LR"({"General":{"TextSize":20,"MouseMo)"));
     EXPECT_EQ(GetSettings().textSize, 20);
-    EXPECT_EQ(GetSettings().mouseMode, 0);
+    EXPECT_EQ(GetSettings().mouseMode, settings::MouseMode::ShowIcons);
     EXPECT_EQ(GetSettings().servicesOrder.size(), 7u);
 
     // A root that is not an object, or no text at all: false, and the defaults stand.
