@@ -16,6 +16,7 @@
 #include "languages/Languages.h"
 #include "languages/SystemLanguages.h"
 #include "utils/ProtectedText.h"
+#include "utils/SrwLock.h"
 #include "utils/TextConversion.h"
 
 namespace settings {
@@ -43,9 +44,8 @@ Settings& Record() {
 
 void StoreRecord(Settings&& settings) {
     Settings& record = Record();
-    AcquireSRWLockExclusive(&g_connectionLock);
+    const utils::ExclusiveLock lock(g_connectionLock);
     record = std::move(settings);
-    ReleaseSRWLockExclusive(&g_connectionLock);
 }
 
 // --- Reading ---------------------------------------------------------------
@@ -406,27 +406,25 @@ bool SaveSettings() {
 net::ConnectionSettings GetConnectionSettings() {
     const Settings& record = Record();
     net::ConnectionSettings connection;
-    AcquireSRWLockShared(&g_connectionLock);
+    const utils::SharedLock lock(g_connectionLock);
     connection.timeout = record.timeout;
     connection.proxyType = record.proxyType;
     connection.host = record.host;
     connection.port = record.port;
     connection.username = record.username;
     connection.password = record.password;
-    ReleaseSRWLockShared(&g_connectionLock);
     return connection;
 }
 
 void SetConnectionSettings(const net::ConnectionSettings& connection) {
     Settings& record = Record();
-    AcquireSRWLockExclusive(&g_connectionLock);
+    const utils::ExclusiveLock lock(g_connectionLock);
     record.timeout = connection.timeout;
     record.proxyType = connection.proxyType;
     record.host = connection.host;
     record.port = connection.port;
     record.username = connection.username;
     record.password = connection.password;
-    ReleaseSRWLockExclusive(&g_connectionLock);
 }
 
 } // namespace settings
