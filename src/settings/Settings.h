@@ -17,6 +17,10 @@ enum class MouseMode : int {
     ShowTranslation = 1, // the translation in the popup at once
 };
 
+// The text sizes, in points, that the main window and the popup accept.
+constexpr int kTextSizeMin = 8;
+constexpr int kTextSizeMax = 72;
+
 // The hot key value of Ctrl pressed twice: the double-press bit with Ctrl.
 constexpr uint16_t kHotKeyDoubleCtrl = 33280;
 
