@@ -73,8 +73,9 @@ constexpr const wchar_t kAppearance[] = L"Appearance";
 // field of the reset record.
 //
 // One row a line, laid out as
-//     {section, L"Key", &Settings::member, Kind::..., OnLoad::...},
-// tests/e2e/test_startup.py reads the sections, keys and kinds from these lines.
+//     {kSection, L"Key", &Settings::member, Kind::..., OnLoad::...},
+// and one section name a line above: tests/e2e/test_startup.py reads the
+// sections, keys and kinds from these lines, so keep them in that form.
 constexpr Field kFields[] = {
     {kGeneral, L"TranslateServiceId", &Settings::translateServiceId, Kind::Integer, OnLoad::NotZero},
     {kGeneral, L"WindowMainPlacement", &Settings::windowMainPlacement, Kind::Placement, OnLoad::AsRead},

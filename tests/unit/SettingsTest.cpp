@@ -16,8 +16,8 @@
 #include <cstring>
 #include <cwctype>
 #include <functional>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TempFolder.h"
@@ -148,6 +148,74 @@ std::string ReadFileBytes(const std::wstring& path) {
     std::string bytes;
     EXPECT_TRUE(testing_support::ReadBytes(path, bytes));
     return bytes;
+}
+
+// What Options.json must hold, in the order it is written. Kept here by hand,
+// apart from the program's own table of fields, so that a key that is lost,
+// renamed, moved or written as another kind shows. A null section stands for
+// a member of the root.
+struct StoredKey {
+    const wchar_t* section;
+    const wchar_t* key;
+    json::Kind kind;
+};
+
+constexpr json::Kind kInteger = json::Kind::Integer;
+constexpr json::Kind kBoolean = json::Kind::Boolean;
+constexpr json::Kind kString = json::Kind::String;
+constexpr json::Kind kArray = json::Kind::Array;
+
+const StoredKey kStoredKeys[] = {
+    {L"General", L"TranslateServiceId", kInteger},
+    {L"General", L"WindowMainPlacement", kString},
+    {L"General", L"WindowOptionsPlacement", kString},
+    {L"General", L"WindowKeyboardPlacement", kString},
+    {L"General", L"WindowHistoryPlacement", kString},
+    {L"General", L"LanguageUI", kInteger},
+    {L"General", L"LanguageFrom", kInteger},
+    {L"General", L"LanguageTo", kInteger},
+    {L"General", L"LanguageKeyboard", kInteger},
+    {L"General", L"MouseMode", kInteger},
+    {L"General", L"MouseModeOn", kBoolean},
+    {L"General", L"TextSize", kInteger},
+    {L"General", L"InstantTranslation", kBoolean},
+    {L"General", L"BackTranslation", kBoolean},
+    {L"General", L"BackTranslationHeight", kInteger},
+    {L"General", L"ReadPhonetically", kBoolean},
+    {L"General", L"SpellChecking", kBoolean},
+    {L"General", L"UseSmartDetection", kBoolean},
+    {L"General", L"EnableHistory", kBoolean},
+    {L"AutoDetection", L"LanguageFirst", kInteger},
+    {L"AutoDetection", L"LanguageSecond", kInteger},
+    {L"Internet", L"Timeout", kInteger},
+    {L"Proxy", L"ProxyType", kInteger},
+    {L"Proxy", L"Host", kString},
+    {L"Proxy", L"Port", kInteger},
+    {L"Proxy", L"Username", kString},
+    {L"Proxy", L"Password", kString},
+    {L"HotKeys", L"EnableHotKeys", kBoolean},
+    {L"HotKeys", L"HotKeyMainWindow", kInteger},
+    {L"HotKeys", L"HotKeyPopupWindow", kInteger},
+    {L"HotKeys", L"HotKeyWebSearch", kInteger},
+    {L"HotKeys", L"HotKeyListenText", kInteger},
+    {L"HotKeys", L"HotKeyCopyTranslation", kInteger},
+    {L"HotKeys", L"HotKeyReplaceSelection", kInteger},
+    {L"Appearance", L"EnableWindowStyle", kBoolean},
+    {L"Appearance", L"ColorBack", kInteger},
+    {L"Appearance", L"ColorText", kInteger},
+    {L"Appearance", L"ColorFrame", kInteger},
+    {L"Appearance", L"PopupIcons", kInteger},
+    {nullptr, L"DisabledServices", kArray},
+    {nullptr, L"DisabledLanguages", kArray},
+    {nullptr, L"ServicesOrder", kArray},
+};
+
+std::vector<std::wstring> MemberNames(const json::Object& object) {
+    std::vector<std::wstring> names;
+    for (const json::Object::Member& member : object.Members()) {
+        names.push_back(member.first);
+    }
+    return names;
 }
 
 class SettingsTest : public ::testing::Test {
@@ -412,37 +480,10 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameRecord) {
     ASSERT_TRUE(settings::LoadSettingsFrom(OptionsPath()));
     ExpectSameRecord(GetSettings(), saved);
 
-    // The layout of the file: the sections with their keys, the arrays at the root.
     std::wstring text;
     ASSERT_TRUE(json::ReadTextFile(OptionsPath(), text));
     const auto root = json::ParseObject(text);
     ASSERT_TRUE(root);
-    const struct {
-        const wchar_t* section;
-        std::vector<const wchar_t*> keys;
-    } layout[] = {
-        {L"General",
-         {L"TranslateServiceId", L"WindowMainPlacement", L"WindowOptionsPlacement", L"WindowKeyboardPlacement",
-          L"WindowHistoryPlacement", L"LanguageUI", L"LanguageFrom", L"LanguageTo", L"LanguageKeyboard", L"MouseMode",
-          L"MouseModeOn", L"TextSize", L"InstantTranslation", L"BackTranslation", L"BackTranslationHeight",
-          L"ReadPhonetically", L"SpellChecking", L"UseSmartDetection", L"EnableHistory"}},
-        {L"AutoDetection", {L"LanguageFirst", L"LanguageSecond"}},
-        {L"Internet", {L"Timeout"}},
-        {L"Proxy", {L"ProxyType", L"Host", L"Port", L"Username", L"Password"}},
-        {L"HotKeys",
-         {L"EnableHotKeys", L"HotKeyMainWindow", L"HotKeyPopupWindow", L"HotKeyWebSearch", L"HotKeyListenText",
-          L"HotKeyCopyTranslation", L"HotKeyReplaceSelection"}},
-        {L"Appearance", {L"EnableWindowStyle", L"ColorBack", L"ColorText", L"ColorFrame", L"PopupIcons"}},
-    };
-    EXPECT_EQ(root->Count(), std::size(layout) + 3);
-    for (const auto& entry : layout) {
-        const json::Object* section = root->GetObject(entry.section);
-        ASSERT_NE(section, nullptr) << entry.section;
-        EXPECT_EQ(section->Count(), entry.keys.size());
-        for (const wchar_t* key : entry.keys) {
-            EXPECT_NE(section->Get(key), nullptr) << entry.section << "." << key;
-        }
-    }
     const json::Object* general = root->GetObject(L"General");
     ASSERT_NE(general, nullptr);
     ASSERT_NE(general->GetString(L"WindowHistoryPlacement"), nullptr);
@@ -459,6 +500,49 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameRecord) {
     EXPECT_EQ(root->GetArray(L"ServicesOrder")->AtInteger(1)->Get(), 1);
     EXPECT_NE(root->GetArray(L"DisabledServices"), nullptr);
     EXPECT_NE(root->GetArray(L"DisabledLanguages"), nullptr);
+}
+
+TEST_F(SettingsTest, WrittenFileHoldsEveryKeyInOrder) {
+    FillNonDefault(GetSettings());
+    ASSERT_TRUE(settings::SaveSettingsTo(OptionsPath()));
+    std::wstring text;
+    ASSERT_TRUE(json::ReadTextFile(OptionsPath(), text));
+    const auto root = json::ParseObject(text);
+    ASSERT_TRUE(root);
+
+    std::vector<std::wstring> rootNames;
+    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> sections;
+    for (const StoredKey& stored : kStoredKeys) {
+        SCOPED_TRACE(testing::Message() << (stored.section ? stored.section : L"(root)") << "." << stored.key);
+        const std::wstring rootName = stored.section ? stored.section : stored.key;
+        if (rootNames.empty() || rootNames.back() != rootName) {
+            rootNames.push_back(rootName);
+            if (stored.section) {
+                sections.push_back({rootName, {}});
+            }
+        }
+        const json::Object* holder = stored.section ? root->GetObject(stored.section) : root.get();
+        ASSERT_NE(holder, nullptr);
+        const json::Value* value = holder->Get(stored.key);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->GetKind(), stored.kind);
+        if (stored.section) {
+            sections.back().second.push_back(stored.key);
+        } else {
+            const json::Array* array = root->GetArray(stored.key);
+            ASSERT_NE(array, nullptr);
+            EXPECT_GT(array->Count(), 0u);
+            for (size_t i = 0; i < array->Count(); ++i) {
+                EXPECT_NE(array->AtInteger(i), nullptr) << "element " << i;
+            }
+        }
+    }
+    // Nothing more, and everything in its place.
+    EXPECT_EQ(MemberNames(*root), rootNames);
+    for (const auto& [name, keys] : sections) {
+        ASSERT_NE(root->GetObject(name), nullptr) << name;
+        EXPECT_EQ(MemberNames(*root->GetObject(name)), keys) << name;
+    }
 }
 
 TEST_F(SettingsTest, PasswordIsStoredProtected) {
