@@ -28,8 +28,9 @@ constexpr uint16_t kHotKeyDoubleCtrl = 33280;
 // is written on the user-interface thread only. The connection fields (timeout
 // to password) are copied by other threads: change them only through
 // SetConnectionSettings, and read them off the user-interface thread only
-// through GetConnectionSettings. The initialisers are the fixed defaults;
-// ResetSettings adds those that depend on the system.
+// through GetConnectionSettings. The initialisers are the fixed defaults, and
+// the only place of them (the table of fields that reads and writes the file
+// names none); ResetSettings adds those that depend on the system.
 struct Settings {
     // General
     int translateServiceId = 1;

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "settings/Settings.h"
-#include "settings/Placement.h"
-#include "settings/StartWithWindows.h"
-#include "languages/SystemLanguages.h"
 #include "common/ServicesSettings.h"
+#include "languages/SystemLanguages.h"
+#include "settings/Placement.h"
+#include "settings/Settings.h"
+#include "settings/StartWithWindows.h"
 
 #include "json/TextFile.h"
 #include "json/Value.h"
