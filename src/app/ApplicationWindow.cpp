@@ -89,10 +89,10 @@ bool ApplicationWindow::OnCommand(WORD id) {
         Shutdown();
         return true;
     case ID_MOUSE_MODE_SHOW_ICON:
-        settings.mouseMode = 0;
+        settings.mouseMode = settings::MouseMode::ShowIcons;
         return true;
     case ID_MOUSE_MODE_SHOW_TRANSLATION:
-        settings.mouseMode = 1;
+        settings.mouseMode = settings::MouseMode::ShowTranslation;
         return true;
     default:
         // Commands of windows the program does not have get the default processing.

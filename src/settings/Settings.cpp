@@ -1,19 +1,18 @@
 #include "settings/Settings.h"
 
-#include "json/Value.h"
-
 #include <windows.h>
-#include <wincrypt.h>
 #include <uxtheme.h>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 #include <utility>
 
 #include "json/TextFile.h"
-#include "languages/Languages.h"
+#include "json/Value.h"
+#include "languages/SystemLanguages.h"
+#include "settings/OptionsDocument.h"
 #include "utils/DataFolder.h"
+#include "utils/SrwLock.h"
 #include "utils/TextConversion.h"
 
 namespace settings {
@@ -21,25 +20,14 @@ namespace settings {
 namespace {
 
 constexpr const wchar_t* kOptionsFile = L"Options.json";
-constexpr const wchar_t* kRunKey = L"SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Run";
-constexpr const wchar_t* kRunValue = L"Linguarist";
-constexpr uint16_t kDoubleCtrl = 33280;
-constexpr size_t kPlacementBytes = 44;
-constexpr size_t kPlacementDigits = kPlacementBytes * 2;
-
-static_assert(sizeof(WINDOWPLACEMENT) == kPlacementBytes, "the stored placement is the system's 44-byte record");
 
 // Guards the connection fields of the record against copies made by other threads.
 SRWLOCK g_connectionLock = SRWLOCK_INIT;
 
-int SystemLanguage() {
-    return LanguageFromWindowsId(GetSystemDefaultUILanguage());
-}
-
 Settings DefaultSettings() {
     Settings settings;
-    settings.languageUI = SystemLanguage();
-    DefaultLanguagePair(settings.languageFirst, settings.languageSecond);
+    settings.languageUI = languages::SystemLanguage();
+    languages::DefaultLanguagePair(settings.languageFirst, settings.languageSecond);
     // The custom style stands in for visual styles where the system draws none.
     settings.enableWindowStyle = !IsAppThemed();
     return settings;
@@ -52,266 +40,12 @@ Settings& Record() {
 
 void StoreRecord(Settings&& settings) {
     Settings& record = Record();
-    AcquireSRWLockExclusive(&g_connectionLock);
+    const utils::ExclusiveLock lock(g_connectionLock);
     record = std::move(settings);
-    ReleaseSRWLockExclusive(&g_connectionLock);
 }
 
-// --- Password protection -------------------------------------------------
-
-class LocalBlob {
-public:
-    LocalBlob() = default;
-    ~LocalBlob() {
-        if (blob_.pbData != nullptr) {
-            SecureZeroMemory(blob_.pbData, blob_.cbData);
-            LocalFree(blob_.pbData);
-        }
-    }
-    LocalBlob(const LocalBlob&) = delete;
-    LocalBlob& operator=(const LocalBlob&) = delete;
-
-    DATA_BLOB* Out() { return &blob_; }
-    const BYTE* Data() const { return blob_.pbData; }
-    DWORD Size() const { return blob_.cbData; }
-
-private:
-    DATA_BLOB blob_{};
-};
-
-// The per-user protected form of the password, in Base64 without line breaks.
-bool ProtectPassword(const std::wstring& password, std::wstring& stored) {
-    stored.clear();
-    DATA_BLOB in{static_cast<DWORD>(password.size() * sizeof(wchar_t)),
-                 reinterpret_cast<BYTE*>(const_cast<wchar_t*>(password.data()))};
-    LocalBlob out;
-    if (!CryptProtectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, out.Out())) {
-        return false;
-    }
-    constexpr DWORD flags = CRYPT_STRING_BASE64 | CRYPT_STRING_NOCRLF;
-    DWORD length = 0;
-    if (!CryptBinaryToStringW(out.Data(), out.Size(), flags, nullptr, &length) || length == 0) {
-        return false;
-    }
-    std::wstring text(length, L'\0');
-    if (!CryptBinaryToStringW(out.Data(), out.Size(), flags, text.data(), &length)) {
-        return false;
-    }
-    text.resize(std::min<size_t>(length, text.size()));
-    while (!text.empty() && (text.back() == L'\0' || text.back() == L'\r' || text.back() == L'\n')) {
-        text.pop_back();
-    }
-    stored = std::move(text);
-    return !stored.empty();
-}
-
-// The clear password held in `stored` when it is our protected form.
-bool UnprotectPassword(const std::wstring& stored, std::wstring& password) {
-    if (stored.empty()) {
-        return false;
-    }
-    DWORD size = 0;
-    if (!CryptStringToBinaryW(stored.c_str(), static_cast<DWORD>(stored.size()), CRYPT_STRING_BASE64, nullptr, &size,
-                              nullptr, nullptr) ||
-        size == 0) {
-        return false;
-    }
-    std::vector<BYTE> bytes(size);
-    if (!CryptStringToBinaryW(stored.c_str(), static_cast<DWORD>(stored.size()), CRYPT_STRING_BASE64, bytes.data(),
-                              &size, nullptr, nullptr)) {
-        return false;
-    }
-    DATA_BLOB in{size, bytes.data()};
-    LocalBlob out;
-    if (!CryptUnprotectData(&in, nullptr, nullptr, nullptr, nullptr, CRYPTPROTECT_UI_FORBIDDEN, out.Out())) {
-        return false;
-    }
-    if (out.Size() % sizeof(wchar_t) != 0) {
-        return false;
-    }
-    password.assign(reinterpret_cast<const wchar_t*>(out.Data()), out.Size() / sizeof(wchar_t));
-    return true;
-}
-
-// --- Reading ---------------------------------------------------------------
-
-int32_t Low32(int64_t value) {
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(value) & 0xFFFFFFFFu));
-}
-
-void ReadInt(const json::Object& section, std::wstring_view name, int& field) {
-    if (const json::Integer* value = section.GetInteger(name)) {
-        field = Low32(value->Get());
-    }
-}
-
-void ReadUnsigned(const json::Object& section, std::wstring_view name, uint32_t& field) {
-    if (const json::Integer* value = section.GetInteger(name)) {
-        field = static_cast<uint32_t>(Low32(value->Get()));
-    }
-}
-
-void ReadHotKey(const json::Object& section, std::wstring_view name, uint16_t& field) {
-    if (const json::Integer* value = section.GetInteger(name)) {
-        field = static_cast<uint16_t>(static_cast<uint64_t>(value->Get()) & 0xFFFFu);
-    }
-}
-
-void ReadBool(const json::Object& section, std::wstring_view name, bool& field) {
-    if (const json::Boolean* value = section.GetBoolean(name)) {
-        field = value->Get();
-    }
-}
-
-void ReadString(const json::Object& section, std::wstring_view name, std::wstring& field) {
-    if (const json::String* value = section.GetString(name)) {
-        field = value->Get();
-    }
-}
-
-void ReadPlacement(const json::Object& section, std::wstring_view name, WINDOWPLACEMENT& field) {
-    if (const json::String* value = section.GetString(name)) {
-        field = PlacementFromText(value->Get());
-    }
-}
-
-void ReadIdList(const json::Object& root, std::wstring_view name, std::vector<int>& list, bool unique) {
-    const json::Array* array = root.GetArray(name);
-    if (array == nullptr) {
-        return;
-    }
-    list.clear();
-    for (size_t i = 0; i < array->Count(); ++i) {
-        const json::Integer* element = array->AtInteger(i);
-        if (element == nullptr) {
-            continue;
-        }
-        const int id = Low32(element->Get());
-        if (!unique || std::find(list.begin(), list.end(), id) == list.end()) {
-            list.push_back(id);
-        }
-    }
-}
-
-void ApplyGeneral(const json::Object& general, Settings& s) {
-    ReadInt(general, L"TranslateServiceId", s.translateServiceId);
-    if (s.translateServiceId == 0) {
-        s.translateServiceId = 1;
-    }
-    ReadPlacement(general, L"WindowMainPlacement", s.windowMainPlacement);
-    ReadPlacement(general, L"WindowOptionsPlacement", s.windowOptionsPlacement);
-    ReadPlacement(general, L"WindowKeyboardPlacement", s.windowKeyboardPlacement);
-    ReadPlacement(general, L"WindowHistoryPlacement", s.windowHistoryPlacement);
-    ReadInt(general, L"LanguageUI", s.languageUI);
-    if (!languages::IsRealLanguage(s.languageUI)) {
-        s.languageUI = SystemLanguage();
-    }
-    ReadInt(general, L"LanguageFrom", s.languageFrom);
-    if (s.languageFrom != languages::kLanguageAuto && !languages::IsRealLanguage(s.languageFrom)) {
-        s.languageFrom = languages::kLanguageAuto;
-    }
-    ReadInt(general, L"LanguageTo", s.languageTo);
-    if (s.languageTo != languages::kLanguageAuto && !languages::IsRealLanguage(s.languageTo)) {
-        s.languageTo = languages::kLanguageAuto;
-    }
-    ReadInt(general, L"LanguageKeyboard", s.languageKeyboard);
-    if (!languages::IsRealLanguage(s.languageKeyboard)) {
-        s.languageKeyboard = languages::kLanguageEnglish;
-    }
-    ReadInt(general, L"MouseMode", s.mouseMode);
-    if (s.mouseMode != 0 && s.mouseMode != 1) {
-        s.mouseMode = 0;
-    }
-    ReadBool(general, L"MouseModeOn", s.mouseModeOn);
-    ReadInt(general, L"TextSize", s.textSize);
-    s.textSize = std::clamp(s.textSize, 8, 72);
-    ReadBool(general, L"InstantTranslation", s.instantTranslation);
-    ReadBool(general, L"BackTranslation", s.backTranslation);
-    ReadInt(general, L"BackTranslationHeight", s.backTranslationHeight);
-    ReadBool(general, L"ReadPhonetically", s.readPhonetically);
-    ReadBool(general, L"SpellChecking", s.spellChecking);
-    ReadBool(general, L"UseSmartDetection", s.useSmartDetection);
-    ReadBool(general, L"EnableHistory", s.enableHistory);
-}
-
-void ApplyAutoDetection(const json::Object& section, Settings& s) {
-    ReadInt(section, L"LanguageFirst", s.languageFirst);
-    ReadInt(section, L"LanguageSecond", s.languageSecond);
-    if (!languages::IsRealLanguage(s.languageFirst) || !languages::IsRealLanguage(s.languageSecond)) {
-        DefaultLanguagePair(s.languageFirst, s.languageSecond);
-    }
-}
-
-void ApplyProxy(const json::Object& section, Settings& s) {
-    int proxyType = static_cast<int>(s.proxyType);
-    ReadInt(section, L"ProxyType", proxyType);
-    s.proxyType = static_cast<net::ProxyType>(proxyType);
-    ReadString(section, L"Host", s.host);
-    ReadUnsigned(section, L"Port", s.port);
-    ReadString(section, L"Username", s.username);
-    if (const json::String* value = section.GetString(L"Password")) {
-        // A hand-edited file may hold the password itself; it is protected at the next save.
-        if (!UnprotectPassword(value->Get(), s.password)) {
-            s.password = value->Get();
-        }
-    }
-}
-
-void ApplyHotKeys(const json::Object& section, Settings& s) {
-    ReadBool(section, L"EnableHotKeys", s.enableHotKeys);
-    const json::Boolean* doubleCtrl = section.GetBoolean(L"UseDoubleCtrl");
-    if (doubleCtrl != nullptr && doubleCtrl->Get()) {
-        s.hotKeyMainWindow = kDoubleCtrl;
-    } else {
-        ReadHotKey(section, L"HotKeyMainWindow", s.hotKeyMainWindow);
-    }
-    ReadHotKey(section, L"HotKeyPopupWindow", s.hotKeyPopupWindow);
-    ReadHotKey(section, L"HotKeyWebSearch", s.hotKeyWebSearch);
-    ReadHotKey(section, L"HotKeyListenText", s.hotKeyListenText);
-    ReadHotKey(section, L"HotKeyCopyTranslation", s.hotKeyCopyTranslation);
-    ReadHotKey(section, L"HotKeyReplaceSelection", s.hotKeyReplaceSelection);
-}
-
-void ApplyAppearance(const json::Object& section, Settings& s) {
-    ReadBool(section, L"EnableWindowStyle", s.enableWindowStyle);
-    uint32_t colour = s.colorBack;
-    ReadUnsigned(section, L"ColorBack", colour);
-    s.colorBack = colour;
-    colour = s.colorText;
-    ReadUnsigned(section, L"ColorText", colour);
-    s.colorText = colour;
-    colour = s.colorFrame;
-    ReadUnsigned(section, L"ColorFrame", colour);
-    s.colorFrame = colour;
-    ReadInt(section, L"PopupIcons", s.popupIcons);
-}
-
-void ApplyDocument(const json::Object& root, Settings& s) {
-    if (const json::Object* section = root.GetObject(L"General")) {
-        ApplyGeneral(*section, s);
-    }
-    if (const json::Object* section = root.GetObject(L"AutoDetection")) {
-        ApplyAutoDetection(*section, s);
-    }
-    if (const json::Object* section = root.GetObject(L"Internet")) {
-        ReadInt(*section, L"Timeout", s.timeout);
-    }
-    if (const json::Object* section = root.GetObject(L"Proxy")) {
-        ApplyProxy(*section, s);
-    }
-    if (const json::Object* section = root.GetObject(L"HotKeys")) {
-        ApplyHotKeys(*section, s);
-    }
-    if (const json::Object* section = root.GetObject(L"Appearance")) {
-        ApplyAppearance(*section, s);
-    }
-    ReadIdList(root, L"DisabledServices", s.disabledServices, true);
-    ReadIdList(root, L"DisabledLanguages", s.disabledLanguages, true);
-    ReadIdList(root, L"ServicesOrder", s.servicesOrder, false);
-}
-
-// Fills `s` from the file; `s` is left alone unless the document was parsed.
-bool ReadDocument(const std::wstring& path, Settings& s) {
+// Fills `loaded` from the file; `loaded` is left alone unless the document was parsed.
+bool ReadDocument(const std::wstring& path, const Settings& defaults, Settings& loaded) {
     if (!utils::FileExists(path)) {
         return true;
     }
@@ -323,120 +57,7 @@ bool ReadDocument(const std::wstring& path, Settings& s) {
     if (!root) {
         return false;
     }
-    ApplyDocument(*root, s);
-    return true;
-}
-
-// --- Writing ---------------------------------------------------------------
-
-std::unique_ptr<json::Array> IdList(const std::vector<int>& list) {
-    auto array = std::make_unique<json::Array>();
-    for (int id : list) {
-        array->Push(std::make_unique<json::Integer>(id));
-    }
-    return array;
-}
-
-std::unique_ptr<json::Object> BuildDocument(const Settings& s, const net::ConnectionSettings& connection) {
-    auto root = std::make_unique<json::Object>();
-
-    auto general = std::make_unique<json::Object>();
-    general->SetInteger(L"TranslateServiceId", s.translateServiceId);
-    general->SetString(L"WindowMainPlacement", PlacementToText(s.windowMainPlacement));
-    general->SetString(L"WindowOptionsPlacement", PlacementToText(s.windowOptionsPlacement));
-    general->SetString(L"WindowKeyboardPlacement", PlacementToText(s.windowKeyboardPlacement));
-    general->SetString(L"WindowHistoryPlacement", PlacementToText(s.windowHistoryPlacement));
-    general->SetInteger(L"LanguageUI", s.languageUI);
-    general->SetInteger(L"LanguageFrom", s.languageFrom);
-    general->SetInteger(L"LanguageTo", s.languageTo);
-    general->SetInteger(L"LanguageKeyboard", s.languageKeyboard);
-    general->SetInteger(L"MouseMode", s.mouseMode);
-    general->SetBoolean(L"MouseModeOn", s.mouseModeOn);
-    general->SetInteger(L"TextSize", s.textSize);
-    general->SetBoolean(L"InstantTranslation", s.instantTranslation);
-    general->SetBoolean(L"BackTranslation", s.backTranslation);
-    general->SetInteger(L"BackTranslationHeight", s.backTranslationHeight);
-    general->SetBoolean(L"ReadPhonetically", s.readPhonetically);
-    general->SetBoolean(L"SpellChecking", s.spellChecking);
-    general->SetBoolean(L"UseSmartDetection", s.useSmartDetection);
-    general->SetBoolean(L"EnableHistory", s.enableHistory);
-    root->Set(L"General", std::move(general));
-
-    auto autoDetection = std::make_unique<json::Object>();
-    autoDetection->SetInteger(L"LanguageFirst", s.languageFirst);
-    autoDetection->SetInteger(L"LanguageSecond", s.languageSecond);
-    root->Set(L"AutoDetection", std::move(autoDetection));
-
-    auto internet = std::make_unique<json::Object>();
-    internet->SetInteger(L"Timeout", connection.timeout);
-    root->Set(L"Internet", std::move(internet));
-
-    // The password never reaches the disk in clear: when it cannot be
-    // protected it is not stored at all.
-    std::wstring storedPassword;
-    if (!connection.password.empty() && !ProtectPassword(connection.password, storedPassword)) {
-        storedPassword.clear();
-    }
-    auto proxy = std::make_unique<json::Object>();
-    proxy->SetInteger(L"ProxyType", static_cast<int>(connection.proxyType));
-    proxy->SetString(L"Host", connection.host);
-    proxy->SetInteger(L"Port", connection.port);
-    proxy->SetString(L"Username", connection.username);
-    proxy->SetString(L"Password", std::move(storedPassword));
-    root->Set(L"Proxy", std::move(proxy));
-
-    auto hotKeys = std::make_unique<json::Object>();
-    hotKeys->SetBoolean(L"EnableHotKeys", s.enableHotKeys);
-    hotKeys->SetInteger(L"HotKeyMainWindow", s.hotKeyMainWindow);
-    hotKeys->SetInteger(L"HotKeyPopupWindow", s.hotKeyPopupWindow);
-    hotKeys->SetInteger(L"HotKeyWebSearch", s.hotKeyWebSearch);
-    hotKeys->SetInteger(L"HotKeyListenText", s.hotKeyListenText);
-    hotKeys->SetInteger(L"HotKeyCopyTranslation", s.hotKeyCopyTranslation);
-    hotKeys->SetInteger(L"HotKeyReplaceSelection", s.hotKeyReplaceSelection);
-    root->Set(L"HotKeys", std::move(hotKeys));
-
-    auto appearance = std::make_unique<json::Object>();
-    appearance->SetBoolean(L"EnableWindowStyle", s.enableWindowStyle);
-    appearance->SetInteger(L"ColorBack", s.colorBack);
-    appearance->SetInteger(L"ColorText", s.colorText);
-    appearance->SetInteger(L"ColorFrame", s.colorFrame);
-    appearance->SetInteger(L"PopupIcons", s.popupIcons);
-    root->Set(L"Appearance", std::move(appearance));
-
-    root->Set(L"DisabledServices", IdList(s.disabledServices));
-    root->Set(L"DisabledLanguages", IdList(s.disabledLanguages));
-    root->Set(L"ServicesOrder", IdList(s.servicesOrder));
-    return root;
-}
-
-// --- Start with Windows ----------------------------------------------------
-
-class RegKey {
-public:
-    RegKey() = default;
-    ~RegKey() {
-        if (key_ != nullptr) {
-            RegCloseKey(key_);
-        }
-    }
-    RegKey(const RegKey&) = delete;
-    RegKey& operator=(const RegKey&) = delete;
-
-    HKEY* Out() { return &key_; }
-    HKEY Get() const { return key_; }
-
-private:
-    HKEY key_ = nullptr;
-};
-
-// The program file's full path, when it fits in 259 characters.
-bool ProgramFile(std::wstring& path) {
-    wchar_t buffer[MAX_PATH] = {};
-    const DWORD length = GetModuleFileNameW(nullptr, buffer, MAX_PATH);
-    if (length == 0 || length >= MAX_PATH) {
-        return false;
-    }
-    path.assign(buffer, length);
+    ReadOptions(*root, defaults, loaded);
     return true;
 }
 
@@ -489,8 +110,9 @@ void ResetSettings() {
 }
 
 bool LoadSettingsFrom(const std::wstring& path) {
-    Settings loaded = DefaultSettings();
-    const bool read = ReadDocument(path, loaded);
+    const Settings defaults = DefaultSettings();
+    Settings loaded = defaults;
+    const bool read = ReadDocument(path, defaults, loaded);
     StoreRecord(std::move(loaded));
     return read;
 }
@@ -505,7 +127,11 @@ bool LoadSettings() {
 }
 
 bool SaveSettingsTo(const std::wstring& path) {
-    const std::unique_ptr<json::Object> root = BuildDocument(Record(), GetConnectionSettings());
+    std::unique_ptr<json::Object> root;
+    {
+        const utils::SharedLock lock(g_connectionLock);
+        root = OptionsDocument(Record());
+    }
     return json::WriteTextFile(path, json::ToText(*root));
 }
 
@@ -520,367 +146,25 @@ bool SaveSettings() {
 net::ConnectionSettings GetConnectionSettings() {
     const Settings& record = Record();
     net::ConnectionSettings connection;
-    AcquireSRWLockShared(&g_connectionLock);
+    const utils::SharedLock lock(g_connectionLock);
     connection.timeout = record.timeout;
     connection.proxyType = record.proxyType;
     connection.host = record.host;
     connection.port = record.port;
     connection.username = record.username;
     connection.password = record.password;
-    ReleaseSRWLockShared(&g_connectionLock);
     return connection;
 }
 
 void SetConnectionSettings(const net::ConnectionSettings& connection) {
     Settings& record = Record();
-    AcquireSRWLockExclusive(&g_connectionLock);
+    const utils::ExclusiveLock lock(g_connectionLock);
     record.timeout = connection.timeout;
     record.proxyType = connection.proxyType;
     record.host = connection.host;
     record.port = connection.port;
     record.username = connection.username;
     record.password = connection.password;
-    ReleaseSRWLockExclusive(&g_connectionLock);
-}
-
-// --- Placements --------------------------------------------------------------
-
-std::wstring PlacementToText(const WINDOWPLACEMENT& placement) {
-    const std::array<uint32_t, kPlacementBytes / 4> words = {
-        placement.length,
-        placement.flags,
-        placement.showCmd,
-        static_cast<uint32_t>(placement.ptMinPosition.x),
-        static_cast<uint32_t>(placement.ptMinPosition.y),
-        static_cast<uint32_t>(placement.ptMaxPosition.x),
-        static_cast<uint32_t>(placement.ptMaxPosition.y),
-        static_cast<uint32_t>(placement.rcNormalPosition.left),
-        static_cast<uint32_t>(placement.rcNormalPosition.top),
-        static_cast<uint32_t>(placement.rcNormalPosition.right),
-        static_cast<uint32_t>(placement.rcNormalPosition.bottom),
-    };
-    constexpr const wchar_t* kDigits = L"0123456789ABCDEF";
-    std::wstring text;
-    text.reserve(kPlacementDigits);
-    for (uint32_t word : words) {
-        for (int byte = 0; byte < 4; ++byte) {
-            const unsigned value = (word >> (8 * byte)) & 0xFF;
-            text.push_back(kDigits[value >> 4]);
-            text.push_back(kDigits[value & 0xF]);
-        }
-    }
-    return text;
-}
-
-WINDOWPLACEMENT PlacementFromText(std::wstring_view text) {
-    WINDOWPLACEMENT placement{};
-    if (text.size() != kPlacementDigits) {
-        return placement;
-    }
-    auto nibble = [](wchar_t c) -> uint32_t {
-        if (c >= L'0' && c <= L'9') {
-            return static_cast<uint32_t>(c - L'0');
-        }
-        if (c >= L'A' && c <= L'F') {
-            return static_cast<uint32_t>(c - L'A' + 10);
-        }
-        if (c >= L'a' && c <= L'f') {
-            return static_cast<uint32_t>(c - L'a' + 10);
-        }
-        return 0;
-    };
-    std::array<uint32_t, kPlacementBytes / 4> words{};
-    for (size_t i = 0; i < kPlacementBytes; ++i) {
-        const uint32_t value = (nibble(text[2 * i]) << 4) | nibble(text[2 * i + 1]);
-        words[i / 4] |= value << (8 * (i % 4));
-    }
-    placement.length = words[0];
-    placement.flags = words[1];
-    placement.showCmd = words[2];
-    placement.ptMinPosition = {static_cast<LONG>(words[3]), static_cast<LONG>(words[4])};
-    placement.ptMaxPosition = {static_cast<LONG>(words[5]), static_cast<LONG>(words[6])};
-    placement.rcNormalPosition = {static_cast<LONG>(words[7]), static_cast<LONG>(words[8]), static_cast<LONG>(words[9]),
-                                  static_cast<LONG>(words[10])};
-    return placement;
-}
-
-// --- Languages -------------------------------------------------------------
-
-int LanguageFromWindowsId(uint32_t id) {
-    switch (id & 0xFFFF) {
-    case 0x0436:
-        return 2; // Afrikaans
-    case 0x041C:
-        return 4; // Albanian
-    case 0x0401:
-    case 0x0801:
-    case 0x0C01:
-    case 0x1001:
-    case 0x1401:
-    case 0x1801:
-    case 0x1C01:
-    case 0x2001:
-    case 0x2401:
-    case 0x2801:
-    case 0x2C01:
-    case 0x3001:
-    case 0x3401:
-    case 0x3801:
-    case 0x3C01:
-    case 0x4001:
-        return 5; // Arabic
-    case 0x042B:
-        return 6; // Armenian
-    case 0x042D:
-        return 7; // Basque
-    case 0x0423:
-        return 8; // Belarusian
-    case 0x0402:
-        return 9; // Bulgarian
-    case 0x0403:
-        return 10; // Catalan
-    case 0x0804:
-    case 0x0C04:
-    case 0x1004:
-    case 0x1404:
-        return 11; // Chinese (Simplified)
-    case 0x0404:
-        return 12; // Chinese (Traditional)
-    case 0x041A:
-        return 13; // Croatian
-    case 0x0405:
-        return 14; // Czech
-    case 0x0406:
-        return 15; // Danish
-    case 0x0413:
-    case 0x0813:
-        return 16; // Dutch
-    case 0x0425:
-        return 18; // Estonian
-    case 0x040B:
-        return 19; // Finnish
-    case 0x0464:
-        return 20; // Filipino
-    case 0x040C:
-    case 0x080C:
-    case 0x0C0C:
-    case 0x100C:
-    case 0x140C:
-    case 0x180C:
-    case 0x1C0C:
-    case 0x240C:
-    case 0x280C:
-    case 0x2C0C:
-    case 0x300C:
-    case 0x340C:
-    case 0x380C:
-        return 21; // French
-    case 0x0456:
-        return 22; // Galician
-    case 0x0407:
-    case 0x0807:
-    case 0x0C07:
-    case 0x1007:
-    case 0x1407:
-        return 23; // German
-    case 0x0408:
-        return 24; // Greek
-    case 0x040D:
-        return 26; // Hebrew
-    case 0x0439:
-        return 27; // Hindi
-    case 0x040E:
-        return 28; // Hungarian
-    case 0x040F:
-        return 29; // Icelandic
-    case 0x0421:
-        return 30; // Indonesian
-    case 0x0410:
-    case 0x0810:
-        return 31; // Italian
-    case 0x0411:
-        return 33; // Japanese
-    case 0x0437:
-        return 34; // Georgian
-    case 0x0412:
-        return 35; // Korean
-    case 0x0426:
-        return 36; // Latvian
-    case 0x0427:
-        return 37; // Lithuanian
-    case 0x0414:
-    case 0x0814:
-        return 41; // Norwegian
-    case 0x0415:
-        return 43; // Polish
-    case 0x0416:
-    case 0x0816:
-        return 44; // Portuguese
-    case 0x0418:
-    case 0x0818:
-        return 45; // Romanian
-    case 0x0419:
-    case 0x0819:
-        return 46; // Russian
-    case 0x081A:
-    case 0x0C1A:
-        return 47; // Serbian
-    case 0x041B:
-        return 48; // Slovak
-    case 0x0424:
-        return 49; // Slovenian
-    case 0x040A:
-    case 0x080A:
-    case 0x100A:
-    case 0x140A:
-    case 0x180A:
-    case 0x1C0A:
-    case 0x200A:
-    case 0x240A:
-    case 0x280A:
-    case 0x2C0A:
-    case 0x300A:
-    case 0x340A:
-    case 0x380A:
-    case 0x3C0A:
-    case 0x400A:
-    case 0x440A:
-    case 0x480A:
-    case 0x4C0A:
-    case 0x500A:
-        return 50; // Spanish
-    case 0x0441:
-        return 51; // Swahili
-    case 0x041D:
-    case 0x081D:
-        return 52; // Swedish
-    case 0x041E:
-        return 53; // Thai
-    case 0x041F:
-        return 54; // Turkish
-    case 0x0422:
-        return 55; // Ukrainian
-    case 0x0420:
-        return 56; // Urdu
-    case 0x042A:
-        return 57; // Vietnamese
-    case 0x0452:
-        return 58; // Welsh
-    case 0x043D:
-        return 59; // Yiddish
-    default:
-        return languages::kLanguageEnglish;
-    }
-}
-
-void ChooseLanguagePair(int systemLanguage, const std::vector<int>& layoutLanguages, int& first, int& second) {
-    constexpr int kEnglish = languages::kLanguageEnglish;
-    std::vector<int> languages;
-    for (int language : layoutLanguages) {
-        if (std::find(languages.begin(), languages.end(), language) == languages.end()) {
-            languages.push_back(language);
-        }
-    }
-    const int s = systemLanguage;
-    if (languages.empty()) {
-        first = s;
-        second = s == kEnglish ? languages::kLanguageRussian : kEnglish;
-    } else if (languages.size() == 1) {
-        const int a = languages[0];
-        if (a != s) {
-            first = a;
-            second = s;
-        } else if (a == kEnglish) {
-            first = kEnglish;
-            second = languages::kLanguageRussian;
-        } else {
-            first = a;
-            second = kEnglish;
-        }
-    } else if (languages.size() == 2) {
-        const int a = languages[0];
-        const int b = languages[1];
-        if (a == kEnglish || b == kEnglish) {
-            first = a == kEnglish ? b : a;
-            second = kEnglish;
-        } else if (s != a && s == b) {
-            first = b;
-            second = a;
-        } else {
-            first = a;
-            second = b;
-        }
-    } else if (s == kEnglish) {
-        first = languages[0];
-        second = languages[1];
-    } else {
-        first = s;
-        second = kEnglish;
-    }
-}
-
-void DefaultLanguagePair(int& first, int& second) {
-    std::vector<int> languages;
-    const int count = GetKeyboardLayoutList(0, nullptr);
-    if (count > 0) {
-        std::vector<HKL> layouts(static_cast<size_t>(count));
-        const int filled = GetKeyboardLayoutList(count, layouts.data());
-        for (int i = 0; i < filled && i < count; ++i) {
-            const auto handle = reinterpret_cast<uintptr_t>(layouts[static_cast<size_t>(i)]);
-            languages.push_back(LanguageFromWindowsId(static_cast<uint32_t>(handle & 0xFFFF)));
-        }
-    }
-    ChooseLanguagePair(SystemLanguage(), languages, first, second);
-}
-
-// --- Start with Windows ----------------------------------------------------
-
-bool IsStartWithWindows() {
-    std::wstring program;
-    if (!ProgramFile(program)) {
-        return false;
-    }
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE, key.Out()) != ERROR_SUCCESS) {
-        return false;
-    }
-    // A path of up to 260 characters with its zero, and the two quotation marks.
-    wchar_t value[MAX_PATH + 2] = {};
-    DWORD type = 0;
-    DWORD size = sizeof(value);
-    if (RegQueryValueExW(key.Get(), kRunValue, nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
-            ERROR_SUCCESS ||
-        (type != REG_SZ && type != REG_EXPAND_SZ)) {
-        return false;
-    }
-    std::wstring text(value, size / sizeof(wchar_t));
-    const size_t zero = text.find(L'\0');
-    if (zero != std::wstring::npos) {
-        text.resize(zero);
-    }
-    if (text.size() >= 2 && text.front() == L'"' && text.back() == L'"') {
-        text = text.substr(1, text.size() - 2);
-    }
-    return text == program;
-}
-
-bool SetStartWithWindows(bool on) {
-    RegKey key;
-    if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_READ | KEY_WRITE, key.Out()) != ERROR_SUCCESS) {
-        return false;
-    }
-    if (!on) {
-        const LSTATUS status = RegDeleteValueW(key.Get(), kRunValue);
-        return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND;
-    }
-    std::wstring program;
-    if (!ProgramFile(program)) {
-        return false;
-    }
-    // Quoted, so that a path with spaces cannot be taken for another program and its arguments.
-    const std::wstring command = L"\"" + program + L"\"";
-    return RegSetValueExW(key.Get(), kRunValue, 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
-                          static_cast<DWORD>((command.size() + 1) * sizeof(wchar_t))) == ERROR_SUCCESS;
 }
 
 } // namespace settings

@@ -4,19 +4,33 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
+#include "languages/Languages.h"
 #include "net/ConnectionSettings.h"
 
 namespace settings {
+
+// What the mouse gesture does. The numbers are stored in Options.json.
+enum class MouseMode : int {
+    ShowIcons = 0,       // the strip of icons next to the selection
+    ShowTranslation = 1, // the translation in the popup at once
+};
+
+// The text sizes, in points, that the main window and the popup accept.
+constexpr int kTextSizeMin = 8;
+constexpr int kTextSizeMax = 72;
+
+// The hot key value of Ctrl pressed twice: the double-press bit with Ctrl.
+constexpr uint16_t kHotKeyDoubleCtrl = 33280;
 
 // The user's preferences, kept in Options.json in the data folder. The record
 // is written on the user-interface thread only. The connection fields (timeout
 // to password) are copied by other threads: change them only through
 // SetConnectionSettings, and read them off the user-interface thread only
-// through GetConnectionSettings. The initialisers are the fixed defaults;
-// ResetSettings adds those that depend on the system.
+// through GetConnectionSettings. The initialisers are the fixed defaults, and
+// the only place of them (the table of fields that reads and writes the file
+// names none); ResetSettings adds those that depend on the system.
 struct Settings {
     // General
     int translateServiceId = 1;
@@ -24,11 +38,11 @@ struct Settings {
     WINDOWPLACEMENT windowOptionsPlacement{};
     WINDOWPLACEMENT windowKeyboardPlacement{};
     WINDOWPLACEMENT windowHistoryPlacement{};
-    int languageUI = 17;
-    int languageFrom = 1;
-    int languageTo = 1;
-    int languageKeyboard = 17;
-    int mouseMode = 0;
+    int languageUI = languages::kLanguageEnglish;
+    int languageFrom = languages::kLanguageAuto;
+    int languageTo = languages::kLanguageAuto;
+    int languageKeyboard = languages::kLanguageEnglish;
+    MouseMode mouseMode = MouseMode::ShowIcons;
     bool mouseModeOn = false;
     int textSize = 9;
     bool instantTranslation = false;
@@ -40,8 +54,8 @@ struct Settings {
     bool enableHistory = true;
 
     // AutoDetection
-    int languageFirst = 17;
-    int languageSecond = 46;
+    int languageFirst = languages::kLanguageEnglish;
+    int languageSecond = languages::kLanguageRussian;
 
     // Internet
     int timeout = 10000; // milliseconds
@@ -55,10 +69,10 @@ struct Settings {
 
     // HotKeys
     bool enableHotKeys = true;
-    uint16_t hotKeyMainWindow = 33280; // Ctrl pressed twice
-    uint16_t hotKeyPopupWindow = 593;  // Ctrl+Q
-    uint16_t hotKeyWebSearch = 599;    // Ctrl+W
-    uint16_t hotKeyListenText = 581;   // Ctrl+E
+    uint16_t hotKeyMainWindow = kHotKeyDoubleCtrl;
+    uint16_t hotKeyPopupWindow = 593; // Ctrl+Q
+    uint16_t hotKeyWebSearch = 599;   // Ctrl+W
+    uint16_t hotKeyListenText = 581;  // Ctrl+E
     uint16_t hotKeyCopyTranslation = 0;
     uint16_t hotKeyReplaceSelection = 0;
 
@@ -104,27 +118,5 @@ void ResetSettings();
 net::ConnectionSettings GetConnectionSettings();
 // User-interface thread only.
 void SetConnectionSettings(const net::ConnectionSettings& connection);
-
-// A window placement as 88 hexadecimal digits, the 44 bytes of the record in
-// memory order, high nibble first.
-std::wstring PlacementToText(const WINDOWPLACEMENT& placement);
-// Either case is accepted and any other character counts as 0; text that is
-// not exactly 88 characters long gives an all-zero placement.
-WINDOWPLACEMENT PlacementFromText(std::wstring_view text);
-
-// The program's language for a Windows language identifier (its low 16 bits);
-// English for anything not in the table.
-int LanguageFromWindowsId(uint32_t id);
-
-// The automatic pair chosen from the system's interface language and the
-// languages of the installed keyboard layouts (in the system's order,
-// duplicates allowed; an empty list when it could not be obtained).
-void ChooseLanguagePair(int systemLanguage, const std::vector<int>& layoutLanguages, int& first, int& second);
-// The same, asking the system.
-void DefaultLanguagePair(int& first, int& second);
-
-// The per-user Run entry "Linguarist" with the program's quoted full path.
-bool IsStartWithWindows();
-[[nodiscard]] bool SetStartWithWindows(bool on);
 
 } // namespace settings

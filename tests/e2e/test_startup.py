@@ -1,5 +1,8 @@
 """Start-up, the single-instance rule and the orderly shutdown that saves Options.json."""
 
+import re
+from pathlib import Path
+
 import pytest
 
 from harness import (
@@ -12,50 +15,38 @@ from harness import (
 
 PLACEMENT_ZERO = "0" * 88
 
-# Every key that Options.json holds, with its JSON kind.
-SETTINGS_KEYS = {
-    "General": {
-        "TranslateServiceId": int,
-        "WindowMainPlacement": str,
-        "WindowOptionsPlacement": str,
-        "WindowKeyboardPlacement": str,
-        "WindowHistoryPlacement": str,
-        "LanguageUI": int,
-        "LanguageFrom": int,
-        "LanguageTo": int,
-        "LanguageKeyboard": int,
-        "MouseMode": int,
-        "MouseModeOn": bool,
-        "TextSize": int,
-        "InstantTranslation": bool,
-        "BackTranslation": bool,
-        "BackTranslationHeight": int,
-        "ReadPhonetically": bool,
-        "SpellChecking": bool,
-        "UseSmartDetection": bool,
-        "EnableHistory": bool,
-    },
-    "AutoDetection": {"LanguageFirst": int, "LanguageSecond": int},
-    "Internet": {"Timeout": int},
-    "Proxy": {"ProxyType": int, "Host": str, "Port": int, "Username": str, "Password": str},
-    "HotKeys": {
-        "EnableHotKeys": bool,
-        "HotKeyMainWindow": int,
-        "HotKeyPopupWindow": int,
-        "HotKeyWebSearch": int,
-        "HotKeyListenText": int,
-        "HotKeyCopyTranslation": int,
-        "HotKeyReplaceSelection": int,
-    },
-    "Appearance": {
-        "EnableWindowStyle": bool,
-        "ColorBack": int,
-        "ColorText": int,
-        "ColorFrame": int,
-        "PopupIcons": int,
-    },
+# The program's table of fields: one row a line, with its section, key and kind.
+FIELD_TABLE = Path(__file__).resolve().parents[2] / "src" / "settings" / "OptionsDocument.cpp"
+SECTION_NAME = re.compile(r'^constexpr const wchar_t (k\w+)\[\] = L"(\w+)";$', re.MULTILINE)
+FIELD_ROW = re.compile(r'^\s*\{(k\w+), L"(\w+)", &Settings::\w+, Kind::(\w+), OnLoad::\w+\},$', re.MULTILINE)
+# The JSON kind each kind of field is written as; None for those read but never written.
+JSON_KINDS = {
+    "Integer": int,
+    "Unsigned": int,
+    "HotKey": int,
+    "Boolean": bool,
+    "Text": str,
+    "Placement": str,
+    "Password": str,
+    "DoubleCtrl": None,
+    "IdList": list,
 }
-ARRAYS = ("DisabledServices", "DisabledLanguages", "ServicesOrder")
+
+
+def field_table():
+    """The written sections with their keys and JSON kinds, the arrays of the root, and the keys never written."""
+    source = FIELD_TABLE.read_text(encoding="utf-8")
+    names = dict(SECTION_NAME.findall(source))
+    sections, arrays, unwritten = {}, {}, set()
+    for section, key, kind in FIELD_ROW.findall(source):
+        json_kind = JSON_KINDS[kind]
+        if json_kind is None:
+            unwritten.add((names[section], key))
+        elif section == "kRoot":
+            arrays[key] = json_kind
+        else:
+            sections.setdefault(names[section], {})[key] = json_kind
+    return sections, arrays, unwritten
 
 
 def kind_matches(value, kind):
@@ -81,14 +72,17 @@ def test_first_start_single_instance_and_exit_writes_every_setting(app, inspecto
     assert app.find_window(APPLICATION_WINDOW) is None
 
     options = app.options()
-    assert set(options) == set(SETTINGS_KEYS) | set(ARRAYS)
-    for section, keys in SETTINGS_KEYS.items():
+    sections, arrays, unwritten = field_table()
+    assert sections and arrays and ("HotKeys", "UseDoubleCtrl") in unwritten
+    assert set(options) == set(sections) | set(arrays)
+    for section, keys in sections.items():
         assert set(options[section]) == set(keys), section
         for key, kind in keys.items():
             assert kind_matches(options[section][key], kind), f"{section}.{key} = {options[section][key]!r}"
-    assert "UseDoubleCtrl" not in options["HotKeys"]
-    for name in ARRAYS:
-        assert isinstance(options[name], list) and all(kind_matches(v, int) for v in options[name]), name
+    for section, key in unwritten:
+        assert key not in options[section]
+    for name, kind in arrays.items():
+        assert kind_matches(options[name], kind) and all(kind_matches(v, int) for v in options[name]), name
     assert options["ServicesOrder"] == [1, 5, 12, 13, 9, 7, 11]
     assert options["General"]["WindowMainPlacement"] == PLACEMENT_ZERO
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "common/ServicesSettings.h"
+#include "languages/SystemLanguages.h"
+#include "settings/Placement.h"
 #include "settings/Settings.h"
+#include "settings/StartWithWindows.h"
 
 #include "json/TextFile.h"
 #include "json/Value.h"
@@ -13,8 +16,8 @@
 #include <cstring>
 #include <cwctype>
 #include <functional>
-#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/TempFolder.h"
@@ -104,7 +107,7 @@ void FillNonDefault(Settings& s) {
     s.languageFrom = 46;
     s.languageTo = 21;
     s.languageKeyboard = 55;
-    s.mouseMode = 1;
+    s.mouseMode = settings::MouseMode::ShowTranslation;
     s.mouseModeOn = true;
     s.textSize = 14;
     s.instantTranslation = true;
@@ -147,6 +150,74 @@ std::string ReadFileBytes(const std::wstring& path) {
     return bytes;
 }
 
+// What Options.json must hold, in the order it is written. Kept here by hand,
+// apart from the program's own table of fields, so that a key that is lost,
+// renamed, moved or written as another kind shows. A null section stands for
+// a member of the root.
+struct StoredKey {
+    const wchar_t* section;
+    const wchar_t* key;
+    json::Kind kind;
+};
+
+constexpr json::Kind kInteger = json::Kind::Integer;
+constexpr json::Kind kBoolean = json::Kind::Boolean;
+constexpr json::Kind kString = json::Kind::String;
+constexpr json::Kind kArray = json::Kind::Array;
+
+const StoredKey kStoredKeys[] = {
+    {L"General", L"TranslateServiceId", kInteger},
+    {L"General", L"WindowMainPlacement", kString},
+    {L"General", L"WindowOptionsPlacement", kString},
+    {L"General", L"WindowKeyboardPlacement", kString},
+    {L"General", L"WindowHistoryPlacement", kString},
+    {L"General", L"LanguageUI", kInteger},
+    {L"General", L"LanguageFrom", kInteger},
+    {L"General", L"LanguageTo", kInteger},
+    {L"General", L"LanguageKeyboard", kInteger},
+    {L"General", L"MouseMode", kInteger},
+    {L"General", L"MouseModeOn", kBoolean},
+    {L"General", L"TextSize", kInteger},
+    {L"General", L"InstantTranslation", kBoolean},
+    {L"General", L"BackTranslation", kBoolean},
+    {L"General", L"BackTranslationHeight", kInteger},
+    {L"General", L"ReadPhonetically", kBoolean},
+    {L"General", L"SpellChecking", kBoolean},
+    {L"General", L"UseSmartDetection", kBoolean},
+    {L"General", L"EnableHistory", kBoolean},
+    {L"AutoDetection", L"LanguageFirst", kInteger},
+    {L"AutoDetection", L"LanguageSecond", kInteger},
+    {L"Internet", L"Timeout", kInteger},
+    {L"Proxy", L"ProxyType", kInteger},
+    {L"Proxy", L"Host", kString},
+    {L"Proxy", L"Port", kInteger},
+    {L"Proxy", L"Username", kString},
+    {L"Proxy", L"Password", kString},
+    {L"HotKeys", L"EnableHotKeys", kBoolean},
+    {L"HotKeys", L"HotKeyMainWindow", kInteger},
+    {L"HotKeys", L"HotKeyPopupWindow", kInteger},
+    {L"HotKeys", L"HotKeyWebSearch", kInteger},
+    {L"HotKeys", L"HotKeyListenText", kInteger},
+    {L"HotKeys", L"HotKeyCopyTranslation", kInteger},
+    {L"HotKeys", L"HotKeyReplaceSelection", kInteger},
+    {L"Appearance", L"EnableWindowStyle", kBoolean},
+    {L"Appearance", L"ColorBack", kInteger},
+    {L"Appearance", L"ColorText", kInteger},
+    {L"Appearance", L"ColorFrame", kInteger},
+    {L"Appearance", L"PopupIcons", kInteger},
+    {nullptr, L"DisabledServices", kArray},
+    {nullptr, L"DisabledLanguages", kArray},
+    {nullptr, L"ServicesOrder", kArray},
+};
+
+std::vector<std::wstring> MemberNames(const json::Object& object) {
+    std::vector<std::wstring> names;
+    for (const json::Object::Member& member : object.Members()) {
+        names.push_back(member.first);
+    }
+    return names;
+}
+
 class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override { settings::ResetSettings(); }
@@ -171,11 +242,11 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_EQ(s.translateServiceId, 1);
     EXPECT_TRUE(SamePlacement(s.windowMainPlacement, WINDOWPLACEMENT{}));
     EXPECT_TRUE(SamePlacement(s.windowHistoryPlacement, WINDOWPLACEMENT{}));
-    EXPECT_EQ(s.languageUI, settings::LanguageFromWindowsId(GetSystemDefaultUILanguage()));
+    EXPECT_EQ(s.languageUI, languages::SystemLanguage());
     EXPECT_EQ(s.languageFrom, 1);
     EXPECT_EQ(s.languageTo, 1);
     EXPECT_EQ(s.languageKeyboard, 17);
-    EXPECT_EQ(s.mouseMode, 0);
+    EXPECT_EQ(s.mouseMode, settings::MouseMode::ShowIcons);
     EXPECT_FALSE(s.mouseModeOn);
     EXPECT_EQ(s.textSize, 9);
     EXPECT_FALSE(s.instantTranslation);
@@ -187,7 +258,7 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_TRUE(s.enableHistory);
     int first = 0;
     int second = 0;
-    settings::DefaultLanguagePair(first, second);
+    languages::DefaultLanguagePair(first, second);
     EXPECT_EQ(s.languageFirst, first);
     EXPECT_EQ(s.languageSecond, second);
     EXPECT_EQ(s.timeout, 10000);
@@ -225,8 +296,8 @@ struct LoadCase {
 TEST_F(SettingsTest, HandEditedValuesAreNormalised) {
     int pairFirst = 0;
     int pairSecond = 0;
-    settings::DefaultLanguagePair(pairFirst, pairSecond);
-    const int system = settings::LanguageFromWindowsId(GetSystemDefaultUILanguage());
+    languages::DefaultLanguagePair(pairFirst, pairSecond);
+    const int system = languages::SystemLanguage();
 
     const auto textSize = [](const Settings& s) -> int64_t { return s.textSize; };
     const auto mainHotKey = [](const Settings& s) -> int64_t { return s.hotKeyMainWindow; };
@@ -237,8 +308,10 @@ TEST_F(SettingsTest, HandEditedValuesAreNormalised) {
         {LR"({"General":{"TextSize":4294967306}})", textSize, 10},
         {LR"({"General":{"TextSize":"12"}})", textSize, 9},
         {LR"({"General":{"TextSize":12.0}})", textSize, 9},
-        {LR"({"General":{"MouseMode":5}})", [](const Settings& s) -> int64_t { return s.mouseMode; }, 0},
-        {LR"({"General":{"MouseMode":1}})", [](const Settings& s) -> int64_t { return s.mouseMode; }, 1},
+        {LR"({"General":{"MouseMode":5}})",
+         [](const Settings& s) -> int64_t { return static_cast<int64_t>(s.mouseMode); }, 0},
+        {LR"({"General":{"MouseMode":1}})",
+         [](const Settings& s) -> int64_t { return static_cast<int64_t>(s.mouseMode); }, 1},
         {LR"({"General":{"LanguageKeyboard":0}})", [](const Settings& s) -> int64_t { return s.languageKeyboard; }, 17},
         {LR"({"General":{"LanguageKeyboard":55}})", [](const Settings& s) -> int64_t { return s.languageKeyboard; },
          55},
@@ -407,37 +480,10 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameRecord) {
     ASSERT_TRUE(settings::LoadSettingsFrom(OptionsPath()));
     ExpectSameRecord(GetSettings(), saved);
 
-    // The layout of the file: the sections with their keys, the arrays at the root.
     std::wstring text;
     ASSERT_TRUE(json::ReadTextFile(OptionsPath(), text));
     const auto root = json::ParseObject(text);
     ASSERT_TRUE(root);
-    const struct {
-        const wchar_t* section;
-        std::vector<const wchar_t*> keys;
-    } layout[] = {
-        {L"General",
-         {L"TranslateServiceId", L"WindowMainPlacement", L"WindowOptionsPlacement", L"WindowKeyboardPlacement",
-          L"WindowHistoryPlacement", L"LanguageUI", L"LanguageFrom", L"LanguageTo", L"LanguageKeyboard", L"MouseMode",
-          L"MouseModeOn", L"TextSize", L"InstantTranslation", L"BackTranslation", L"BackTranslationHeight",
-          L"ReadPhonetically", L"SpellChecking", L"UseSmartDetection", L"EnableHistory"}},
-        {L"AutoDetection", {L"LanguageFirst", L"LanguageSecond"}},
-        {L"Internet", {L"Timeout"}},
-        {L"Proxy", {L"ProxyType", L"Host", L"Port", L"Username", L"Password"}},
-        {L"HotKeys",
-         {L"EnableHotKeys", L"HotKeyMainWindow", L"HotKeyPopupWindow", L"HotKeyWebSearch", L"HotKeyListenText",
-          L"HotKeyCopyTranslation", L"HotKeyReplaceSelection"}},
-        {L"Appearance", {L"EnableWindowStyle", L"ColorBack", L"ColorText", L"ColorFrame", L"PopupIcons"}},
-    };
-    EXPECT_EQ(root->Count(), std::size(layout) + 3);
-    for (const auto& entry : layout) {
-        const json::Object* section = root->GetObject(entry.section);
-        ASSERT_NE(section, nullptr) << entry.section;
-        EXPECT_EQ(section->Count(), entry.keys.size());
-        for (const wchar_t* key : entry.keys) {
-            EXPECT_NE(section->Get(key), nullptr) << entry.section << "." << key;
-        }
-    }
     const json::Object* general = root->GetObject(L"General");
     ASSERT_NE(general, nullptr);
     ASSERT_NE(general->GetString(L"WindowHistoryPlacement"), nullptr);
@@ -454,6 +500,49 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameRecord) {
     EXPECT_EQ(root->GetArray(L"ServicesOrder")->AtInteger(1)->Get(), 1);
     EXPECT_NE(root->GetArray(L"DisabledServices"), nullptr);
     EXPECT_NE(root->GetArray(L"DisabledLanguages"), nullptr);
+}
+
+TEST_F(SettingsTest, WrittenFileHoldsEveryKeyInOrder) {
+    FillNonDefault(GetSettings());
+    ASSERT_TRUE(settings::SaveSettingsTo(OptionsPath()));
+    std::wstring text;
+    ASSERT_TRUE(json::ReadTextFile(OptionsPath(), text));
+    const auto root = json::ParseObject(text);
+    ASSERT_TRUE(root);
+
+    std::vector<std::wstring> rootNames;
+    std::vector<std::pair<std::wstring, std::vector<std::wstring>>> sections;
+    for (const StoredKey& stored : kStoredKeys) {
+        SCOPED_TRACE(testing::Message() << (stored.section ? stored.section : L"(root)") << "." << stored.key);
+        const std::wstring rootName = stored.section ? stored.section : stored.key;
+        if (rootNames.empty() || rootNames.back() != rootName) {
+            rootNames.push_back(rootName);
+            if (stored.section) {
+                sections.push_back({rootName, {}});
+            }
+        }
+        const json::Object* holder = stored.section ? root->GetObject(stored.section) : root.get();
+        ASSERT_NE(holder, nullptr);
+        const json::Value* value = holder->Get(stored.key);
+        ASSERT_NE(value, nullptr);
+        EXPECT_EQ(value->GetKind(), stored.kind);
+        if (stored.section) {
+            sections.back().second.push_back(stored.key);
+        } else {
+            const json::Array* array = root->GetArray(stored.key);
+            ASSERT_NE(array, nullptr);
+            EXPECT_GT(array->Count(), 0u);
+            for (size_t i = 0; i < array->Count(); ++i) {
+                EXPECT_NE(array->AtInteger(i), nullptr) << "element " << i;
+            }
+        }
+    }
+    // Nothing more, and everything in its place.
+    EXPECT_EQ(MemberNames(*root), rootNames);
+    for (const auto& [name, keys] : sections) {
+        ASSERT_NE(root->GetObject(name), nullptr) << name;
+        EXPECT_EQ(MemberNames(*root->GetObject(name)), keys) << name;
+    }
 }
 
 TEST_F(SettingsTest, PasswordIsStoredProtected) {
@@ -510,7 +599,7 @@ TEST_F(SettingsTest, DamagedFiles) {
     // A truncated document keeps what was read before the break.
     ASSERT_TRUE(LoadText(LR"({"General":{"TextSize":20,"MouseMo)"));
     EXPECT_EQ(GetSettings().textSize, 20);
-    EXPECT_EQ(GetSettings().mouseMode, 0);
+    EXPECT_EQ(GetSettings().mouseMode, settings::MouseMode::ShowIcons);
     EXPECT_EQ(GetSettings().servicesOrder.size(), 7u);
 
     // A root that is not an object, or no text at all: false, and the defaults stand.
@@ -589,54 +678,6 @@ TEST_F(SettingsTest, ConnectionSettingsAreCopiedWhole) {
     WaitForSingleObject(thread, INFINITE);
     CloseHandle(thread);
     EXPECT_EQ(check.torn, 0);
-}
-
-TEST(SettingsLanguages, FromWindowsId) {
-    const struct {
-        uint32_t id;
-        int language;
-    } cases[] = {
-        {0x0409, 17},     {0x0809, 17},     {0x0C09, 17},     {0x0000, 17}, {0x0436, 2},  {0x041C, 4},
-        {0x0401, 5},      {0x3C01, 5},      {0x4001, 5},      {0x042B, 6},  {0x0804, 11}, {0x1404, 11},
-        {0x0404, 12},     {0x041A, 13},     {0x0813, 16},     {0x0425, 18}, {0x0464, 20}, {0x040C, 21},
-        {0x380C, 21},     {0x200C, 17},     {0x1407, 23},     {0x0411, 33}, {0x0437, 34}, {0x0814, 41},
-        {0x0816, 44},     {0x0419, 46},     {0x0819, 46},     {0x081A, 47}, {0x0C1A, 47}, {0x040A, 50},
-        {0x500A, 50},     {0x0C0A, 17},     {0x081D, 52},     {0x0420, 56}, {0x043D, 59}, {0x00010419, 46},
-        {0xFFFF0407, 23}, {0x04090419, 46}, {0x04190409, 17},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(settings::LanguageFromWindowsId(c.id), c.language) << std::hex << "id 0x" << c.id;
-    }
-}
-
-TEST(SettingsLanguages, PairDecision) {
-    const struct {
-        int system;
-        std::vector<int> layouts;
-        int first;
-        int second;
-    } cases[] = {
-        {17, {}, 17, 46},           {46, {}, 46, 17},           {17, {46}, 46, 17},
-        {23, {46}, 46, 23},         {17, {17}, 17, 46},         {46, {46}, 46, 17},
-        {46, {46, 46}, 46, 17},     {46, {17, 46}, 46, 17},     {23, {46, 17}, 46, 17},
-        {23, {46, 23}, 23, 46},     {23, {46, 23, 46}, 23, 46}, {46, {46, 23}, 46, 23},
-        {21, {46, 23}, 46, 23},     {17, {46, 23, 21}, 46, 23}, {17, {46, 46, 23, 21}, 46, 23},
-        {46, {23, 21, 50}, 46, 17},
-    };
-    for (const auto& c : cases) {
-        int first = -1;
-        int second = -1;
-        settings::ChooseLanguagePair(c.system, c.layouts, first, second);
-        EXPECT_EQ(first, c.first) << "system " << c.system << ", " << c.layouts.size() << " layouts";
-        EXPECT_EQ(second, c.second) << "system " << c.system << ", " << c.layouts.size() << " layouts";
-    }
-
-    int first = 0;
-    int second = 0;
-    settings::DefaultLanguagePair(first, second);
-    EXPECT_TRUE(first >= 2 && first <= 59) << first;
-    EXPECT_TRUE(second >= 2 && second <= 59) << second;
-    EXPECT_NE(first, second);
 }
 
 class StartWithWindowsTest : public ::testing::Test {
