@@ -65,40 +65,51 @@ bool ReadDocument(const std::wstring& path, const Settings& defaults, Settings& 
 
 // --- The record ------------------------------------------------------------
 
+namespace {
+
+// The two lists of ids the user switched off share their rules.
+bool Contains(const std::vector<int>& list, int id) {
+    return std::find(list.begin(), list.end(), id) != list.end();
+}
+
+void AddOnce(std::vector<int>& list, int id) {
+    if (!Contains(list, id)) {
+        list.push_back(id);
+    }
+}
+
+bool RemoveAt(std::vector<int>& list, size_t index) {
+    if (index >= list.size()) {
+        return false;
+    }
+    list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+    return true;
+}
+
+} // namespace
+
 bool Settings::IsServiceDisabled(int id) const {
-    return std::find(disabledServices.begin(), disabledServices.end(), id) != disabledServices.end();
+    return Contains(disabledServices, id);
 }
 
 void Settings::DisableService(int id) {
-    if (!IsServiceDisabled(id)) {
-        disabledServices.push_back(id);
-    }
+    AddOnce(disabledServices, id);
 }
 
 bool Settings::RemoveDisabledService(size_t index) {
-    if (index >= disabledServices.size()) {
-        return false;
-    }
-    disabledServices.erase(disabledServices.begin() + static_cast<std::ptrdiff_t>(index));
-    return true;
+    return RemoveAt(disabledServices, index);
 }
 
 bool Settings::IsLanguageDisabled(int id) const {
-    return std::find(disabledLanguages.begin(), disabledLanguages.end(), id) != disabledLanguages.end();
+    return Contains(disabledLanguages, id);
 }
 
 void Settings::DisableLanguage(int id) {
-    if (!IsLanguageDisabled(id)) {
-        disabledLanguages.push_back(id);
-    }
+    AddOnce(disabledLanguages, id);
 }
 
 bool Settings::RemoveDisabledLanguage(size_t index) {
-    if (index >= disabledLanguages.size()) {
-        return false;
-    }
-    disabledLanguages.erase(disabledLanguages.begin() + static_cast<std::ptrdiff_t>(index));
-    return true;
+    return RemoveAt(disabledLanguages, index);
 }
 
 Settings& GetSettings() {
