@@ -82,6 +82,11 @@ bool ReadTextFile(const std::wstring& path, std::wstring& text) {
         text = Utf16Units(raw + 2, count - 2, true);
         return true;
     }
+    // Without a mark, the zero high bytes of plain text tell the byte order.
+    if (count >= 2 && raw[0] == 0 && raw[1] != 0) {
+        text = Utf16Units(raw, count, true);
+        return true;
+    }
     if (raw[0] == 0 || (count >= 2 && raw[1] == 0)) {
         text = Utf16Units(raw, count, false);
         return true;

@@ -42,7 +42,10 @@ enum class OnLoad {
     KnownMouseMode, // anything but a MouseMode gives the default
     TextSize,       // clamped to kTextSizeMin..kTextSizeMax
     LanguagePair,   // when a field of the pair is not a real language, the whole pair gives its defaults
+    Timeout,        // 0 stands for the system's time-outs; below 0 or above kTimeoutMax gives the default
+    Port,           // outside 1..65535 gives the default
     Distinct,       // an id already in the list is dropped
+    Languages,      // as Distinct, and what is not a real language is dropped too
 };
 
 using Member = std::variant<int Settings::*, bool Settings::*, uint16_t Settings::*, uint32_t Settings::*,
@@ -98,10 +101,10 @@ constexpr Field kFields[] = {
     {kGeneral, L"EnableHistory", &Settings::enableHistory, Kind::Boolean, OnLoad::AsRead},
     {kAutoDetection, L"LanguageFirst", &Settings::languageFirst, Kind::Integer, OnLoad::LanguagePair},
     {kAutoDetection, L"LanguageSecond", &Settings::languageSecond, Kind::Integer, OnLoad::LanguagePair},
-    {kInternet, L"Timeout", &Settings::timeout, Kind::Integer, OnLoad::AsRead},
+    {kInternet, L"Timeout", &Settings::timeout, Kind::Integer, OnLoad::Timeout},
     {kProxy, L"ProxyType", &Settings::proxyType, Kind::Integer, OnLoad::AsRead},
     {kProxy, L"Host", &Settings::host, Kind::Text, OnLoad::AsRead},
-    {kProxy, L"Port", &Settings::port, Kind::Unsigned, OnLoad::AsRead},
+    {kProxy, L"Port", &Settings::port, Kind::Unsigned, OnLoad::Port},
     {kProxy, L"Username", &Settings::username, Kind::Text, OnLoad::AsRead},
     {kProxy, L"Password", &Settings::password, Kind::Password, OnLoad::AsRead},
     {kHotKeys, L"EnableHotKeys", &Settings::enableHotKeys, Kind::Boolean, OnLoad::AsRead},
@@ -118,7 +121,7 @@ constexpr Field kFields[] = {
     {kAppearance, L"ColorFrame", &Settings::colorFrame, Kind::Unsigned, OnLoad::AsRead},
     {kAppearance, L"PopupIcons", &Settings::popupIcons, Kind::Integer, OnLoad::AsRead},
     {kRoot, L"DisabledServices", &Settings::disabledServices, Kind::IdList, OnLoad::Distinct},
-    {kRoot, L"DisabledLanguages", &Settings::disabledLanguages, Kind::IdList, OnLoad::Distinct},
+    {kRoot, L"DisabledLanguages", &Settings::disabledLanguages, Kind::IdList, OnLoad::Languages},
     {kRoot, L"ServicesOrder", &Settings::servicesOrder, Kind::IdList, OnLoad::AsRead},
 };
 
@@ -156,7 +159,10 @@ constexpr bool RuleFitsMember(const Field& field) {
         return true;
     case OnLoad::KnownMouseMode:
         return Holds<MouseMode>(field);
+    case OnLoad::Port:
+        return Holds<uint32_t>(field);
     case OnLoad::Distinct:
+    case OnLoad::Languages:
         return field.kind == Kind::IdList;
     default:
         return Holds<int>(field);
@@ -209,9 +215,15 @@ int Normalised(OnLoad onLoad, int value, int fallback) {
         return value == languages::kLanguageAuto || languages::IsRealLanguage(value) ? value : fallback;
     case OnLoad::TextSize:
         return std::clamp(value, kTextSizeMin, kTextSizeMax);
+    case OnLoad::Timeout:
+        return value < 0 || value > kTimeoutMax ? fallback : value;
     default:
         return value;
     }
+}
+
+uint32_t Normalised(OnLoad onLoad, uint32_t value, uint32_t fallback) {
+    return onLoad == OnLoad::Port && (value == 0 || value > 65535) ? fallback : value;
 }
 
 MouseMode Normalised(OnLoad onLoad, MouseMode value, MouseMode fallback) {
@@ -279,7 +291,10 @@ void Read(const Field& field, const json::Object& section, std::vector<int>& val
             continue;
         }
         const int id = static_cast<int>(FromStored(Kind::Integer, element->Get()));
-        if (field.onLoad != OnLoad::Distinct || std::find(value.begin(), value.end(), id) == value.end()) {
+        if (field.onLoad == OnLoad::Languages && !languages::IsRealLanguage(id)) {
+            continue;
+        }
+        if (field.onLoad == OnLoad::AsRead || std::find(value.begin(), value.end(), id) == value.end()) {
             value.push_back(id);
         }
     }

@@ -134,7 +134,16 @@ bool LoadSettings() {
         ResetSettings();
         return false;
     }
-    return LoadSettingsFrom(path);
+    if (LoadSettingsFrom(path)) {
+        return true;
+    }
+    static_cast<void>(KeepUnreadableOptions(path));
+    return false;
+}
+
+bool KeepUnreadableOptions(const std::wstring& path) {
+    const std::wstring kept = path + L".unreadable";
+    return MoveFileExW(path.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 bool SaveSettingsTo(const std::wstring& path) {

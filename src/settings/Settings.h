@@ -21,6 +21,10 @@ enum class MouseMode : int {
 constexpr int kTextSizeMin = 8;
 constexpr int kTextSizeMax = 72;
 
+// The longest time-out the file may ask for, in milliseconds: longer ones are
+// taken for a slip (a minute holds every connection a user waits for).
+constexpr int kTimeoutMax = 60000;
+
 // The hot key value of Ctrl pressed twice: the double-press bit with Ctrl.
 constexpr uint16_t kHotKeyDoubleCtrl = 33280;
 
@@ -106,9 +110,16 @@ void ResetSettings();
 
 // Resets, then reads Options.json from the data folder. True when there is no
 // file or it was read; false when the data folder, the read or the parse
-// failed, the defaults then standing.
+// failed, the defaults then standing. A file that exists but cannot be read is
+// kept aside (KeepUnreadableOptions), so that the save at the end of the run
+// does not replace what the user may still want.
 [[nodiscard]] bool LoadSettings();
+// The same from a file, which is only read.
 [[nodiscard]] bool LoadSettingsFrom(const std::wstring& path);
+
+// Renames the options file at `path` to the same name with ".unreadable"
+// appended, replacing an earlier one. True when it was renamed.
+[[nodiscard]] bool KeepUnreadableOptions(const std::wstring& path);
 
 // Writes the whole record to Options.json.
 [[nodiscard]] bool SaveSettings();

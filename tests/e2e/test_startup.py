@@ -101,7 +101,10 @@ def test_out_of_range_values_are_written_back_normalised(app):
                 "BackTranslationHeight": 44,
             },
             "HotKeys": {"UseDoubleCtrl": True, "HotKeyMainWindow": 593},
+            "Internet": {"Timeout": -5},
+            "Proxy": {"Port": -1},
             "DisabledServices": [3, 3, 4],
+            "DisabledLanguages": [17, 99, 0, 17],
         }
     )
     app.start()
@@ -118,7 +121,10 @@ def test_out_of_range_values_are_written_back_normalised(app):
     assert general["BackTranslationHeight"] == 44  # a valid value survives the round trip
     assert options["HotKeys"]["HotKeyMainWindow"] == 33280
     assert "UseDoubleCtrl" not in options["HotKeys"]
+    assert options["Internet"]["Timeout"] == 10000
+    assert options["Proxy"]["Port"] == 8080
     assert options["DisabledServices"] == [3, 4]
+    assert options["DisabledLanguages"] == [17]
 
 
 def test_settings_are_applied_at_start(app):
@@ -175,3 +181,22 @@ def test_session_end_that_is_cancelled_changes_nothing(app):
     assert not app.options_path.exists()
     assert app.exit() == 0
     assert app.options()["General"]["MouseMode"] == 1
+
+
+@pytest.mark.parametrize(
+    "content",
+    [
+        pytest.param(b"", id="empty"),
+        pytest.param(b"[1, 2, 3]", id="root-array"),
+        pytest.param(b"\x00\x01garbage\xff", id="garbage"),
+    ],
+)
+def test_an_unreadable_options_file_is_kept_beside_the_new_one(app, content):
+    app.options_path.parent.mkdir(parents=True, exist_ok=True)
+    app.options_path.write_bytes(content)
+    app.start()
+    assert app.exit() == 0
+
+    kept = app.options_path.with_name("Options.json.unreadable")
+    assert kept.read_bytes() == content
+    assert app.options()["General"]["TextSize"] == 9

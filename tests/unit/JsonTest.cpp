@@ -196,7 +196,9 @@ TEST(JsonTextFile, Encodings) {
                      "a\0b",
                      5),
          true, L"a"},
-        {"leading zero byte", std::string("\0a", 2), true, L"\u6100"},
+        // Plain text has zero high bytes: a zero first byte means big-endian.
+        {"utf-16 be without mark", std::string("\0{\0\"\0a\0\"", 8), true, L"{\"a\""},
+        {"leading zero byte", std::string("\0a", 2), true, L"a"},
     };
     for (const auto& c : cases) {
         const std::wstring path = folder.File(L"case.txt");

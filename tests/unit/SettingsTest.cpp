@@ -301,6 +301,8 @@ TEST_F(SettingsTest, HandEditedValuesAreNormalised) {
 
     const auto textSize = [](const Settings& s) -> int64_t { return s.textSize; };
     const auto mainHotKey = [](const Settings& s) -> int64_t { return s.hotKeyMainWindow; };
+    const auto timeout = [](const Settings& s) -> int64_t { return s.timeout; };
+    const auto port = [](const Settings& s) -> int64_t { return s.port; };
     const LoadCase cases[] = {
         {LR"({"General":{"TextSize":100}})", textSize, 72},
         {LR"({"General":{"TextSize":3}})", textSize, 8},
@@ -336,8 +338,16 @@ TEST_F(SettingsTest, HandEditedValuesAreNormalised) {
         {LR"({"Internet":{"Timeout":4294977296}})", [](const Settings& s) -> int64_t { return s.timeout; }, 10000},
         {LR"({"Internet":{"Timeout":2.5}})", [](const Settings& s) -> int64_t { return s.timeout; }, 10000},
         {LR"({"Internet":5000})", [](const Settings& s) -> int64_t { return s.timeout; }, 10000},
-        {LR"({"Proxy":{"Port":4294967297}})", [](const Settings& s) -> int64_t { return s.port; }, 1},
-        {LR"({"Proxy":{"Port":-1}})", [](const Settings& s) -> int64_t { return s.port; }, 4294967295},
+        // A time-out of 0 keeps the system's; below 0 or past a minute is a slip.
+        {LR"({"Internet":{"Timeout":0}})", timeout, 0},
+        {LR"({"Internet":{"Timeout":-5}})", timeout, 10000},
+        {LR"({"Internet":{"Timeout":60000}})", timeout, 60000},
+        {LR"({"Internet":{"Timeout":60001}})", timeout, 10000},
+        {LR"({"Proxy":{"Port":4294967297}})", port, 1},
+        {LR"({"Proxy":{"Port":-1}})", port, 8080},
+        {LR"({"Proxy":{"Port":0}})", port, 8080},
+        {LR"({"Proxy":{"Port":65535}})", port, 65535},
+        {LR"({"Proxy":{"Port":65536}})", port, 8080},
         {LR"({"Proxy":{"Host":5}})", [](const Settings& s) -> int64_t { return s.host.size(); }, 0},
         {LR"({"Appearance":{"ColorBack":4311678976}})", [](const Settings& s) -> int64_t { return s.colorBack; },
          0x00FF0000},
@@ -373,6 +383,11 @@ TEST_F(SettingsTest, ListsAreReadWithTheirRules) {
     EXPECT_EQ(GetSettings().disabledServices, (std::vector<int>{3, 4}));
     EXPECT_EQ(GetSettings().disabledLanguages, (std::vector<int>{5, 7}));
     EXPECT_EQ(GetSettings().servicesOrder, (std::vector<int>{4, 4, 1}));
+
+    // Only real languages can be switched off; the ids of services are not checked.
+    ASSERT_TRUE(LoadText(LR"({"DisabledLanguages":[0,1,60,-3,17,59,2],"DisabledServices":[0,-3,99]})"));
+    EXPECT_EQ(GetSettings().disabledLanguages, (std::vector<int>{17, 59, 2}));
+    EXPECT_EQ(GetSettings().disabledServices, (std::vector<int>{0, -3, 99}));
 
     ASSERT_TRUE(LoadText(LR"({"ServicesOrder":[]})"));
     EXPECT_TRUE(GetSettings().servicesOrder.empty());
@@ -621,6 +636,23 @@ TEST_F(SettingsTest, DamagedFiles) {
     EXPECT_TRUE(settings::LoadSettingsFrom(OptionsPath()));
     EXPECT_EQ(GetSettings().textSize, 30);
     EXPECT_EQ(GetSettings().host, L"h\x00F6st");
+
+    // And big-endian UTF-16 without a mark, which a hand edit in some editors gives.
+    std::string bigEndian;
+    for (wchar_t c : std::wstring(L"{\"General\":{\"TextSize\":31}}")) {
+        bigEndian += static_cast<char>(c >> 8);
+        bigEndian += static_cast<char>(c & 0xFF);
+    }
+    ASSERT_TRUE(testing_support::WriteBytes(OptionsPath(), bigEndian));
+    EXPECT_TRUE(settings::LoadSettingsFrom(OptionsPath()));
+    EXPECT_EQ(GetSettings().textSize, 31);
+
+    // An unreadable file can be kept aside, byte for byte, before a save replaces it.
+    ASSERT_TRUE(testing_support::WriteBytes(OptionsPath(), "garbage {"));
+    EXPECT_FALSE(settings::LoadSettingsFrom(OptionsPath()));
+    ASSERT_TRUE(settings::KeepUnreadableOptions(OptionsPath()));
+    EXPECT_FALSE(utils::FileExists(OptionsPath()));
+    EXPECT_EQ(ReadFileBytes(OptionsPath() + L".unreadable"), "garbage {");
 
     // A path that cannot be read as a file.
     FillNonDefault(GetSettings());
