@@ -5,15 +5,12 @@
 #include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
 
+#include <algorithm>
 #include <string>
 
 namespace json {
 
 namespace {
-
-// Larger files are refused rather than read into memory whole; no file the
-// program keeps comes near this.
-constexpr LONGLONG kMaxFileSize = 256LL * 1024 * 1024;
 
 // UTF-16 code units from `bytes`, up to the end or the first zero unit.
 std::wstring Utf16Units(const unsigned char* bytes, size_t size, bool bigEndian) {
@@ -50,7 +47,7 @@ std::wstring FolderOf(const std::wstring& path) {
 
 } // namespace
 
-bool ReadTextFile(const std::wstring& path, std::wstring& text) {
+bool ReadTextFile(const std::wstring& path, std::wstring& text, std::size_t maxBytes) {
     text.clear();
     const utils::UniqueFile file(
         CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -58,7 +55,7 @@ bool ReadTextFile(const std::wstring& path, std::wstring& text) {
         return false;
     }
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || size.QuadPart > kMaxFileSize) {
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > std::min(maxBytes, kMaxTextFileBytes)) {
         return false;
     }
     if (size.QuadPart == 0) {

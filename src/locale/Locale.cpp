@@ -18,6 +18,11 @@ namespace {
 using utils::ExclusiveLock;
 using utils::SharedLock;
 
+// A translation of every text of the program takes some tens of kilobytes; a
+// larger file is no locale, and reading it whole would take a dozen times its
+// size in memory.
+constexpr size_t kMaxLocaleFileBytes = 2u * 1024 * 1024;
+
 // Elements of `list` that are [integer, string] pairs, in order, into `texts`;
 // a later pair for the same id replaces an earlier one.
 void ReadTextPairs(const json::Array& list, std::unordered_map<uint32_t, std::wstring>& texts) {
@@ -63,7 +68,7 @@ struct Locale::Contents {
 
     [[nodiscard]] bool Read(const std::wstring& path) {
         std::wstring text;
-        if (!json::ReadTextFile(path, text)) {
+        if (!json::ReadTextFile(path, text, kMaxLocaleFileBytes)) {
             return false;
         }
         const std::unique_ptr<json::Object> root = json::ParseObject(text);

@@ -412,12 +412,22 @@ TEST(Locale, HugeAndBadlyEncodedFilesLoadWithoutHarm) {
         big.append(authorLength, 'a');
         big += "\"}";
         folder.AddBytes(L"German", big);
+        // More than any translation of the program's texts: refused before it is read, so it cannot take the
+        // machine's memory; the built-in texts stand.
         Locale locale(folder.Root());
+        EXPECT_FALSE(locale.Load(kGerman));
+        EXPECT_EQ(locale.GetString(171), L"Clear the current translation (Ctrl+N)");
+        EXPECT_EQ(locale.GetString(234567), L"234567");
+
+        // Many strings in a file of a locale's size are all there.
+        std::string many = "{\"Strings\": [";
+        for (int id = 100000; id < 160000; ++id) {
+            many.append("[").append(std::to_string(id)).append(", \"t\"], ");
+        }
+        folder.AddBytes(L"German", many + "[171, \"L\xC3\xB6schen\"]]}");
         ASSERT_TRUE(locale.Load(kGerman));
-        EXPECT_EQ(locale.LanguageName(), L"Groß");
         EXPECT_EQ(locale.GetString(171), L"Löschen");
-        EXPECT_EQ(locale.GetString(234567), L"text 234567");
-        EXPECT_EQ(locale.Author().size(), authorLength);
+        EXPECT_EQ(locale.GetString(159999), L"t");
     }
 
     const std::wstring body = L"{\"Strings\": [[172, \"ok\"], [171, \"";
