@@ -11,7 +11,7 @@ namespace {
 
 // Deeper nesting than any of our files has is read as the end of the
 // document, so a hostile text cannot exhaust the stack.
-constexpr int kMaxDepth = 512;
+constexpr int kMaxDepth = kMaxNesting;
 
 class Reader {
 public:
@@ -318,6 +318,30 @@ std::unique_ptr<Array> ParseArray(std::wstring_view text) {
         return nullptr;
     }
     return std::unique_ptr<Array>(static_cast<Array*>(root.release()));
+}
+
+bool NestsDeeperThan(std::wstring_view text, int limit) {
+    int depth = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const wchar_t c = text[i];
+        if (inString) {
+            if (c == L'\\') {
+                ++i; // the escaped character, a quotation mark included
+            } else if (c == L'"') {
+                inString = false;
+            }
+        } else if (c == L'"') {
+            inString = true;
+        } else if (c == L'[' || c == L'{') {
+            if (++depth > limit) {
+                return true;
+            }
+        } else if ((c == L']' || c == L'}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
 }
 
 } // namespace json

@@ -55,7 +55,8 @@ bool ReadTextFile(const std::wstring& path, std::wstring& text, std::size_t maxB
         return false;
     }
     LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 || static_cast<unsigned long long>(size.QuadPart) > std::min(maxBytes, kMaxTextFileBytes)) {
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 ||
+        static_cast<unsigned long long>(size.QuadPart) > std::min(maxBytes, kMaxTextFileBytes)) {
         return false;
     }
     if (size.QuadPart == 0) {

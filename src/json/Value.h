@@ -150,4 +150,11 @@ std::wstring ToText(const Value& value);
 std::unique_ptr<Object> ParseObject(std::wstring_view text);
 std::unique_ptr<Array> ParseArray(std::wstring_view text);
 
+// The deepest nesting the reader follows; deeper levels end the document.
+constexpr int kMaxNesting = 512;
+
+// Whether the arrays and objects of a JSON text nest deeper than `limit`
+// levels. Brackets inside strings do not count; the text need not be valid.
+[[nodiscard]] bool NestsDeeperThan(std::wstring_view text, int limit);
+
 } // namespace json

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "json/Value.h"
 #include "languages/Languages.h"
 #include "services/AudioBuffer.h"
 #include "services/AudioHandOff.h"
@@ -230,7 +231,18 @@ ResultCode TranslateServiceScript::SendScriptRequest(const RequestFunctions& fun
     } else {
         return ResultCode::ScriptError;
     }
-    return ReplyCode(Client().ReadReply(reply));
+    const ResultCode code = ReplyCode(Client().ReadReply(reply));
+    if (code != ResultCode::Success) {
+        return code;
+    }
+    // The script engine parses JSON by recursion and keeps what it parses in
+    // its own heap: a reply nested deeper than the program's reader would go,
+    // or too long, would take its stack or memory.
+    if (reply.size() > kMaxScriptReplyLength || json::NestsDeeperThan(reply, json::kMaxNesting)) {
+        reply.clear();
+        return ResultCode::UnreadableReply;
+    }
+    return ResultCode::Success;
 }
 
 ResultCode TranslateServiceScript::SendTranslateRequest(TranslateData* record, std::wstring& reply) {

@@ -22,6 +22,8 @@ class TranslateServiceScript : public TranslateServiceImpl {
 public:
     // The program version handed to the scripts.
     static constexpr wchar_t kProgramVersion[] = LINGUARIST_VERSION_WIDE;
+    // The longest reply handed to a script, in characters (2 MiB of text).
+    static constexpr size_t kMaxScriptReplyLength = 1024 * 1024;
 
     // `registry` is where ResolveCapabilities looks for delegates; null means the process-wide one.
     explicit TranslateServiceScript(const ServicesFactory* registry = nullptr);

@@ -123,6 +123,32 @@ TEST(JsonReader, DeepNestingDoesNotExhaustTheStack) {
     EXPECT_TRUE(json::ParseObject(objects));
 }
 
+TEST(JsonReader, NestingDepthOfATextBeforeItIsParsed) {
+    const struct {
+        std::wstring text;
+        int limit;
+        bool deeper;
+    } cases[] = {
+        {L"[[[]]]", 3, false},
+        {L"[[[]]]", 2, true},
+        {L"{\"a\":[{\"b\":1}]}", 3, false},
+        {L"{\"a\":[{\"b\":[]}]}", 3, true},
+        // Brackets in strings, escaped quotation marks included, do not count.
+        {L"[\"[[[[{{{{\"]", 1, false},
+        {L"[\"\\\"[[[[\"]", 1, false},
+        {L"[\"\\\\\"[[]", 3, false},
+        {L"[\"\\\\\"[[]", 2, true},
+        // Closers without openers and text that is no JSON.
+        {L"]]]][[", 2, false},
+        {L"<html>[[[</html>", 2, true},
+        {std::wstring(513, L'['), json::kMaxNesting, true},
+        {std::wstring(512, L'['), json::kMaxNesting, false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(json::NestsDeeperThan(c.text, c.limit), c.deeper) << c.limit << " " << testing::PrintToString(c.text);
+    }
+}
+
 TEST(JsonModel, TypedLookupsTreatWrongKindsAsMissing) {
     auto root = json::ParseObject(L"{\"i\":5,\"s\":\"x\",\"b\":true,\"o\":{},\"a\":[1,\"two\"],\"d\":0.5}");
     ASSERT_TRUE(root);

@@ -455,6 +455,40 @@ TEST_F(ServicesTest, ReplyObjectsAreCheckedPropertyByProperty) {
     }
 }
 
+TEST_F(ServicesTest, RepliesTooDeepOrTooLongForAScriptAreRefusedBeforeItParses) {
+    auto service = MakeService();
+    const std::wstring valid = LR"({"translation":"Hallo","sourceLang":17,"translationLang":23,"romanization":"")";
+    const struct {
+        const char* label;
+        std::wstring body;
+        services::ResultCode code;
+    } cases[] = {
+        // The engine's own parser runs out of stack long before this.
+        {"100,000 levels", valid + L",\"x\":" + std::wstring(100000, L'[') + std::wstring(100000, L']') + L"}",
+         services::ResultCode::UnreadableReply},
+        {"513 levels", valid + L",\"x\":" + std::wstring(512, L'[') + std::wstring(512, L']') + L"}",
+         services::ResultCode::UnreadableReply},
+        {"512 levels", valid + L",\"x\":" + std::wstring(511, L'[') + std::wstring(511, L']') + L"}",
+         services::ResultCode::Success},
+        // Brackets inside strings are text.
+        {"brackets in a string", valid + L",\"x\":\"" + std::wstring(100000, L'[') + L"\"}",
+         services::ResultCode::Success},
+        {"longer than a script takes",
+         valid + L",\"x\":\"" + std::wstring(services::TranslateServiceScript::kMaxScriptReplyLength, L'a') + L"\"}",
+         services::ResultCode::UnreadableReply},
+    };
+    for (const auto& c : cases) {
+        server_.SetReply("/translate", JsonReply(c.body));
+        TranslateData record = Record(L"Hello", 17, 23);
+        EXPECT_EQ(service->Translate(&record), c.code) << c.label;
+    }
+    // The service goes on working.
+    server_.SetReply("/translate", JsonReply(valid + L"}"));
+    TranslateData record = Record(L"Hello", 17, 23);
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::Success);
+    EXPECT_EQ(record.translation, L"Hallo");
+}
+
 TEST_F(ServicesTest, AnUnknownSourceAfterTheReplyBecomesAutomatic) {
     ServiceScriptOptions options;
     options.extra = L"function Service_UseAutoDetectCode() { return true; }";
