@@ -420,7 +420,12 @@ ReplyResult HttpClient::ReadReply(std::wstring& text) {
     if (result != ReplyResult::Ok) {
         return result;
     }
-    return utils::Utf8ToWide(body.data(), body.size(), text) && !text.empty() ? ReplyResult::Ok : ReplyResult::NoReply;
+    if (!utils::Utf8ToWide(body.data(), body.size(), text) || text.empty()) {
+        return ReplyResult::NoReply;
+    }
+    // Text further on stops at a zero character; the reply is kept whole with the replacement character.
+    std::replace(text.begin(), text.end(), L'\0', L'\uFFFD');
+    return ReplyResult::Ok;
 }
 
 ReplyResult HttpClient::ReadReplyBytes(std::string& bytes) {

@@ -186,6 +186,12 @@ TEST_F(HttpClientTest, SendsTheRequestAndReadsUtf8Text) {
     EXPECT_EQ("Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)", request.Header("User-Agent"));
     EXPECT_EQ("127.0.0.1:" + std::to_string(server_.Port()), request.Header("Host"));
     EXPECT_TRUE(request.body.empty());
+
+    // A zero character would end the text wherever it goes next: it becomes the replacement character.
+    server_.SetReply("/zero", Reply(200, std::string("before\0after", 12)));
+    ASSERT_TRUE(client_.SendRequest(nullptr, L"/zero", nullptr, nullptr, 0));
+    ASSERT_EQ(client_.ReadReply(text), ReplyResult::Ok);
+    EXPECT_EQ(text, L"before\uFFFDafter");
 }
 
 TEST_F(HttpClientTest, PostBodyArrivesByteForByte) {
