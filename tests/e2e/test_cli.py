@@ -7,6 +7,7 @@ import os
 import socket
 import subprocess
 import tempfile
+import time
 from pathlib import Path
 
 import pytest
@@ -218,3 +219,25 @@ def test_help_explains_the_usage(cli):
     assert "50 Spanish" in out
     code, out, err = cli.run()
     assert code == 2 and out == "" and "Usage:" in err
+
+
+def test_translated_text_is_written_nowhere(cli, wine):
+    # A word the engine passes through unchanged, and that nothing else on the disk holds.
+    word = "Qzxvqwintle" + os.urandom(4).hex()
+    since = time.time() - 1
+    code, out, err = cli.run("translate", "--from", "English", "--to", "Spanish", "--service", "5", f"The {word}")
+    assert code == 0, err
+    assert word in out
+    prefix = Path(wine.env["WINEPREFIX"])
+    forms = [word.encode("utf-8"), word.encode("utf-16-le")]
+    found = []
+    for path in prefix.rglob("*"):
+        try:
+            if not path.is_file() or path.is_symlink() or path.stat().st_mtime < since:
+                continue
+            content = path.read_bytes()
+        except OSError:
+            continue
+        if any(form in content for form in forms):
+            found.append(str(path.relative_to(prefix)))
+    assert found == [], "the text reached the disk"
