@@ -2,6 +2,9 @@
 
 #include <activscp.h>
 
+#include <atomic>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "script/ActiveScriptSite.h"
@@ -76,119 +79,234 @@ VARIANT BooleanArgument(bool value) {
     return argument;
 }
 
-ScriptHost::ScriptHost() = default;
+namespace {
+
+std::atomic<DWORD> timeLimit{ScriptHost::kDefaultTimeLimitMs};
+
+// ErrorText of a failed Load or call, built on the engine's thread, where the
+// system's last error is the one that counts.
+std::wstring BuildErrorText(HRESULT result, const wchar_t* functionName, const ActiveScriptSite* site) {
+    // Read before anything else can change it.
+    const DWORD lastError = GetLastError();
+
+    std::wstring text;
+    if (functionName != nullptr) {
+        text += L"Called function: ";
+        text += functionName;
+        text += L"\n\n";
+    }
+    if (site != nullptr && !site->ErrorText().empty()) {
+        text += site->ErrorText();
+        text += L"\n\n";
+    }
+    if (result == S_OK) {
+        result = HRESULT_FROM_WIN32(lastError);
+    }
+    if (result == S_OK) {
+        return text;
+    }
+    const std::wstring message = SystemMessage(result);
+    if (!message.empty()) {
+        text += L"0x" + utils::HexCode(static_cast<unsigned long>(result)) + L": " + message;
+    }
+    return text;
+}
+
+// Moves a result that holds an object out of a variant that leaves the
+// engine's thread: only the kind stays.
+void KeepObjectsOnTheEngine(VARIANT& value) {
+    if (V_VT(&value) == VT_DISPATCH || V_VT(&value) == VT_UNKNOWN) {
+        VariantClear(&value);
+        V_VT(&value) = VT_UNKNOWN;
+        V_UNKNOWN(&value) = nullptr;
+    }
+}
+
+} // namespace
+
+// What lives on the engine's thread and is only touched there.
+struct ScriptHost::Engine {
+    utils::ComPtr<ActiveScriptSite> site;
+    // Dispatch ids of the global functions called so far; they stay valid for
+    // the life of the engine and save a name look-up on every call.
+    std::unordered_map<std::wstring, DISPID> dispatchIds;
+
+    void Close() {
+        dispatchIds.clear();
+        if (site) {
+            (void)site->CloseEngine();
+        }
+    }
+};
+
+// One call: its arguments and its outcome, held by the caller and the work alike.
+struct ScriptHost::Call {
+    std::vector<VARIANT> arguments; // in the engine's order
+    utils::UniqueVariant result;
+    bool invoked = false;
+    std::wstring errorText;
+
+    ~Call() {
+        for (VARIANT& argument : arguments) {
+            VariantClear(&argument);
+        }
+    }
+};
+
+ScriptHost::ScriptHost() : engine_(std::make_shared<Engine>()) {}
 
 ScriptHost::~ScriptHost() {
     Close();
 }
 
-void ScriptHost::Close() {
-    dispatchIds_.clear();
-    if (site_) {
-        (void)site_->CloseEngine();
-        site_.Reset();
-    }
+void ScriptHost::SetTimeLimit(DWORD milliseconds) {
+    timeLimit.store(milliseconds);
 }
 
-bool ScriptHost::Load(const std::wstring& text) {
-    Close();
-    site_.Assign(new ActiveScriptSite());
+DWORD ScriptHost::TimeLimit() {
+    return timeLimit.load();
+}
 
-    HRESULT result = site_->CreateJScriptEngine();
-    if (SUCCEEDED(result)) {
-        result = site_->ParseScript(text);
-    }
-    if (SUCCEEDED(result)) {
-        result = site_->Run();
-    }
-    // An engine may report an error in the global code to the site and still
-    // return success; the script is then only partly defined.
-    if (SUCCEEDED(result) && site_->ErrorCount() > 0) {
-        result = SCRIPT_E_REPORTED;
-    }
-    if (SUCCEEDED(result)) {
+bool ScriptHost::OnEngine(std::function<void()> work) {
+    const bool wasStopped = thread_.GaveUp();
+    if (thread_.Run(std::move(work), TimeLimit())) {
         return true;
     }
-    BuildErrorText(result, nullptr);
-    // A half-loaded script is never called: later calls fail instead. The site
-    // stays so that their ErrorText still shows this failure's script error.
-    (void)site_->CloseEngine();
+    if (!wasStopped) {
+        errorText_ =
+            L"The script did not finish within " + std::to_wstring(TimeLimit()) + L" ms; the host stopped for good.";
+    }
     return false;
 }
 
-bool ScriptHost::Invoke(const wchar_t* name, VARIANT* arguments, UINT count, utils::UniqueVariant& result) {
-    VARIANT* slot = result.Put();
+void ScriptHost::Close() {
+    if (Stopped()) {
+        return;
+    }
+    const std::shared_ptr<Engine> engine = engine_;
+    static_cast<void>(OnEngine([engine] {
+        engine->Close();
+        engine->site.Reset();
+    }));
+}
+
+bool ScriptHost::Load(const std::wstring& text) {
+    const std::shared_ptr<Engine> engine = engine_;
+    const auto outcome = std::make_shared<std::pair<bool, std::wstring>>(false, std::wstring());
+    const bool finished = OnEngine([engine, text, outcome] {
+        engine->Close();
+        engine->site.Assign(new ActiveScriptSite());
+        ActiveScriptSite& site = *engine->site.Get();
+        HRESULT result = site.CreateJScriptEngine();
+        if (SUCCEEDED(result)) {
+            result = site.ParseScript(text);
+        }
+        if (SUCCEEDED(result)) {
+            result = site.Run();
+        }
+        // An engine may report an error in the global code to the site and still
+        // return success; the script is then only partly defined.
+        if (SUCCEEDED(result) && site.ErrorCount() > 0) {
+            result = SCRIPT_E_REPORTED;
+        }
+        if (SUCCEEDED(result)) {
+            outcome->first = true;
+            return;
+        }
+        outcome->second = BuildErrorText(result, nullptr, &site);
+        // A half-loaded script is never called: later calls fail instead. The site
+        // stays so that their ErrorText still shows this failure's script error.
+        (void)site.CloseEngine();
+    });
+    if (!finished) {
+        return false;
+    }
+    if (!outcome->first) {
+        errorText_ = outcome->second;
+    }
+    return outcome->first;
+}
+
+bool ScriptHost::Invoke(const wchar_t* name, VARIANT* arguments, UINT count, const std::shared_ptr<Call>& call) {
     if (arguments == nullptr) {
         count = 0;
     }
-    // The engine wants the last argument first. The values move into this array
+    // The engine wants the last argument first. The values move into the call
     // and the caller's elements are left empty.
-    std::vector<VARIANT> reversed(count);
-    const utils::ScopeExit clearArguments([&reversed] {
-        for (VARIANT& argument : reversed) {
-            VariantClear(&argument);
-        }
-    });
+    call->arguments.resize(count);
     bool complete = true;
     for (UINT i = 0; i < count; ++i) {
-        VARIANT& moved = reversed[count - 1 - i];
+        VARIANT& moved = call->arguments[count - 1 - i];
         moved = arguments[i];
         VariantInit(&arguments[i]);
         if (V_VT(&moved) == VT_BSTR && V_BSTR(&moved) == nullptr) {
             complete = false;
         }
     }
-
-    IDispatch* dispatch = site_ ? site_->ScriptDispatch() : nullptr;
-    HRESULT outcome = S_OK;
-    if (name == nullptr) {
-        outcome = E_INVALIDARG;
-    } else if (!complete) {
-        outcome = E_OUTOFMEMORY;
-    } else if (dispatch == nullptr) {
-        outcome = E_UNEXPECTED;
-    } else {
-        DISPID id = DISPID_UNKNOWN;
-        const auto known = dispatchIds_.find(name);
-        if (known != dispatchIds_.end()) {
-            id = known->second;
+    const std::wstring function = name != nullptr ? name : L"";
+    const std::shared_ptr<Engine> engine = engine_;
+    const bool hasName = name != nullptr;
+    const bool finished = OnEngine([engine, call, function, hasName, complete] {
+        IDispatch* dispatch = engine->site ? engine->site->ScriptDispatch() : nullptr;
+        HRESULT outcome = S_OK;
+        if (!hasName) {
+            outcome = E_INVALIDARG;
+        } else if (!complete) {
+            outcome = E_OUTOFMEMORY;
+        } else if (dispatch == nullptr) {
+            outcome = E_UNEXPECTED;
         } else {
-            LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-            outcome = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+            DISPID id = DISPID_UNKNOWN;
+            const auto known = engine->dispatchIds.find(function);
+            if (known != engine->dispatchIds.end()) {
+                id = known->second;
+            } else {
+                LPOLESTR names[] = {const_cast<LPOLESTR>(function.c_str())};
+                outcome = dispatch->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+                if (SUCCEEDED(outcome)) {
+                    engine->dispatchIds.emplace(function, id);
+                }
+            }
             if (SUCCEEDED(outcome)) {
-                dispatchIds_.emplace(name, id);
+                const UINT argumentCount = static_cast<UINT>(call->arguments.size());
+                DISPPARAMS parameters = {argumentCount > 0 ? call->arguments.data() : nullptr, nullptr, argumentCount,
+                                         0};
+                outcome = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters,
+                                           call->result.Put(), nullptr, nullptr);
             }
         }
-        if (SUCCEEDED(outcome)) {
-            DISPPARAMS parameters = {count > 0 ? reversed.data() : nullptr, nullptr, count, 0};
-            outcome = dispatch->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_METHOD, &parameters, slot, nullptr,
-                                       nullptr);
+        if (FAILED(outcome)) {
+            static_cast<void>(call->result.Put());
+            call->errorText = BuildErrorText(outcome, function.c_str(), engine->site.Get());
+            return;
         }
-    }
-    if (FAILED(outcome)) {
-        static_cast<void>(result.Put());
-        BuildErrorText(outcome, name != nullptr ? name : L"");
+        call->invoked = true;
+    });
+    if (!finished) {
         return false;
     }
-    return true;
+    if (!call->invoked) {
+        errorText_ = call->errorText;
+    }
+    return call->invoked;
 }
 
 bool ScriptHost::CallString(const wchar_t* name, VARIANT* arguments, UINT count, std::wstring& text) {
     text.clear();
-    utils::UniqueVariant result;
-    if (!Invoke(name, arguments, count, result)) {
+    const auto call = std::make_shared<Call>();
+    if (!Invoke(name, arguments, count, call)) {
         return false;
     }
-    return VariantText(result.Get(), text);
+    return VariantText(call->result.Get(), text);
 }
 
 bool ScriptHost::CallInteger(const wchar_t* name, VARIANT* arguments, UINT count, int& value) {
-    utils::UniqueVariant result;
-    if (!Invoke(name, arguments, count, result)) {
+    const auto call = std::make_shared<Call>();
+    if (!Invoke(name, arguments, count, call)) {
         return false;
     }
     utils::UniqueVariant converted;
-    if (FAILED(VariantChangeType(converted.Put(), const_cast<VARIANT*>(&result.Get()), 0, VT_INT)) ||
+    if (FAILED(VariantChangeType(converted.Put(), const_cast<VARIANT*>(&call->result.Get()), 0, VT_INT)) ||
         V_VT(&converted.Get()) != VT_INT) {
         return false;
     }
@@ -197,24 +315,24 @@ bool ScriptHost::CallInteger(const wchar_t* name, VARIANT* arguments, UINT count
 }
 
 bool ScriptHost::CallBoolean(const wchar_t* name, VARIANT* arguments, UINT count, bool& value) {
-    utils::UniqueVariant result;
-    if (!Invoke(name, arguments, count, result)) {
+    const auto call = std::make_shared<Call>();
+    if (!Invoke(name, arguments, count, call)) {
         return false;
     }
-    if (V_VT(&result.Get()) != VT_BOOL) {
+    if (V_VT(&call->result.Get()) != VT_BOOL) {
         return false;
     }
-    value = V_BOOL(&result.Get()) != VARIANT_FALSE;
+    value = V_BOOL(&call->result.Get()) != VARIANT_FALSE;
     return true;
 }
 
 bool ScriptHost::CallObject(const wchar_t* name, VARIANT* arguments, UINT count, utils::ComPtr<IDispatch>& object) {
     object.Reset();
-    utils::UniqueVariant result;
-    if (!Invoke(name, arguments, count, result)) {
+    const auto call = std::make_shared<Call>();
+    if (!Invoke(name, arguments, count, call)) {
         return false;
     }
-    const VARIANT& value = result.Get();
+    const VARIANT& value = call->result.Get();
     if (V_VT(&value) != VT_DISPATCH || V_DISPATCH(&value) == nullptr) {
         return false;
     }
@@ -230,40 +348,38 @@ HRESULT ScriptHost::GetProperty(IDispatch* object, const wchar_t* name, VARIANT*
     if (object == nullptr || name == nullptr) {
         return E_INVALIDARG;
     }
-    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
-    DISPID id = DISPID_UNKNOWN;
-    const HRESULT result = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-    if (FAILED(result)) {
-        return result;
+    struct Read {
+        utils::ComPtr<IDispatch> object;
+        std::wstring name;
+        utils::UniqueVariant value;
+        HRESULT result = E_UNEXPECTED;
+    };
+    const auto read = std::make_shared<Read>();
+    read->object.Assign(object);
+    read->name = name;
+    const bool finished = OnEngine([read] {
+        LPOLESTR names[] = {const_cast<LPOLESTR>(read->name.c_str())};
+        DISPID id = DISPID_UNKNOWN;
+        read->result = read->object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+        if (SUCCEEDED(read->result)) {
+            DISPPARAMS none = {nullptr, nullptr, 0, 0};
+            VARIANT* slot = read->value.Put();
+            read->result = read->object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, slot,
+                                                nullptr, nullptr);
+            KeepObjectsOnTheEngine(*slot);
+        }
+        // The object's last reference from here goes on its own thread.
+        read->object.Reset();
+    });
+    if (!finished) {
+        return E_ABORT;
     }
-    DISPPARAMS none = {nullptr, nullptr, 0, 0};
-    return object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, value, nullptr, nullptr);
-}
-
-void ScriptHost::BuildErrorText(HRESULT result, const wchar_t* functionName) {
-    // Read before anything else can change it.
-    const DWORD lastError = GetLastError();
-
-    errorText_.clear();
-    if (functionName != nullptr) {
-        errorText_ += L"Called function: ";
-        errorText_ += functionName;
-        errorText_ += L"\n\n";
+    if (SUCCEEDED(read->result)) {
+        *value = read->value.Get();
+        // The variant now belongs to the caller.
+        VariantInit(const_cast<VARIANT*>(&read->value.Get()));
     }
-    if (site_ && !site_->ErrorText().empty()) {
-        errorText_ += site_->ErrorText();
-        errorText_ += L"\n\n";
-    }
-    if (result == S_OK) {
-        result = HRESULT_FROM_WIN32(lastError);
-    }
-    if (result == S_OK) {
-        return;
-    }
-    const std::wstring message = SystemMessage(result);
-    if (!message.empty()) {
-        errorText_ += L"0x" + utils::HexCode(static_cast<unsigned long>(result)) + L": " + message;
-    }
+    return read->result;
 }
 
 bool EncodeUriComponent(const std::wstring& text, std::wstring& encoded) {

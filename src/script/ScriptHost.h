@@ -3,10 +3,11 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
+#include "script/ScriptThread.h"
 #include "utils/ComPtr.h"
 #include "utils/UniqueHandle.h"
 
@@ -26,14 +27,22 @@ class ActiveScriptSite;
 [[nodiscard]] bool VariantText(const VARIANT& value, std::wstring& text);
 
 // One JScript engine running one script, sandboxed: the script sees only the
-// engine's built-in objects. Every call is made on the thread that loaded it,
-// and COM must already be initialised there.
+// engine's built-in objects. The host is used by one thread at a time; the
+// engine itself lives on a thread of the host's own (ScriptThread), which
+// initialises COM for itself.
+//
+// Every Load and call ends within TimeLimit(). One that does not (a script
+// that loops) fails, and the host has stopped for good: its engine is left to
+// its thread and every later Load or call fails at once (Stopped()).
 //
 // The Call operations take the arguments in the order in which the script
 // function receives them (the host reverses them for the engine), take them
 // over and clear every element, whether the call succeeds or not.
 class ScriptHost {
 public:
+    // The default of a few seconds: far longer than any well-made script needs.
+    static constexpr DWORD kDefaultTimeLimitMs = 5000;
+
     ScriptHost();
     ~ScriptHost();
     ScriptHost(const ScriptHost&) = delete;
@@ -54,6 +63,8 @@ public:
     // Only a boolean result counts; any other type gives false and leaves ErrorText alone.
     [[nodiscard]] bool CallBoolean(const wchar_t* name, VARIANT* arguments, UINT count, bool& value);
     // Only a script object counts; any other type gives false and leaves ErrorText alone.
+    // The object belongs to this host's engine: read it through GetProperty and
+    // release it before the host is loaded again or closed.
     [[nodiscard]] bool CallObject(const wchar_t* name, VARIANT* arguments, UINT count,
                                   utils::ComPtr<IDispatch>& object);
 
@@ -66,23 +77,35 @@ public:
         return CallObject(name, nullptr, 0, object);
     }
 
-    // Reads a property of a script object into `value` (initialised here). A
-    // missing property fails; one without a value succeeds with VT_EMPTY.
-    [[nodiscard]] static HRESULT GetProperty(IDispatch* object, const wchar_t* name, VARIANT* value);
+    // Reads a property of an object of this host's script into `value`
+    // (initialised here). A missing property fails; one without a value
+    // succeeds with VT_EMPTY. An object held by the property stays with the
+    // engine: it comes back as VT_UNKNOWN with no object.
+    [[nodiscard]] HRESULT GetProperty(IDispatch* object, const wchar_t* name, VARIANT* value);
 
     // What the last failed Load or call went wrong with; kept after successes.
     [[nodiscard]] const std::wstring& ErrorText() const { return errorText_; }
 
-private:
-    // Calls the global function; on failure ErrorText is built and false returned.
-    [[nodiscard]] bool Invoke(const wchar_t* name, VARIANT* arguments, UINT count, utils::UniqueVariant& result);
-    void BuildErrorText(HRESULT result, const wchar_t* functionName);
+    // Whether a Load or call overran the time limit, which stops the host for good.
+    [[nodiscard]] bool Stopped() const { return thread_.GaveUp(); }
 
-    utils::ComPtr<ActiveScriptSite> site_;
+    // The time limit of every Load and call, for the whole process.
+    static void SetTimeLimit(DWORD milliseconds);
+    [[nodiscard]] static DWORD TimeLimit();
+
+private:
+    struct Engine;
+    struct Call;
+
+    // Runs the global function on the engine's thread; the outcome is in `call`.
+    [[nodiscard]] bool Invoke(const wchar_t* name, VARIANT* arguments, UINT count, const std::shared_ptr<Call>& call);
+    // Runs work on the engine's thread within the time limit; false when it overran.
+    [[nodiscard]] bool OnEngine(std::function<void()> work);
+
+    // Declared before the thread, so that the engine outlives its thread's last work.
+    std::shared_ptr<Engine> engine_;
+    ScriptThread thread_;
     std::wstring errorText_;
-    // Dispatch ids of the global functions called so far; they stay valid for
-    // the life of the engine and save a name look-up on every call.
-    std::unordered_map<std::wstring, DISPID> dispatchIds_;
 };
 
 // The engine's encodeURIComponent of `text` (UTF-8 percent-encoding), run in a

@@ -35,6 +35,8 @@ enum class ResultCode : int {
     UnreadableReply = 14,
     // The service answered with a status other than 200.
     HttpError = 15,
+    // The service's script overran its time limit: the service is off until the program ends.
+    StoppedResponding = 16,
 };
 
 // A translation service as the rest of the program sees it. The descriptive
@@ -56,6 +58,9 @@ public:
     // Owned by the service; null when it has none.
     [[nodiscard]] virtual HICON GetIcon() const = 0;
     [[nodiscard]] virtual bool IsVisible() const = 0;
+    // Whether the service stopped responding (its script overran its time
+    // limit); it is then invisible, can do nothing and stays so until the end.
+    [[nodiscard]] virtual bool HasStopped() const { return false; }
     [[nodiscard]] virtual bool Connect() = 0;
     // May be called from any thread; the connection is closed and reopened by
     // the next network operation, on the thread that makes it.

@@ -51,6 +51,8 @@ UINT ErrorStringId(ResultCode code) {
         return IDS_ERROR_UNREADABLE_REPLY;
     case ResultCode::HttpError:
         return IDS_ERROR_HTTP_STATUS;
+    case ResultCode::StoppedResponding:
+        return IDS_ERROR_SERVICE_STOPPED;
     default:
         return IDS_ERROR_UNKNOWN;
     }
@@ -97,6 +99,11 @@ ResultCode TranslateServiceImpl::Translate(TranslateData* record) {
     if (record == nullptr) {
         return ResultCode::NoRecord;
     }
+    const ResultCode code = TranslateFlow(record);
+    return HasStopped() ? ResultCode::StoppedResponding : code;
+}
+
+ResultCode TranslateServiceImpl::TranslateFlow(TranslateData* record) {
     if (translateDelegate_ != nullptr) {
         return translateDelegate_->Translate(record);
     }
@@ -151,6 +158,11 @@ ResultCode TranslateServiceImpl::ResolveLanguages(TranslateData& record) {
 }
 
 ResultCode TranslateServiceImpl::DetectLanguage(const std::wstring& text, int& language) {
+    const ResultCode code = DetectFlow(text, language);
+    return HasStopped() ? ResultCode::StoppedResponding : code;
+}
+
+ResultCode TranslateServiceImpl::DetectFlow(const std::wstring& text, int& language) {
     language = languages::kLanguageUnknown;
     const ServiceSettings settings = GetServiceSettings();
     if ((settings.languageFirst == languages::kLanguageRussian ||
@@ -178,6 +190,11 @@ ResultCode TranslateServiceImpl::DetectLanguage(const std::wstring& text, int& l
 }
 
 ResultCode TranslateServiceImpl::PlayText(const std::wstring& text, int language) {
+    const ResultCode code = PlayFlow(text, language);
+    return HasStopped() ? ResultCode::StoppedResponding : code;
+}
+
+ResultCode TranslateServiceImpl::PlayFlow(const std::wstring& text, int language) {
     if (playDelegate_ != nullptr) {
         return playDelegate_->PlayText(text, language);
     }
@@ -199,10 +216,21 @@ ResultCode TranslateServiceImpl::PlayText(const std::wstring& text, int language
 
 std::wstring TranslateServiceImpl::GetErrorText(ResultCode code) const {
     const std::wstring text = locale::GetString(ErrorStringId(code));
-    if (code != ResultCode::HttpError) {
-        return text;
+    if (code == ResultCode::HttpError) {
+        return utils::FillPlaceholders(text, {std::to_wstring(lastHttpStatus_.load())});
     }
-    return utils::FillPlaceholders(text, {std::to_wstring(lastHttpStatus_.load())});
+    if (code == ResultCode::StoppedResponding) {
+        // The service that stopped: this one, or one that does a part of its work.
+        const ITranslateService* stopped = this;
+        for (uint32_t capability : {CapabilityTranslate, CapabilityDetectLanguage, CapabilityPlayText}) {
+            const ITranslateService* delegate = GetDelegate(capability);
+            if (!HasStopped() && delegate != nullptr && delegate->HasStopped()) {
+                stopped = delegate;
+            }
+        }
+        return utils::FillPlaceholders(text, {stopped->GetName()});
+    }
+    return text;
 }
 
 ResultCode TranslateServiceImpl::ReplyCode(net::ReplyResult result) {

@@ -44,6 +44,11 @@ public:
     [[nodiscard]] virtual ResultCode SendPlayTextRequest(const std::wstring& text, int language);
 
 protected:
+    // The flows themselves; the public operations add that a service which
+    // stopped responding on the way reports that.
+    [[nodiscard]] ResultCode TranslateFlow(TranslateData* record);
+    [[nodiscard]] ResultCode DetectFlow(const std::wstring& text, int& language);
+    [[nodiscard]] ResultCode PlayFlow(const std::wstring& text, int language);
     // Checks made before any request: text present, network up, connection open.
     [[nodiscard]] ResultCode CheckNetwork(const std::wstring& text);
     // The languages of a translation: detection of the source and the target from the first/second pair.

@@ -267,10 +267,10 @@ ResultCode TranslateServiceScript::BuildTranslateResponse(const std::wstring& re
         return ResultCode::ScriptError;
     }
     utils::UniqueVariant translation, sourceLang, translationLang, romanization;
-    if (FAILED(script::ScriptHost::GetProperty(object.Get(), L"translation", translation.Put())) ||
-        FAILED(script::ScriptHost::GetProperty(object.Get(), L"sourceLang", sourceLang.Put())) ||
-        FAILED(script::ScriptHost::GetProperty(object.Get(), L"translationLang", translationLang.Put())) ||
-        FAILED(script::ScriptHost::GetProperty(object.Get(), L"romanization", romanization.Put()))) {
+    if (FAILED(script_.GetProperty(object.Get(), L"translation", translation.Put())) ||
+        FAILED(script_.GetProperty(object.Get(), L"sourceLang", sourceLang.Put())) ||
+        FAILED(script_.GetProperty(object.Get(), L"translationLang", translationLang.Put())) ||
+        FAILED(script_.GetProperty(object.Get(), L"romanization", romanization.Put()))) {
         return ResultCode::ScriptError;
     }
     std::wstring translationText;

@@ -40,9 +40,12 @@ public:
     [[nodiscard]] const std::wstring& GetName() const override { return name_; }
     [[nodiscard]] const std::wstring& GetHost() const override { return host_; }
     [[nodiscard]] const std::wstring& GetInfo() const override { return info_; }
-    [[nodiscard]] bool HasCapability(uint32_t mask) const override { return (capabilities_ & mask) != 0; }
+    [[nodiscard]] bool HasCapability(uint32_t mask) const override {
+        return !HasStopped() && (capabilities_ & mask) != 0;
+    }
     [[nodiscard]] HICON GetIcon() const override { return icon_.Get(); }
-    [[nodiscard]] bool IsVisible() const override { return visible_; }
+    [[nodiscard]] bool IsVisible() const override { return visible_ && !HasStopped(); }
+    [[nodiscard]] bool HasStopped() const override { return script_.Stopped(); }
     [[nodiscard]] bool IsLanguageSupported(int language) const override;
     [[nodiscard]] ResultCode CodeFromLanguage(int language, std::wstring& code) override;
     [[nodiscard]] bool UseAutoDetectCode() override;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "script/ScriptHost.h"
+#include "support/ServiceFixtures.h"
 
 using script::BooleanArgument;
 using script::IntegerArgument;
@@ -212,29 +213,31 @@ TEST_F(ScriptHostTest, PropertiesOfReturnedObject) {
     ASSERT_TRUE(host.CallObject(L"reply", object)) << host.ErrorText();
 
     VARIANT value;
-    ASSERT_EQ(ScriptHost::GetProperty(object.Get(), L"translation", &value), S_OK);
+    ASSERT_EQ(host.GetProperty(object.Get(), L"translation", &value), S_OK);
     ASSERT_EQ(V_VT(&value), VT_BSTR);
     EXPECT_STREQ(V_BSTR(&value), L"Hallo");
     VariantClear(&value);
 
     // Present with another type: the caller sees the type and decides.
-    ASSERT_EQ(ScriptHost::GetProperty(object.Get(), L"sourceLang", &value), S_OK);
+    ASSERT_EQ(host.GetProperty(object.Get(), L"sourceLang", &value), S_OK);
     ASSERT_EQ(V_VT(&value), VT_I4);
     EXPECT_EQ(V_I4(&value), 17);
-    ASSERT_EQ(ScriptHost::GetProperty(object.Get(), L"nested", &value), S_OK);
-    EXPECT_EQ(V_VT(&value), VT_DISPATCH);
+    // An object stays with the engine: only its kind comes back.
+    ASSERT_EQ(host.GetProperty(object.Get(), L"nested", &value), S_OK);
+    EXPECT_EQ(V_VT(&value), VT_UNKNOWN);
+    EXPECT_EQ(V_UNKNOWN(&value), nullptr);
     VariantClear(&value);
-    ASSERT_EQ(ScriptHost::GetProperty(object.Get(), L"empty", &value), S_OK);
+    ASSERT_EQ(host.GetProperty(object.Get(), L"empty", &value), S_OK);
     EXPECT_EQ(V_VT(&value), VT_NULL);
 
     // Present without a value reads as empty; absent fails at the name lookup.
-    ASSERT_EQ(ScriptHost::GetProperty(object.Get(), L"romanization", &value), S_OK);
+    ASSERT_EQ(host.GetProperty(object.Get(), L"romanization", &value), S_OK);
     EXPECT_EQ(V_VT(&value), VT_EMPTY);
-    EXPECT_TRUE(FAILED(ScriptHost::GetProperty(object.Get(), L"translationLang", &value)));
+    EXPECT_TRUE(FAILED(host.GetProperty(object.Get(), L"translationLang", &value)));
     EXPECT_EQ(V_VT(&value), VT_EMPTY);
 
-    EXPECT_EQ(ScriptHost::GetProperty(object.Get(), L"translation", nullptr), E_POINTER);
-    EXPECT_EQ(ScriptHost::GetProperty(nullptr, L"translation", &value), E_INVALIDARG);
+    EXPECT_EQ(host.GetProperty(object.Get(), L"translation", nullptr), E_POINTER);
+    EXPECT_EQ(host.GetProperty(nullptr, L"translation", &value), E_INVALIDARG);
 }
 
 TEST_F(ScriptHostTest, GlobalsLiveBetweenCallsButNotAcrossLoads) {
@@ -340,3 +343,49 @@ TEST(EncodeUriComponent, EncodesAsTheEngineDoes) {
 }
 
 } // namespace
+
+TEST(ScriptHostTimeLimit, AScriptThatNeverEndsStopsItsHostAndNoOther) {
+    const testing_support::ScriptTimeLimit limit(400);
+    const struct {
+        const char* label;
+        std::wstring script;
+        bool loads;
+    } cases[] = {
+        {"global code", L"while (true) {}", false},
+        {"a function", L"function spin() { while (true) {} } function ok() { return 1; }", true},
+        {"a slow one", L"function spin() { var t = new Date().getTime() + 2000; while (new Date().getTime() < t) {} }",
+         true},
+    };
+    ScriptHost other;
+    ASSERT_TRUE(other.Load(L"function ok() { return 'still here'; }"));
+    for (const auto& c : cases) {
+        ScriptHost host;
+        const ULONGLONG start = GetTickCount64();
+        bool failed = !host.Load(c.script);
+        if (c.loads) {
+            ASSERT_FALSE(failed) << c.label;
+            int ignored = 0;
+            failed = !host.CallInteger(L"spin", ignored);
+        }
+        EXPECT_TRUE(failed) << c.label;
+        EXPECT_LT(GetTickCount64() - start, 2000u) << c.label;
+        EXPECT_TRUE(host.Stopped()) << c.label;
+        EXPECT_TRUE(Contains(host.ErrorText(), L"did not finish within 400 ms")) << host.ErrorText();
+
+        // The host stays stopped, and says so at once; a new script cannot bring it back.
+        const ULONGLONG again = GetTickCount64();
+        int value = 0;
+        EXPECT_FALSE(host.CallInteger(L"ok", value)) << c.label;
+        EXPECT_FALSE(host.Load(L"function ok() { return 1; }")) << c.label;
+        EXPECT_LT(GetTickCount64() - again, 100u) << c.label;
+
+        // Another engine goes on working, and so does a fresh host.
+        std::wstring text;
+        ASSERT_TRUE(other.CallString(L"ok", text)) << c.label;
+        EXPECT_EQ(text, L"still here");
+        ScriptHost fresh;
+        ASSERT_TRUE(fresh.Load(L"function ok() { return 7; }")) << c.label;
+        ASSERT_TRUE(fresh.CallInteger(L"ok", value)) << c.label;
+        EXPECT_EQ(value, 7);
+    }
+}

@@ -669,7 +669,8 @@ TEST_F(ServiceAgainstServer, MyMemoryTranslatesAndBorrowsGooglesDetection) {
     EXPECT_EQ(record.serviceId, 9);
 
     // Quotes and apostrophes come as character references, which the user never sees.
-    server.SetReply("/get", Json("{\"responseData\":{\"translatedText\":\"\xD0\xB7\xD0\xB0\xD0\xBF\xD1\x83\xD1\x81\xD1\x82\xD0\xB8\xD1\x82\xD1\x8C "
+    server.SetReply("/get", Json("{\"responseData\":{\"translatedText\":"
+                                 "\"\xD0\xB7\xD0\xB0\xD0\xBF\xD1\x83\xD1\x81\xD1\x82\xD0\xB8\xD1\x82\xD1\x8C "
                                  "it&#39;s &quot;x&quot; &amp; y &#x263A;\"},\"quotaFinished\":false,"
                                  "\"responseStatus\":200,\"matches\":[]}"));
     ASSERT_EQ(Translate(9, kGermanText, kGerman, kItalian), services::ResultCode::Success);

@@ -489,6 +489,46 @@ TEST_F(ServicesTest, RepliesTooDeepOrTooLongForAScriptAreRefusedBeforeItParses) 
     EXPECT_EQ(record.translation, L"Hallo");
 }
 
+TEST_F(ServicesTest, AServiceWhoseScriptNeverEndsIsSwitchedOff) {
+    const testing_support::ScriptTimeLimit limit(400);
+    server_.SetReply("/translate", JsonReply(kPlainReply));
+    const struct {
+        const char* label;
+        std::wstring extra;
+    } cases[] = {
+        {"request builder", L"function Service_TranslateSendRequest_BuildRequest() { while (true) {} }"},
+        {"reply parser", L"function Service_TranslateBuildResponse() { while (true) {} }"},
+        {"language support", L"function Service_IsLanguageSupported(n) { while (true) {} }"},
+    };
+    for (const auto& c : cases) {
+        ServiceScriptOptions options;
+        options.detect = 0; // so that the language table is asked for
+        options.extra = c.extra;
+        auto service = MakeService(options);
+        TranslateData record = Record(L"Hello", 17, 23);
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(service->Translate(&record), services::ResultCode::StoppedResponding) << c.label;
+        EXPECT_LT(GetTickCount64() - start, 3000u) << c.label;
+        EXPECT_EQ(service->GetErrorText(services::ResultCode::StoppedResponding),
+                  L"The service \x201CTest service\x201D stopped responding and is switched off until the program "
+                  L"restarts.")
+            << c.label;
+        // Off for good: nothing to offer, and every later call answers at once.
+        EXPECT_TRUE(service->HasStopped()) << c.label;
+        EXPECT_FALSE(service->IsVisible()) << c.label;
+        EXPECT_FALSE(service->HasCapability(services::CapabilityTranslate)) << c.label;
+        const ULONGLONG again = GetTickCount64();
+        int language = 0;
+        EXPECT_EQ(service->DetectLanguage(L"Hello", language), services::ResultCode::StoppedResponding) << c.label;
+        EXPECT_LT(GetTickCount64() - again, 200u) << c.label;
+
+        // Another service is not touched.
+        auto other = MakeService();
+        record = Record(L"Hello", 17, 23);
+        EXPECT_EQ(other->Translate(&record), services::ResultCode::Success) << c.label;
+    }
+}
+
 TEST_F(ServicesTest, AnUnknownSourceAfterTheReplyBecomesAutomatic) {
     ServiceScriptOptions options;
     options.extra = L"function Service_UseAutoDetectCode() { return true; }";
@@ -726,7 +766,9 @@ TEST_F(ServicesTest, ErrorTextsComeFromTheStringTable) {
         {14, L"The service sent a reply that could not be read."},
         // No reply yet: the status is 0.
         {15, L"The service answered with an error (HTTP 0)."},
-        {16, L"Unknown error."},
+        {16,
+         L"The service \x201CTest service\x201D stopped responding and is switched off until the program restarts."},
+        {17, L"Unknown error."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(service->GetErrorText(static_cast<services::ResultCode>(c.code)), c.text) << c.code;

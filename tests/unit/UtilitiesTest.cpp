@@ -559,6 +559,7 @@ TEST(Resources, BuiltInStringTable) {
         {204, L"Unable to connect to the Internet"},
         {205, L"The service sent a reply that could not be read."},
         {206, L"The service answered with an error (HTTP %u)."},
+        {207, L"The service \x201C%s\x201D stopped responding and is switched off until the program restarts."},
         {32811, L"Spell checking"},
         {32812, L"Instant translation"},
         {32813, L"Read phonetically"},

@@ -9,6 +9,7 @@
 
 #include "net/ConnectionSettings.h"
 #include "services/ITranslateService.h"
+#include "script/ScriptHost.h"
 #include "services/ServiceSettings.h"
 
 namespace services {
@@ -58,6 +59,21 @@ std::wstring FromUtf8(const std::string& bytes);
 // Changes what the services take from the settings, keeping the rest.
 void SetServicePair(int first, int second);
 void SetServiceConnection(const net::ConnectionSettings& connection);
+
+// A shorter time limit for the script hosts while it lives, so that tests of
+// scripts that never end finish quickly.
+class ScriptTimeLimit {
+public:
+    explicit ScriptTimeLimit(DWORD milliseconds) : previous_(script::ScriptHost::TimeLimit()) {
+        script::ScriptHost::SetTimeLimit(milliseconds);
+    }
+    ~ScriptTimeLimit() { script::ScriptHost::SetTimeLimit(previous_); }
+    ScriptTimeLimit(const ScriptTimeLimit&) = delete;
+    ScriptTimeLimit& operator=(const ScriptTimeLimit&) = delete;
+
+private:
+    DWORD previous_;
+};
 
 // Restores the services' settings and the disabled languages that service tests change.
 class ServiceSettingsGuard {

@@ -1,0 +1,146 @@
+#include "script/ScriptThread.h"
+
+#include <objbase.h>
+#include <process.h>
+
+#include <utility>
+
+namespace script {
+namespace {
+
+// How long the owner waits for the thread to close its engine and end.
+constexpr DWORD kExitLimitMs = 5000;
+// Script calls come in bursts (a service's set-up makes dozens), and waking a
+// sleeping thread costs tens of microseconds under Wine: each side watches for
+// a fraction of a millisecond before it sleeps.
+constexpr int kSpins = 20000;
+
+} // namespace
+
+// What the owner and the thread share; it lives as long as either holds it.
+struct ScriptThread::Shared {
+    SRWLOCK lock = SRWLOCK_INIT;
+    CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+    std::function<void()> work;
+    bool pending = false; // work waits for the thread
+    bool done = false;    // the last work finished
+    bool quit = false;    // the owner is gone: end once idle
+    bool gaveUp = false;  // the owner stopped waiting: end after the work
+};
+
+ScriptThread::ScriptThread() : shared_(std::make_shared<Shared>()) {}
+
+ScriptThread::~ScriptThread() {
+    if (thread_ == nullptr) {
+        return;
+    }
+    AcquireSRWLockExclusive(&shared_->lock);
+    shared_->quit = true;
+    WakeAllConditionVariable(&shared_->changed);
+    ReleaseSRWLockExclusive(&shared_->lock);
+    WaitForSingleObject(thread_, kExitLimitMs);
+    CloseHandle(thread_);
+}
+
+unsigned __stdcall ScriptThread::ThreadMain(void* parameter) {
+    // The thread holds the shared state for as long as it runs, whatever the owner does.
+    const std::unique_ptr<std::shared_ptr<Shared>> holder(static_cast<std::shared_ptr<Shared>*>(parameter));
+    Shared& shared = **holder;
+    const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+
+    AcquireSRWLockExclusive(&shared.lock);
+    for (;;) {
+        for (int spin = 0; spin < kSpins && !shared.pending && !shared.quit; ++spin) {
+            ReleaseSRWLockExclusive(&shared.lock);
+            YieldProcessor();
+            AcquireSRWLockExclusive(&shared.lock);
+        }
+        while (!shared.pending && !shared.quit) {
+            SleepConditionVariableSRW(&shared.changed, &shared.lock, INFINITE, 0);
+        }
+        if (!shared.pending) {
+            break;
+        }
+        std::function<void()> work = std::move(shared.work);
+        shared.work = nullptr;
+        shared.pending = false;
+        ReleaseSRWLockExclusive(&shared.lock);
+        try {
+            work();
+        } catch (...) {
+            // Nothing thrown may end the thread: the owner only sees the work done.
+        }
+        // What the work captured (an engine among it) goes here, on its own thread.
+        work = nullptr;
+        AcquireSRWLockExclusive(&shared.lock);
+        shared.done = true;
+        WakeAllConditionVariable(&shared.changed);
+        if (shared.gaveUp) {
+            break;
+        }
+    }
+    ReleaseSRWLockExclusive(&shared.lock);
+    if (SUCCEEDED(com)) {
+        CoUninitialize();
+    }
+    return 0;
+}
+
+bool ScriptThread::Start() {
+    auto* holder = new std::shared_ptr<Shared>(shared_);
+    unsigned id = 0;
+    thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ScriptThread::ThreadMain, holder, 0, &id));
+    if (thread_ == nullptr) {
+        delete holder;
+        return false;
+    }
+    threadId_ = id;
+    return true;
+}
+
+bool ScriptThread::Run(std::function<void()> work, DWORD limitMs) {
+    if (gaveUp_) {
+        return false;
+    }
+    if (thread_ != nullptr && GetCurrentThreadId() == threadId_) {
+        work();
+        return true;
+    }
+    if (thread_ == nullptr && !Start()) {
+        return false;
+    }
+    const ULONGLONG deadline = GetTickCount64() + limitMs;
+    AcquireSRWLockExclusive(&shared_->lock);
+    shared_->work = std::move(work);
+    shared_->pending = true;
+    shared_->done = false;
+    WakeAllConditionVariable(&shared_->changed);
+    for (int spin = 0; spin < kSpins && !shared_->done; ++spin) {
+        ReleaseSRWLockExclusive(&shared_->lock);
+        YieldProcessor();
+        AcquireSRWLockExclusive(&shared_->lock);
+    }
+    for (;;) {
+        const ULONGLONG now = GetTickCount64();
+        if (shared_->done || now >= deadline) {
+            break;
+        }
+        SleepConditionVariableSRW(&shared_->changed, &shared_->lock, static_cast<DWORD>(deadline - now), 0);
+    }
+    const bool finished = shared_->done;
+    if (!finished) {
+        shared_->gaveUp = true;
+    }
+    ReleaseSRWLockExclusive(&shared_->lock);
+    if (finished) {
+        return true;
+    }
+    // The stuck work may never end: it gets what the machine has to spare, no more.
+    gaveUp_ = true;
+    SetThreadPriority(thread_, THREAD_PRIORITY_IDLE);
+    CloseHandle(thread_);
+    thread_ = nullptr;
+    return false;
+}
+
+} // namespace script
