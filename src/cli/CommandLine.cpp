@@ -279,6 +279,8 @@ std::wstring TextFromInput(const std::string& bytes) {
     if (!utils::Utf8ToWide(input.data(), input.size(), text)) {
         return {};
     }
+    // A zero character would end the text wherever it goes next.
+    std::replace(text.begin(), text.end(), L'\0', L'\uFFFD');
     if (text.size() > CommandLine::kMaxTextLength) {
         size_t length = CommandLine::kMaxTextLength;
         // A pair cut in half would leave a lone high surrogate at the end.

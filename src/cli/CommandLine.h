@@ -51,7 +51,8 @@ struct CommandLine {
 
 // The text to translate from the bytes of standard input: UTF-8 with or
 // without a byte-order mark, capped at kMaxTextLength characters (never in the
-// middle of a surrogate pair), surrounding white space removed.
+// middle of a surrogate pair), surrounding white space removed, each zero
+// character replaced by U+FFFD.
 [[nodiscard]] std::wstring TextFromInput(const std::string& bytes);
 
 // Surrounding spaces, tabs and line breaks removed.

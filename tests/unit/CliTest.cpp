@@ -193,6 +193,7 @@ TEST(CliInputTest, Utf8InputIsExactTrimmedAndCapped) {
     EXPECT_EQ(cli::TextFromInput(""), L"");
     EXPECT_EQ(cli::TextFromInput("\xEF\xBB\xBF"), L"");
     EXPECT_EQ(cli::TextFromInput(" \t\r\n"), L"");
+    EXPECT_EQ(cli::TextFromInput(std::string("one\0two", 7)), L"one\uFFFDtwo");
 
     const size_t cap = CommandLine::kMaxTextLength;
     const std::string longInput(cap + 10, 'a');
