@@ -404,6 +404,19 @@ TEST_F(HttpClientTest, HostileRepliesEndInTime) {
     }
 }
 
+TEST_F(HttpClientTest, AnHttpsHostGetsNoPlainText) {
+    // A plain server behind an https address sees only the start of a TLS handshake, which is no request.
+    server_.SetReply("/r", Reply(200, "plain"));
+    client_.SetTimeout(2000);
+    ASSERT_TRUE(client_.Open(L"https://" + server_.Host()));
+    std::wstring text;
+    if (client_.SendRequest(nullptr, L"/r?q=secret", nullptr, nullptr, 0)) {
+        EXPECT_NE(client_.ReadReply(text), ReplyResult::Ok);
+    }
+    EXPECT_TRUE(text.empty());
+    EXPECT_TRUE(server_.Requests().empty());
+}
+
 TEST_F(HttpClientTest, RequestsUseNoCookiesOrCache) {
     // The client's own flags hold even when the caller asks for none.
     client_.SetRequestFlags(0);

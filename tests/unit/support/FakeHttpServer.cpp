@@ -437,6 +437,10 @@ void FakeHttpServer::Serve(Connection& connection) {
             if (buffer.size() > kMaxHeaderBytes || !connection.Receive(buffer)) {
                 return;
             }
+            // Not a request line (a TLS handshake, say): a plain server hangs up.
+            if (!buffer.empty() && (buffer[0] < 'A' || buffer[0] > 'Z')) {
+                return;
+            }
         }
         RecordedRequest request;
         request.connection = connection.id;
