@@ -30,6 +30,35 @@ bool ReadExistingText(const std::wstring& path, std::wstring& text) {
     return utils::FileExists(path) && json::ReadTextFile(path, text);
 }
 
+// The two scripts every service runs, Core.js of the services folder followed
+// by the Service.js of its own folder, read by every way of loading services.
+bool ReadCoreScript(const std::wstring& folder, std::wstring& core) {
+    return ReadExistingText(utils::JoinPath(folder, kCoreFile), core);
+}
+
+bool ReadServiceScript(const std::wstring& folder, const std::wstring& name, std::wstring& script) {
+    return ReadExistingText(utils::JoinPath(utils::JoinPath(folder, name), kServiceFile), script);
+}
+
+// Core.js alone must run and answer Core_GetVersion, or no service starts.
+bool CheckCoreScript(const std::wstring& core, std::wstring& error) {
+    script::ScriptHost coreHost;
+    if (!coreHost.Load(core)) {
+        error = L"Failed to read scripts core file.";
+        return false;
+    }
+    std::wstring version;
+    if (!coreHost.CallString(L"Core_GetVersion", version)) {
+        error = coreHost.ErrorText();
+        if (error.empty()) {
+            // A result that is no text leaves the host without an error text.
+            error = L"Failed to read scripts core file.";
+        }
+        return false;
+    }
+    return true;
+}
+
 // A folder name that stays inside the services folder.
 bool IsPlainFolderName(const std::wstring& name) {
     return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring::npos;
@@ -79,24 +108,17 @@ bool ServicesFactory::LoadServices() {
     }
 
     std::wstring core;
-    script::ScriptHost coreHost;
-    if (!ReadExistingText(utils::JoinPath(folder, kCoreFile), core) || !coreHost.Load(core)) {
+    if (!ReadCoreScript(folder, core)) {
         initializationError_ = L"Failed to read scripts core file.";
         return false;
     }
-    std::wstring version;
-    if (!coreHost.CallString(L"Core_GetVersion", version)) {
-        initializationError_ = coreHost.ErrorText();
-        if (initializationError_.empty()) {
-            // A result that is no text leaves the host without an error text.
-            initializationError_ = L"Failed to read scripts core file.";
-        }
+    if (!CheckCoreScript(core, initializationError_)) {
         return false;
     }
 
     for (const std::wstring& name : SubFolders(folder)) {
         std::wstring script;
-        if (!ReadExistingText(utils::JoinPath(utils::JoinPath(folder, name), kServiceFile), script)) {
+        if (!ReadServiceScript(folder, name, script)) {
             continue;
         }
         auto service = std::make_unique<TranslateServiceScript>(this);
@@ -155,8 +177,7 @@ bool ServicesFactory::LoadServiceFromFolder(TranslateServiceScript& service, con
     }
     std::wstring core;
     std::wstring script;
-    if (!ReadExistingText(utils::JoinPath(folder, kCoreFile), core) ||
-        !ReadExistingText(utils::JoinPath(utils::JoinPath(folder, folderName), kServiceFile), script)) {
+    if (!ReadCoreScript(folder, core) || !ReadServiceScript(folder, folderName, script)) {
         return false;
     }
     return service.Initialize(ServiceFolderOf(folder, folderName), core + script);
