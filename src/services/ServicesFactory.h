@@ -55,16 +55,15 @@ public:
     // Destroys every service, empties the list and forgets the current service.
     void DestroyServices();
 
-    // The command-line companion's start for one service: loads the service
-    // with `id` and those it hands a capability to, resolves them and makes
-    // `id` current, as StartServices followed by SelectService(id) would, and
-    // leaves the other services unloaded. That takes every folder's script to
-    // declare its id plainly ("function Service_GetId() { return 5; }"), `id`
-    // and each delegate's id once, and the capability functions of the loaded
-    // ones likewise, since only then is it known without running every script
-    // which services these are; and the service must be visible. Otherwise, or
-    // when anything fails, it returns false with nothing loaded and no
-    // initialisation error, and StartServices is the way to load everything.
+    // The command-line companion's start: loads only the service with `id` and
+    // those it hands a capability to, resolves them and makes `id` current, as
+    // StartServices followed by SelectService(id) would leave them. Which
+    // folders those are is read from the scripts without running them: every
+    // folder's script must declare its id plainly ("function Service_GetId()
+    // { return 5; }"), each id sought must be declared once, the loaded
+    // services' capability functions must be as plain, and the service must
+    // be visible. Otherwise, or on any failure, it returns false with nothing
+    // loaded and no initialisation error, and StartServices loads everything.
     [[nodiscard]] bool StartOneService(int id);
 
     // (Re)initialises `service` from the folder `folderName` of the services

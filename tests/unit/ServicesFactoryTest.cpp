@@ -373,6 +373,9 @@ TEST_F(ServicesFactoryTest, OneServiceStartsOnlyWhereTheScriptsTellWhichItIs) {
         return at == std::wstring::npos ? std::wstring() : text.replace(at, from.size(), to);
     };
     const std::wstring idLine = L"function Service_GetId() { return 3; }";
+    const std::wstring otherIdLine = L"function Service_GetId() { return 5; }";
+    ServiceScriptOptions delegating = Options(3);
+    delegating.detect = 5;
     ServiceScriptOptions hidden = Options(3);
     hidden.visible = L"false";
     ServiceScriptOptions broken = Options(3);
@@ -381,10 +384,6 @@ TEST_F(ServicesFactoryTest, OneServiceStartsOnlyWhereTheScriptsTellWhichItIs) {
     borrower.translate = 5;
     ServiceScriptOptions hiddenLender = Options(5);
     hiddenLender.visible = L"false";
-
-    ServiceScriptOptions delegating = Options(3);
-    delegating.detect = 5;
-    const std::wstring otherIdLine = L"function Service_GetId() { return 5; }";
 
     const struct {
         const char* what;
