@@ -34,6 +34,7 @@ import statistics
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import urllib.parse
 from pathlib import Path
@@ -80,10 +81,18 @@ def wine_environment(build):
 def run_program(command, cwd, env):
     # Files rather than pipes: Wine's helper processes could inherit a pipe and hold it open.
     with tempfile.TemporaryFile() as inp, tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-        done = subprocess.run(command, cwd=cwd, env=env, stdin=inp, stdout=out, stderr=err, timeout=RUN_TIMEOUT)
+        process = subprocess.Popen(command, cwd=cwd, env=env, stdin=inp, stdout=out, stderr=err)
+        # A wait with a time-out polls in steps of up to 50 ms, which would show in
+        # every figure: the process is waited for plainly and a timer ends it if it hangs.
+        watchdog = threading.Timer(RUN_TIMEOUT, process.kill)
+        watchdog.start()
+        try:
+            code = process.wait()
+        finally:
+            watchdog.cancel()
         out.seek(0)
         err.seek(0)
-        return done.returncode, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace")
+        return code, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace")
 
 
 def portable_copy(build, port, folder):
@@ -132,7 +141,7 @@ def main():
                 compared = "compared-cli.exe"
                 shutil.copyfile(arguments.compare, portable / compared)
             return measure(build, port, portable, nothing, compared, rounds)
-    except (RuntimeError, OSError, subprocess.TimeoutExpired) as failure:
+    except (RuntimeError, OSError) as failure:
         print(f"cli_bench: {failure}")
         return 1
     finally:
