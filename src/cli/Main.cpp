@@ -23,6 +23,7 @@
 #include "settings/Settings.h"
 #include "utils/DataFolder.h"
 #include "utils/TextConversion.h"
+#include "utils/UniqueHandle.h"
 
 namespace {
 
@@ -100,10 +101,10 @@ bool OptionsFilePath(std::wstring& path) {
     } else {
         PWSTR roaming = nullptr;
         const HRESULT result = SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &roaming);
+        const utils::UniqueCoTaskMemory roamingOwner(roaming);
         if (SUCCEEDED(result) && roaming != nullptr) {
             folder = utils::JoinPath(roaming, L"Linguarist");
         }
-        CoTaskMemFree(roaming);
         if (FAILED(result) || folder.empty()) {
             return false;
         }
@@ -199,7 +200,24 @@ int ListServices() {
     return kExitSuccess;
 }
 
-int Translate(const cli::CommandLine& commandLine) {
+// Every service, as the program starts them: the current one chosen as at
+// start-up (the settings' id; an unknown id gives the first usable service,
+// an invisible one leaves the first usable), then the settings' order.
+bool StartAllServices() {
+    const settings::Settings& settings = settings::GetSettings();
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    if (!factory.StartServices()) {
+        Err(factory.InitializationError());
+        return false;
+    }
+    static_cast<void>(factory.SelectService(settings.translateServiceId));
+    factory.ApplyServicesOrder(settings.servicesOrder);
+    return true;
+}
+
+// `everyServiceLoaded` is false when only the asked or current service (and
+// those it hands a capability to) was loaded.
+int Translate(const cli::CommandLine& commandLine, bool everyServiceLoaded) {
     services::ServicesFactory& factory = services::GetServicesFactory();
     services::ITranslateService* service = nullptr;
     if (commandLine.serviceGiven) {
@@ -234,6 +252,14 @@ int Translate(const cli::CommandLine& commandLine) {
     // and only when the user did not name the service.
     if (code != services::ResultCode::Success && !commandLine.serviceGiven && cli::IsConnectionFailure(code)) {
         Err(Describe(*service) + L" failed: " + service->GetErrorText(code));
+        if (!everyServiceLoaded) {
+            // The others are tried in the settings' order; the reloaded current
+            // service is the one that just failed.
+            if (!StartAllServices()) {
+                return kExitFailure;
+            }
+            service = factory.CurrentService();
+        }
         const services::ITranslateService* failed = service;
         for (services::ITranslateService* other :
              cli::FallbackServices(factory, settings::GetSettings().disabledServices, failed)) {
@@ -280,20 +306,18 @@ int Run(const std::vector<std::wstring>& arguments) {
     }
 
     LoadSettingsReadOnly();
-    const settings::Settings& settings = settings::GetSettings();
     services::ServicesFactory& factory = services::GetServicesFactory();
-    if (!factory.StartServices()) {
-        Err(factory.InitializationError());
-        return kExitFailure;
+    int result = kExitSuccess;
+    if (commandLine.command == cli::CommandLine::Command::Services) {
+        result = StartAllServices() ? ListServices() : kExitFailure;
+    } else {
+        // Setting up a service costs an engine and its scripts: a translation
+        // loads the one it needs, and every service only when that one cannot
+        // be told apart without running them all.
+        const int id = commandLine.serviceGiven ? commandLine.serviceId : settings::GetSettings().translateServiceId;
+        const bool oneService = factory.StartOneService(id);
+        result = oneService || StartAllServices() ? Translate(commandLine, !oneService) : kExitFailure;
     }
-    // The current service as the program chooses it at start-up: the settings'
-    // one (an unknown id gives the first usable service, an invisible one
-    // leaves the first usable), then the settings' order.
-    static_cast<void>(factory.SelectService(settings.translateServiceId));
-    factory.ApplyServicesOrder(settings.servicesOrder);
-
-    const int result =
-        commandLine.command == cli::CommandLine::Command::Services ? ListServices() : Translate(commandLine);
     factory.DestroyServices();
     return result;
 }

@@ -1,6 +1,7 @@
 #include "services/ServicesFactory.h"
 
 #include <algorithm>
+#include <string_view>
 #include <utility>
 
 #include "json/TextFile.h"
@@ -30,6 +31,126 @@ bool ReadExistingText(const std::wstring& path, std::wstring& text) {
     return utils::FileExists(path) && json::ReadTextFile(path, text);
 }
 
+// The two scripts every service runs, Core.js of the services folder followed
+// by the Service.js of its own folder, read by every way of loading services.
+bool ReadCoreScript(const std::wstring& folder, std::wstring& core) {
+    return ReadExistingText(utils::JoinPath(folder, kCoreFile), core);
+}
+
+bool ReadServiceScript(const std::wstring& folder, const std::wstring& name, std::wstring& script) {
+    return ReadExistingText(utils::JoinPath(utils::JoinPath(folder, name), kServiceFile), script);
+}
+
+// Core.js alone must run and answer Core_GetVersion, or no service starts.
+bool CheckCoreScript(const std::wstring& core, std::wstring& error) {
+    script::ScriptHost coreHost;
+    if (!coreHost.Load(core)) {
+        error = L"Failed to read scripts core file.";
+        return false;
+    }
+    std::wstring version;
+    if (!coreHost.CallString(L"Core_GetVersion", version)) {
+        error = coreHost.ErrorText();
+        if (error.empty()) {
+            // A result that is no text leaves the host without an error text.
+            error = L"Failed to read scripts core file.";
+        }
+        return false;
+    }
+    return true;
+}
+
+bool IsSpace(wchar_t c) {
+    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
+}
+
+bool IsIdentifierPart(wchar_t c) {
+    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'$';
+}
+
+// Whether the name at `at` stands in "function NAME() { return NUMBER; }",
+// with any spaces and line breaks between the words and the semicolon free,
+// as the shipped scripts declare their constants; `value` gets the number.
+bool ReadPlainDeclaration(std::wstring_view text, size_t at, size_t nameLength, int& value) {
+    constexpr std::wstring_view kFunction = L"function";
+    constexpr std::wstring_view kReturn = L"return";
+    size_t keywordEnd = at;
+    while (keywordEnd > 0 && IsSpace(text[keywordEnd - 1])) {
+        --keywordEnd;
+    }
+    if (keywordEnd == at || keywordEnd < kFunction.size() ||
+        text.substr(keywordEnd - kFunction.size(), kFunction.size()) != kFunction) {
+        return false;
+    }
+    const size_t keyword = keywordEnd - kFunction.size();
+    if (keyword > 0 && IsIdentifierPart(text[keyword - 1])) {
+        return false;
+    }
+
+    size_t next = at + nameLength;
+    const auto skipSpace = [&] {
+        while (next < text.size() && IsSpace(text[next])) {
+            ++next;
+        }
+    };
+    const auto expect = [&](std::wstring_view token) {
+        skipSpace();
+        if (text.substr(next, token.size()) != token) {
+            return false;
+        }
+        next += token.size();
+        return true;
+    };
+    if (!expect(L"(") || !expect(L")") || !expect(L"{") || !expect(kReturn) ||
+        (next < text.size() && IsIdentifierPart(text[next]))) {
+        return false;
+    }
+    skipSpace();
+    const bool negative = next < text.size() && text[next] == L'-';
+    if (negative) {
+        ++next;
+    }
+    // Nine digits always fit an int.
+    constexpr size_t kMaxDigits = 9;
+    const size_t digits = next;
+    int number = 0;
+    while (next < text.size() && text[next] >= L'0' && text[next] <= L'9' && next - digits < kMaxDigits) {
+        number = number * 10 + (text[next] - L'0');
+        ++next;
+    }
+    if (next == digits || (next < text.size() && IsIdentifierPart(text[next]))) {
+        return false;
+    }
+    skipSpace();
+    if (next < text.size() && text[next] == L';') {
+        ++next;
+    }
+    if (!expect(L"}")) {
+        return false;
+    }
+    value = negative ? -number : number;
+    return true;
+}
+
+// The number the function `name` returns, when the service's scripts (Core.js
+// and Service.js) declare it once and plainly: "function NAME() { return 5; }".
+// Any other mention of the name, a second declaration, an assignment or a
+// comment, means that only running the script can tell.
+bool DeclaredNumber(std::wstring_view core, std::wstring_view script, std::wstring_view name, int& value) {
+    size_t mentions = 0;
+    std::wstring_view text;
+    size_t at = 0;
+    for (const std::wstring_view candidate : {core, script}) {
+        for (size_t found = candidate.find(name); found != std::wstring_view::npos;
+             found = candidate.find(name, found + 1)) {
+            ++mentions;
+            text = candidate;
+            at = found;
+        }
+    }
+    return mentions == 1 && ReadPlainDeclaration(text, at, name.size(), value);
+}
+
 // A folder name that stays inside the services folder.
 bool IsPlainFolderName(const std::wstring& name) {
     return !name.empty() && name != L"." && name != L".." && name.find_first_of(L"\\/:") == std::wstring::npos;
@@ -48,6 +169,45 @@ std::vector<std::wstring> SubFolders(const std::wstring& folder) {
                                     TRUE) == CSTR_LESS_THAN;
     });
     return names;
+}
+
+// A service folder as its script describes itself, before it runs.
+struct DeclaredFolder {
+    std::wstring name;
+    std::wstring script;
+    int id = 0;
+};
+
+// Every folder a full load would set up, in its order, with its script and
+// declared id; false when a script does not declare its id plainly.
+bool ReadDeclaredFolders(const std::wstring& folder, const std::wstring& core, std::vector<DeclaredFolder>& folders) {
+    for (std::wstring& name : SubFolders(folder)) {
+        DeclaredFolder entry{std::move(name)};
+        if (!ReadServiceScript(folder, entry.name, entry.script)) {
+            continue;
+        }
+        if (!DeclaredNumber(core, entry.script, L"Service_GetId", entry.id)) {
+            return false;
+        }
+        folders.push_back(std::move(entry));
+    }
+    return true;
+}
+
+// The index of the folder that declares `id`, or folders.size() when none
+// does; false when two do, since which one comes first then depends on the
+// settings' order.
+bool FindDeclaredFolder(const std::vector<DeclaredFolder>& folders, int id, size_t& index) {
+    index = folders.size();
+    for (size_t i = 0; i < folders.size(); ++i) {
+        if (folders[i].id == id) {
+            if (index != folders.size()) {
+                return false;
+            }
+            index = i;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -79,24 +239,17 @@ bool ServicesFactory::LoadServices() {
     }
 
     std::wstring core;
-    script::ScriptHost coreHost;
-    if (!ReadExistingText(utils::JoinPath(folder, kCoreFile), core) || !coreHost.Load(core)) {
+    if (!ReadCoreScript(folder, core)) {
         initializationError_ = L"Failed to read scripts core file.";
         return false;
     }
-    std::wstring version;
-    if (!coreHost.CallString(L"Core_GetVersion", version)) {
-        initializationError_ = coreHost.ErrorText();
-        if (initializationError_.empty()) {
-            // A result that is no text leaves the host without an error text.
-            initializationError_ = L"Failed to read scripts core file.";
-        }
+    if (!CheckCoreScript(core, initializationError_)) {
         return false;
     }
 
     for (const std::wstring& name : SubFolders(folder)) {
         std::wstring script;
-        if (!ReadExistingText(utils::JoinPath(utils::JoinPath(folder, name), kServiceFile), script)) {
+        if (!ReadServiceScript(folder, name, script)) {
             continue;
         }
         auto service = std::make_unique<TranslateServiceScript>(this);
@@ -155,11 +308,86 @@ bool ServicesFactory::LoadServiceFromFolder(TranslateServiceScript& service, con
     }
     std::wstring core;
     std::wstring script;
-    if (!ReadExistingText(utils::JoinPath(folder, kCoreFile), core) ||
-        !ReadExistingText(utils::JoinPath(utils::JoinPath(folder, folderName), kServiceFile), script)) {
+    if (!ReadCoreScript(folder, core) || !ReadServiceScript(folder, folderName, script)) {
         return false;
     }
     return service.Initialize(ServiceFolderOf(folder, folderName), core + script);
+}
+
+bool ServicesFactory::StartOneService(int id) {
+    DestroyServices();
+    initializationError_.clear();
+    std::wstring folder;
+    std::wstring core;
+    std::wstring ignored;
+    if (!ServicesFolder(folder) || !IsFolder(folder) || !ReadCoreScript(folder, core) ||
+        !CheckCoreScript(core, ignored)) {
+        return false;
+    }
+
+    std::vector<DeclaredFolder> folders;
+    if (!ReadDeclaredFolders(folder, core, folders)) {
+        return false;
+    }
+
+    std::vector<std::pair<size_t, std::unique_ptr<TranslateServiceScript>>> loaded;
+    std::vector<int> wanted = {id};
+    std::vector<int> handled;
+    while (!wanted.empty()) {
+        const int next = wanted.back();
+        wanted.pop_back();
+        if (std::find(handled.begin(), handled.end(), next) != handled.end()) {
+            continue;
+        }
+        handled.push_back(next);
+        size_t index = 0;
+        if (!FindDeclaredFolder(folders, next, index)) {
+            return false;
+        }
+        auto service = std::make_unique<TranslateServiceScript>(this);
+        if (index == folders.size() ||
+            !service->Initialize(ServiceFolderOf(folder, folders[index].name), core + folders[index].script)) {
+            if (next == id) {
+                return false;
+            }
+            // No service has that id, as after a full load: the capability stays absent.
+            continue;
+        }
+        if (service->GetId() != next) {
+            return false;
+        }
+        // A capability handed to another id brings that service along.
+        for (const DelegableCapability& capability : kDelegableCapabilities) {
+            int value = 0;
+            if (!DeclaredNumber(core, folders[index].script, capability.function, value) ||
+                (value == 0) != service->HasCapability(capability.bit)) {
+                return false;
+            }
+            if (value != 0 && value != -1) {
+                wanted.push_back(value);
+            }
+        }
+        loaded.emplace_back(index, std::move(service));
+    }
+
+    std::sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    {
+        ExclusiveLock lock(lock_);
+        for (auto& entry : loaded) {
+            services_.push_back(std::move(entry.second));
+        }
+    }
+    // A usable service among these proves that a full load finds one too.
+    ITranslateService* chosen = FindService(id);
+    if (chosen == nullptr || !chosen->IsVisible() || FirstUsableService() == nullptr) {
+        DestroyServices();
+        return false;
+    }
+    for (ITranslateService* service : Services()) {
+        service->ResolveCapabilities();
+    }
+    current_.store(chosen);
+    return true;
 }
 
 ITranslateService* ServicesFactory::FindServiceLocked(int id) const {

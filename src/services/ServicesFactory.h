@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,18 @@
 #include "services/TranslateServiceScript.h"
 
 namespace services {
+
+// The capabilities a service may hand to another one, each with the script
+// function that answers 0 (its own), -1 (none) or the id of the service that
+// does it for this one.
+struct DelegableCapability {
+    const wchar_t* function;
+    uint32_t bit;
+};
+inline constexpr DelegableCapability kDelegableCapabilities[] = {
+    {L"Service_GetCapabiltyTranslate", CapabilityTranslate},
+    {L"Service_GetCapabiltyDetectLanguage", CapabilityDetectLanguage},
+    {L"Service_GetCapabiltyPlayText", CapabilityPlayText}};
 
 // The registry of loaded services, their order, the current service and the
 // observers of its changes.
@@ -41,6 +54,17 @@ public:
     [[nodiscard]] bool StartServices();
     // Destroys every service, empties the list and forgets the current service.
     void DestroyServices();
+
+    // The command-line companion's start: loads only the service with `id` and
+    // those it hands a capability to, resolves them and makes `id` current, as
+    // StartServices followed by SelectService(id) would leave them. Which
+    // folders those are is read from the scripts without running them: every
+    // folder's script must declare its id plainly ("function Service_GetId()
+    // { return 5; }"), each id sought must be declared once, the loaded
+    // services' capability functions must be as plain, and the service must
+    // be visible. Otherwise, or on any failure, it returns false with nothing
+    // loaded and no initialisation error, and StartServices loads everything.
+    [[nodiscard]] bool StartOneService(int id);
 
     // (Re)initialises `service` from the folder `folderName` of the services
     // folder. The service is not added to the list. Names that are not a

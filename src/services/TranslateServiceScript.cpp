@@ -128,13 +128,7 @@ bool TranslateServiceScript::Initialize(const std::wstring& folder, const std::w
 
 bool TranslateServiceScript::ResolveCapabilities() {
     const ServicesFactory& registry = registry_ != nullptr ? *registry_ : GetServicesFactory();
-    const struct {
-        const wchar_t* function;
-        uint32_t bit;
-    } delegable[] = {{L"Service_GetCapabiltyTranslate", CapabilityTranslate},
-                     {L"Service_GetCapabiltyDetectLanguage", CapabilityDetectLanguage},
-                     {L"Service_GetCapabiltyPlayText", CapabilityPlayText}};
-    for (const auto& capability : delegable) {
+    for (const DelegableCapability& capability : kDelegableCapabilities) {
         int value = 0;
         if (!script_.CallInteger(capability.function, value) || value == 0 || value == -1) {
             continue;

@@ -361,6 +361,33 @@ TEST(ShippedServicesTest, RegistryLoadsEveryServiceWithItsDescription) {
     EXPECT_EQ(factory.FindService(5)->CodeFromLanguage(kGerman, code), services::ResultCode::ScriptError);
 }
 
+// The command-line companion loads only the service it translates with: every shipped script declares its id and
+// capabilities plainly enough for that.
+TEST(ShippedServicesTest, EachVisibleServiceStartsAlone) {
+    const std::wstring folder = ShippedServicesFolder();
+    ASSERT_FALSE(folder.empty());
+    ServicesFactory factory;
+    factory.SetServicesFolder(folder);
+    for (const ShippedService& expected : kShipped) {
+        SCOPED_TRACE(expected.folder);
+        if (!expected.visible) {
+            EXPECT_FALSE(factory.StartOneService(expected.id));
+            continue;
+        }
+        ASSERT_TRUE(factory.StartOneService(expected.id));
+        ITranslateService* service = factory.CurrentService();
+        ASSERT_NE(service, nullptr);
+        EXPECT_EQ(service->GetId(), expected.id);
+        for (uint32_t bit : {kT, kD, kP, kR}) {
+            EXPECT_EQ(service->HasCapability(bit), (expected.capabilities & bit) != 0) << "capability " << bit;
+        }
+        // MyMemory brings Google Translate along for its detection.
+        const size_t count = expected.id == 9 ? 2 : 1;
+        EXPECT_EQ(factory.Services().size(), count);
+        EXPECT_EQ(service->GetDelegate(kD), expected.id == 9 ? factory.FindService(1) : nullptr);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Every shipped service against a local server.
 

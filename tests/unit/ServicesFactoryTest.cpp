@@ -300,6 +300,167 @@ TEST_F(ServicesFactoryTest, LoadsOneFolderByPlainNameOnly) {
     EXPECT_FALSE(factory_.LoadServiceFromFolder(service, L"Spell"));
 }
 
+// What a translation sees of the services with `ids`: each one's id, folder,
+// capabilities and delegates; then the current service.
+std::wstring DescribeServices(const ServicesFactory& factory, const std::vector<int>& ids) {
+    std::wstring text;
+    for (int id : ids) {
+        const ITranslateService* service = factory.FindService(id);
+        if (service == nullptr) {
+            text += std::to_wstring(id) + L" missing\n";
+            continue;
+        }
+        text += std::to_wstring(id) + L" " + dynamic_cast<const TranslateServiceScript&>(*service).GetFolder();
+        for (uint32_t bit : {services::CapabilityTranslate, services::CapabilityDetectLanguage,
+                             services::CapabilityPlayText, services::CapabilityRomanization}) {
+            text += service->HasCapability(bit) ? L" +" : L" -";
+            if (const ITranslateService* other = service->GetDelegate(bit)) {
+                text += std::to_wstring(other->GetId());
+            }
+        }
+        text += L"\n";
+    }
+    const ITranslateService* current = factory.CurrentService();
+    return text + L"current " + (current != nullptr ? std::to_wstring(current->GetId()) : L"none");
+}
+
+TEST_F(ServicesFactoryTest, OneServiceStartsWithItsDelegatesAsTheFullStartHasThem) {
+    WriteCore();
+    ServiceScriptOptions hidden = Options(2);
+    hidden.visible = L"false";
+    WriteService(L"a", hidden);
+    ServiceScriptOptions borrowsDetection = Options(4);
+    borrowsDetection.detect = 6;
+    WriteService(L"b", borrowsDetection);
+    ServiceScriptOptions lender = Options(6);
+    lender.detect = 0;
+    lender.play = 8;
+    WriteService(L"c", lender);
+    ServiceScriptOptions speaker = Options(8);
+    speaker.play = 0;
+    speaker.romanization = 0;
+    WriteService(L"d", speaker);
+    ServiceScriptOptions borrowsTranslation = Options(10);
+    borrowsTranslation.translate = 6;
+    WriteService(L"e", borrowsTranslation);
+    // Detection through an id no folder has stays absent, as in the full start.
+    ServiceScriptOptions orphan = Options(12);
+    orphan.detect = 99;
+    WriteService(L"f", orphan);
+
+    const struct {
+        int id;
+        std::vector<int> loaded;
+    } cases[] = {{4, {4, 6, 8}}, {6, {6, 8}}, {8, {8}}, {10, {6, 8, 10}}, {12, {12}}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        ServicesFactory full;
+        full.SetServicesFolder(services_);
+        ASSERT_TRUE(full.StartServices()) << full.InitializationError();
+        ASSERT_TRUE(full.SelectService(c.id));
+
+        ASSERT_TRUE(factory_.StartOneService(c.id));
+        EXPECT_EQ(Ids(), c.loaded);
+        EXPECT_EQ(DescribeServices(factory_, c.loaded), DescribeServices(full, c.loaded));
+        EXPECT_TRUE(factory_.InitializationError().empty());
+    }
+
+    // A detection through the delegate reaches the delegate's server.
+    testing_support::FakeHttpServer server;
+    ASSERT_TRUE(server.Start());
+    testing_support::FakeReply reply;
+    reply.body = "50";
+    server.SetReply("/detect", reply);
+    lender.host = server.Host();
+    WriteService(L"c", lender);
+    ASSERT_TRUE(factory_.StartOneService(4));
+    int language = 0;
+    ASSERT_EQ(factory_.CurrentService()->DetectLanguage(L"hola", language), 0);
+    EXPECT_EQ(language, 50);
+    EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+TEST_F(ServicesFactoryTest, OneServiceStartsOnlyWhereTheScriptsTellWhichItIs) {
+    const std::wstring plain = TestServiceScript(Options(3));
+    const std::wstring other = TestServiceScript(Options(5));
+    const auto replaced = [](std::wstring text, const std::wstring& from, const std::wstring& to) {
+        const size_t at = text.find(from);
+        return at == std::wstring::npos ? std::wstring() : text.replace(at, from.size(), to);
+    };
+    const std::wstring idLine = L"function Service_GetId() { return 3; }";
+    const std::wstring otherIdLine = L"function Service_GetId() { return 5; }";
+    ServiceScriptOptions delegating = Options(3);
+    delegating.detect = 5;
+    ServiceScriptOptions hidden = Options(3);
+    hidden.visible = L"false";
+    ServiceScriptOptions broken = Options(3);
+    broken.extra = L"function Service_GetName() { throw new Error('x'); }";
+    ServiceScriptOptions borrower = Options(3);
+    borrower.translate = 5;
+    ServiceScriptOptions hiddenLender = Options(5);
+    hiddenLender.visible = L"false";
+
+    const struct {
+        const char* what;
+        std::wstring first;
+        std::wstring second;
+        int id;
+        std::vector<int> loaded; // empty: refused
+    } cases[] = {
+        {"plain declarations", plain, other, 3, {3}},
+        {"another layout of the same declaration",
+         replaced(plain, idLine, L"function\tService_GetId ( )\r\n{\r\n  return 3\r\n}"),
+         other,
+         3,
+         {3}},
+        {"a delegate", TestServiceScript(delegating), other, 3, {3, 5}},
+        {"two folders declare the id", plain, plain, 3, {}},
+        {"another folder's id needs the script run", plain, replaced(other, L"return 5;", L"return 2 + 3;"), 3, {}},
+        {"a later declaration replaces the id", plain + L"\nfunction Service_GetId() { return 7; }", other, 7, {}},
+        {"a fractional id", replaced(plain, L"return 3;", L"return 3.5;"), other, 3, {}},
+        {"a delegate's declaration is a comment and its id another",
+         TestServiceScript(delegating),
+         replaced(other, otherIdLine,
+                  L"// " + otherIdLine + L"\nthis['Service_Get' + 'Id'] = function () { return 7; };"),
+         3,
+         {}},
+        {"a capability needs the script run",
+         replaced(plain, L"function Service_GetCapabiltyPlayText() { return -1; }",
+                  L"function Service_GetCapabiltyPlayText() { return 0 - 1; }"),
+         other,
+         3,
+         {}},
+        {"the service is hidden", TestServiceScript(hidden), other, 3, {}},
+        {"the script does not set up", TestServiceScript(broken), other, 3, {}},
+        {"no visible service translates by itself",
+         TestServiceScript(borrower),
+         TestServiceScript(hiddenLender),
+         3,
+         {}},
+    };
+    WriteCore();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.first.empty());
+        ASSERT_FALSE(c.second.empty());
+        WriteServiceText(L"first", c.first);
+        WriteServiceText(L"second", c.second);
+        EXPECT_EQ(factory_.StartOneService(c.id), !c.loaded.empty());
+        EXPECT_EQ(Ids(), c.loaded);
+        EXPECT_EQ(factory_.CurrentService() != nullptr, !c.loaded.empty());
+        EXPECT_TRUE(factory_.InitializationError().empty());
+    }
+
+    // Without a folder for the id, or with a broken Core.js, the full start gives the answer and the message.
+    WriteServiceText(L"first", plain);
+    WriteServiceText(L"second", other);
+    EXPECT_FALSE(factory_.StartOneService(7));
+    WriteCore(L"function Core_GetVersion() { throw new Error('core is broken'); }");
+    EXPECT_FALSE(factory_.StartOneService(3));
+    EXPECT_TRUE(factory_.InitializationError().empty());
+    EXPECT_TRUE(factory_.Services().empty());
+}
+
 // The item's text, image and data.
 struct ListItem {
     std::wstring text;
