@@ -168,6 +168,10 @@ std::wstring Padded(std::wstring text, size_t width) {
 
 int ListServices() {
     const services::ServicesFactory& factory = services::GetServicesFactory();
+    // Folders the list leaves out, so that nobody wonders where they went.
+    for (const std::wstring& notice : factory.LoadNotices()) {
+        Err(notice);
+    }
     const settings::Settings& settings = settings::GetSettings();
     struct Row {
         std::wstring id, name, host, visible, capabilities;

@@ -6,11 +6,14 @@
 
 #include "json/TextFile.h"
 #include "languages/Languages.h"
+#include "locale/Locale.h"
+#include "resource.h"
 #include "script/ScriptHost.h"
 #include "utils/DataFolder.h"
 #include "utils/Folders.h"
 #include "utils/SrwLock.h"
 #include "utils/TextConversion.h"
+#include "utils/TextFormat.h"
 
 namespace services {
 namespace {
@@ -44,13 +47,23 @@ bool ReadServiceScript(const std::wstring& folder, const std::wstring& name, std
 // Core.js alone must run and answer Core_GetVersion, or no service starts.
 bool CheckCoreScript(const std::wstring& core, std::wstring& error) {
     script::ScriptHost coreHost;
+    const auto stopped = [&coreHost, &error] {
+        if (coreHost.Stopped()) {
+            error = utils::FillPlaceholders(locale::GetString(IDS_ERROR_SERVICE_STOPPED), {kCoreFile});
+        }
+        return coreHost.Stopped();
+    };
     if (!coreHost.Load(core)) {
-        error = L"Failed to read scripts core file.";
+        if (!stopped()) {
+            error = L"Failed to read scripts core file.";
+        }
         return false;
     }
     std::wstring version;
     if (!coreHost.CallString(L"Core_GetVersion", version)) {
-        error = coreHost.ErrorText();
+        if (!stopped()) {
+            error = coreHost.ErrorText();
+        }
         if (error.empty()) {
             // A result that is no text leaves the host without an error text.
             error = L"Failed to read scripts core file.";
@@ -58,97 +71,6 @@ bool CheckCoreScript(const std::wstring& core, std::wstring& error) {
         return false;
     }
     return true;
-}
-
-bool IsSpace(wchar_t c) {
-    return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n';
-}
-
-bool IsIdentifierPart(wchar_t c) {
-    return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z') || (c >= L'0' && c <= L'9') || c == L'_' || c == L'$';
-}
-
-// Whether the name at `at` stands in "function NAME() { return NUMBER; }",
-// with any spaces and line breaks between the words and the semicolon free,
-// as the shipped scripts declare their constants; `value` gets the number.
-bool ReadPlainDeclaration(std::wstring_view text, size_t at, size_t nameLength, int& value) {
-    constexpr std::wstring_view kFunction = L"function";
-    constexpr std::wstring_view kReturn = L"return";
-    size_t keywordEnd = at;
-    while (keywordEnd > 0 && IsSpace(text[keywordEnd - 1])) {
-        --keywordEnd;
-    }
-    if (keywordEnd == at || keywordEnd < kFunction.size() ||
-        text.substr(keywordEnd - kFunction.size(), kFunction.size()) != kFunction) {
-        return false;
-    }
-    const size_t keyword = keywordEnd - kFunction.size();
-    if (keyword > 0 && IsIdentifierPart(text[keyword - 1])) {
-        return false;
-    }
-
-    size_t next = at + nameLength;
-    const auto skipSpace = [&] {
-        while (next < text.size() && IsSpace(text[next])) {
-            ++next;
-        }
-    };
-    const auto expect = [&](std::wstring_view token) {
-        skipSpace();
-        if (text.substr(next, token.size()) != token) {
-            return false;
-        }
-        next += token.size();
-        return true;
-    };
-    if (!expect(L"(") || !expect(L")") || !expect(L"{") || !expect(kReturn) ||
-        (next < text.size() && IsIdentifierPart(text[next]))) {
-        return false;
-    }
-    skipSpace();
-    const bool negative = next < text.size() && text[next] == L'-';
-    if (negative) {
-        ++next;
-    }
-    // Nine digits always fit an int.
-    constexpr size_t kMaxDigits = 9;
-    const size_t digits = next;
-    int number = 0;
-    while (next < text.size() && text[next] >= L'0' && text[next] <= L'9' && next - digits < kMaxDigits) {
-        number = number * 10 + (text[next] - L'0');
-        ++next;
-    }
-    if (next == digits || (next < text.size() && IsIdentifierPart(text[next]))) {
-        return false;
-    }
-    skipSpace();
-    if (next < text.size() && text[next] == L';') {
-        ++next;
-    }
-    if (!expect(L"}")) {
-        return false;
-    }
-    value = negative ? -number : number;
-    return true;
-}
-
-// The number the function `name` returns, when the service's scripts (Core.js
-// and Service.js) declare it once and plainly: "function NAME() { return 5; }".
-// Any other mention of the name, a second declaration, an assignment or a
-// comment, means that only running the script can tell.
-bool DeclaredNumber(std::wstring_view core, std::wstring_view script, std::wstring_view name, int& value) {
-    size_t mentions = 0;
-    std::wstring_view text;
-    size_t at = 0;
-    for (const std::wstring_view candidate : {core, script}) {
-        for (size_t found = candidate.find(name); found != std::wstring_view::npos;
-             found = candidate.find(name, found + 1)) {
-            ++mentions;
-            text = candidate;
-            at = found;
-        }
-    }
-    return mentions == 1 && ReadPlainDeclaration(text, at, name.size(), value);
 }
 
 // A folder name that stays inside the services folder.
@@ -171,45 +93,6 @@ std::vector<std::wstring> SubFolders(const std::wstring& folder) {
     return names;
 }
 
-// A service folder as its script describes itself, before it runs.
-struct DeclaredFolder {
-    std::wstring name;
-    std::wstring script;
-    int id = 0;
-};
-
-// Every folder a full load would set up, in its order, with its script and
-// declared id; false when a script does not declare its id plainly.
-bool ReadDeclaredFolders(const std::wstring& folder, const std::wstring& core, std::vector<DeclaredFolder>& folders) {
-    for (std::wstring& name : SubFolders(folder)) {
-        DeclaredFolder entry{std::move(name)};
-        if (!ReadServiceScript(folder, entry.name, entry.script)) {
-            continue;
-        }
-        if (!DeclaredNumber(core, entry.script, L"Service_GetId", entry.id)) {
-            return false;
-        }
-        folders.push_back(std::move(entry));
-    }
-    return true;
-}
-
-// The index of the folder that declares `id`, or folders.size() when none
-// does; false when two do, since which one comes first then depends on the
-// settings' order.
-bool FindDeclaredFolder(const std::vector<DeclaredFolder>& folders, int id, size_t& index) {
-    index = folders.size();
-    for (size_t i = 0; i < folders.size(); ++i) {
-        if (folders[i].id == id) {
-            if (index != folders.size()) {
-                return false;
-            }
-            index = i;
-        }
-    }
-    return true;
-}
-
 } // namespace
 
 ServicesFactory::~ServicesFactory() {
@@ -226,6 +109,30 @@ bool ServicesFactory::ServicesFolder(std::wstring& folder) const {
         return true;
     }
     return utils::ProgramFolderPath(folder, L"Services");
+}
+
+bool ServicesFactory::AddService(const std::wstring& folder, const std::wstring& name, const std::wstring& core) {
+    std::wstring script;
+    if (!ReadServiceScript(folder, name, script)) {
+        return false;
+    }
+    auto service = std::make_unique<TranslateServiceScript>(this);
+    if (!service->Initialize(ServiceFolderOf(folder, name), core + script)) {
+        if (service->HasStopped()) {
+            notices_.push_back(utils::FillPlaceholders(locale::GetString(IDS_ERROR_SERVICE_STOPPED), {name}));
+        }
+        return false;
+    }
+    // Two services with one id would leave it to the order which one the id
+    // reaches: the one whose folder comes first keeps it.
+    if (const ITranslateService* first = FindService(service->GetId())) {
+        notices_.push_back(L"Skipped \x201C" + name + L"\x201D: id " + std::to_wstring(service->GetId()) +
+                           L" is already used by \x201C" + first->GetName() + L"\x201D.");
+        return false;
+    }
+    ExclusiveLock lock(lock_);
+    services_.push_back(std::move(service));
+    return true;
 }
 
 bool ServicesFactory::LoadServices() {
@@ -248,16 +155,7 @@ bool ServicesFactory::LoadServices() {
     }
 
     for (const std::wstring& name : SubFolders(folder)) {
-        std::wstring script;
-        if (!ReadServiceScript(folder, name, script)) {
-            continue;
-        }
-        auto service = std::make_unique<TranslateServiceScript>(this);
-        if (!service->Initialize(ServiceFolderOf(folder, name), core + script)) {
-            continue;
-        }
-        ExclusiveLock lock(lock_);
-        services_.push_back(std::move(service));
+        static_cast<void>(AddService(folder, name, core));
     }
 
     if (FirstUsableService() == nullptr) {
@@ -287,6 +185,7 @@ bool ServicesFactory::StartServices() {
 }
 
 void ServicesFactory::DestroyServices() {
+    notices_.clear();
     std::vector<std::unique_ptr<TranslateServiceScript>> doomed;
     {
         ExclusiveLock lock(lock_);
@@ -324,60 +223,31 @@ bool ServicesFactory::StartOneService(int id) {
         !CheckCoreScript(core, ignored)) {
         return false;
     }
-
-    std::vector<DeclaredFolder> folders;
-    if (!ReadDeclaredFolders(folder, core, folders)) {
+    // Folders load in the order of the full start until the service and every
+    // one it hands a capability to are there, so that each id finds what it
+    // would find after the full start.
+    const auto missing = [this, id] {
+        std::vector<int> needed = {id};
+        for (size_t i = 0; i < needed.size(); ++i) {
+            const auto* service = static_cast<const TranslateServiceScript*>(FindService(needed[i]));
+            if (service == nullptr) {
+                return true;
+            }
+            for (int other : service->DelegatedIds()) {
+                if (std::find(needed.begin(), needed.end(), other) == needed.end()) {
+                    needed.push_back(other);
+                }
+            }
+        }
         return false;
+    };
+    for (const std::wstring& name : SubFolders(folder)) {
+        if (!missing()) {
+            break;
+        }
+        static_cast<void>(AddService(folder, name, core));
     }
-
-    std::vector<std::pair<size_t, std::unique_ptr<TranslateServiceScript>>> loaded;
-    std::vector<int> wanted = {id};
-    std::vector<int> handled;
-    while (!wanted.empty()) {
-        const int next = wanted.back();
-        wanted.pop_back();
-        if (std::find(handled.begin(), handled.end(), next) != handled.end()) {
-            continue;
-        }
-        handled.push_back(next);
-        size_t index = 0;
-        if (!FindDeclaredFolder(folders, next, index)) {
-            return false;
-        }
-        auto service = std::make_unique<TranslateServiceScript>(this);
-        if (index == folders.size() ||
-            !service->Initialize(ServiceFolderOf(folder, folders[index].name), core + folders[index].script)) {
-            if (next == id) {
-                return false;
-            }
-            // No service has that id, as after a full load: the capability stays absent.
-            continue;
-        }
-        if (service->GetId() != next) {
-            return false;
-        }
-        // A capability handed to another id brings that service along.
-        for (const DelegableCapability& capability : kDelegableCapabilities) {
-            int value = 0;
-            if (!DeclaredNumber(core, folders[index].script, capability.function, value) ||
-                (value == 0) != service->HasCapability(capability.bit)) {
-                return false;
-            }
-            if (value != 0 && value != -1) {
-                wanted.push_back(value);
-            }
-        }
-        loaded.emplace_back(index, std::move(service));
-    }
-
-    std::sort(loaded.begin(), loaded.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    {
-        ExclusiveLock lock(lock_);
-        for (auto& entry : loaded) {
-            services_.push_back(std::move(entry.second));
-        }
-    }
-    // A usable service among these proves that a full load finds one too.
+    // As the full start: a usable service must be there before and after the capabilities are resolved.
     ITranslateService* chosen = FindService(id);
     if (chosen == nullptr || !chosen->IsVisible() || FirstUsableService() == nullptr) {
         DestroyServices();
@@ -385,6 +255,10 @@ bool ServicesFactory::StartOneService(int id) {
     }
     for (ITranslateService* service : Services()) {
         service->ResolveCapabilities();
+    }
+    if (FirstUsableService() == nullptr) {
+        DestroyServices();
+        return false;
     }
     current_.store(chosen);
     return true;

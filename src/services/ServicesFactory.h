@@ -55,15 +55,13 @@ public:
     // Destroys every service, empties the list and forgets the current service.
     void DestroyServices();
 
-    // The command-line companion's start: loads only the service with `id` and
-    // those it hands a capability to, resolves them and makes `id` current, as
-    // StartServices followed by SelectService(id) would leave them. Which
-    // folders those are is read from the scripts without running them: every
-    // folder's script must declare its id plainly ("function Service_GetId()
-    // { return 5; }"), each id sought must be declared once, the loaded
-    // services' capability functions must be as plain, and the service must
-    // be visible. Otherwise, or on any failure, it returns false with nothing
-    // loaded and no initialisation error, and StartServices loads everything.
+    // The command-line companion's start: loads the folders in the order of
+    // the full start only until the service with `id` and every service it
+    // hands a capability to are there, resolves them and makes `id` current,
+    // as StartServices followed by SelectService(id) would leave them. False,
+    // with nothing loaded and no initialisation error, when no visible service
+    // has that id or none of the loaded ones can translate: StartServices then
+    // gives the answer.
     [[nodiscard]] bool StartOneService(int id);
 
     // (Re)initialises `service` from the folder `folderName` of the services
@@ -91,8 +89,15 @@ public:
     void Unregister(ServicesFactoryObserver* observer);
 
     [[nodiscard]] const std::wstring& InitializationError() const { return initializationError_; }
+    // What the last load left out and why, in words for the user: a folder
+    // whose id another folder has already, a service that stopped responding
+    // while it was set up. The program shows none of it; the companion does.
+    [[nodiscard]] const std::vector<std::wstring>& LoadNotices() const { return notices_; }
 
 private:
+    // Loads the service of one folder and appends it to the list; false when
+    // it has no script, does not set up or has an id the list has already.
+    bool AddService(const std::wstring& folder, const std::wstring& name, const std::wstring& core);
     [[nodiscard]] ITranslateService* FindServiceLocked(int id) const;
     [[nodiscard]] ITranslateService* FirstUsableServiceLocked() const;
 
@@ -102,6 +107,7 @@ private:
     std::atomic<ITranslateService*> current_{nullptr};
     common::ObserverList<ServicesFactoryObserver> observers_;
     std::wstring initializationError_;
+    std::vector<std::wstring> notices_;
 };
 
 // The process-wide registry.

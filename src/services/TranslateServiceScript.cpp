@@ -1,5 +1,6 @@
 #include "services/TranslateServiceScript.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,7 @@ void TranslateServiceScript::Clear() {
     // A reloaded service must not keep the previous script's id, delegates,
     // language table or connection.
     id_ = 0;
+    delegatedIds_.clear();
     visible_ = true;
     languages_.clear();
     ClearDelegates();
@@ -110,8 +112,14 @@ bool TranslateServiceScript::Initialize(const std::wstring& folder, const std::w
                         {L"Service_GetCapabiltyRomanization", CapabilityRomanization}};
     for (const auto& capability : capabilities) {
         int value = -1;
-        if (script_.CallInteger(capability.function, value) && value == 0) {
+        if (!script_.CallInteger(capability.function, value)) {
+            continue;
+        }
+        if (value == 0) {
             capabilities_ |= capability.bit;
+        } else if (value != -1 && capability.bit != CapabilityRomanization &&
+                   std::find(delegatedIds_.begin(), delegatedIds_.end(), value) == delegatedIds_.end()) {
+            delegatedIds_.push_back(value);
         }
     }
 

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "script/ScriptHost.h"
 #include "services/TranslateServiceImpl.h"
@@ -62,6 +63,8 @@ public:
     [[nodiscard]] virtual ResultCode PlayBuffer(const std::string& bytes);
 
     [[nodiscard]] const std::wstring& GetFolder() const { return folder_; }
+    // The ids of the services the script hands a capability to, as it told at set-up.
+    [[nodiscard]] const std::vector<int>& DelegatedIds() const { return delegatedIds_; }
     // The script host's description of the last failed call.
     [[nodiscard]] const std::wstring& ScriptErrorText() const { return script_.ErrorText(); }
 
@@ -101,6 +104,7 @@ private:
     std::wstring host_;
     std::wstring info_;
     uint32_t capabilities_ = 0;
+    std::vector<int> delegatedIds_;
     utils::UniqueIcon icon_;
     bool visible_ = true;
     std::unordered_map<int, bool> languages_;

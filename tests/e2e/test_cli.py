@@ -4,6 +4,7 @@ errors, all from a fresh copy of the portable folder that must stay unwritten.""
 
 import json
 import os
+import shutil
 import socket
 import subprocess
 import tempfile
@@ -241,3 +242,25 @@ def test_translated_text_is_written_nowhere(cli, wine):
         if any(form in content for form in forms):
             found.append(str(path.relative_to(prefix)))
     assert found == [], "the text reached the disk"
+
+
+def test_a_service_whose_script_never_ends_is_switched_off(cli):
+    script = cli.folder / "Services" / "Apertium (local)" / "Service.js"
+    with script.open("a", encoding="utf-8") as f:
+        f.write("\nfunction Service_TranslateSendRequest_BuildRequest() { while (true) {} }\n")
+    started = time.monotonic()
+    code, out, err = cli.run("translate", "--from", "English", "--to", "Spanish", "--service", "5", SENTENCE)
+    assert time.monotonic() - started < 30
+    assert (code, out) == (1, "")
+    assert err == (
+        "linguarist-cli: The service \u201cApertium (local)\u201d stopped responding and is switched off until the "
+        "program restarts.\n"
+    )
+
+
+def test_a_second_folder_with_a_used_id_is_skipped_and_named(cli):
+    shutil.copytree(cli.folder / "Services" / "Apertium (local)", cli.folder / "Services" / "Apertium copy")
+    code, out, err = cli.run("services")
+    assert code == 0
+    assert err == "linguarist-cli: Skipped \u201cApertium copy\u201d: id 5 is already used by \u201cApertium (local)\u201d.\n"
+    assert sum(1 for line in out.splitlines() if line.split(None, 1)[:1] == ["5"]) == 1

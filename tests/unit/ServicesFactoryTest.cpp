@@ -155,19 +155,46 @@ TEST_F(ServicesFactoryTest, ScanSkipsFoldersThatDoNotMakeAService) {
     EXPECT_EQ(Ids(), (std::vector<int>{3, 7}));
 }
 
-TEST_F(ServicesFactoryTest, LookupsFindTheFirstServiceWithAnId) {
+TEST_F(ServicesFactoryTest, ASecondFolderWithAnIdIsRefusedAndNamed) {
     WriteCore();
     WriteService(L"a", Options(3, L"First"));
     WriteService(L"b", Options(3, L"Second"));
+    WriteService(L"c", Options(4, L"Third"));
     ASSERT_TRUE(factory_.LoadServices());
+    EXPECT_EQ(Ids(), (std::vector<int>{3, 4}));
     ASSERT_NE(factory_.FindService(3), nullptr);
     EXPECT_EQ(factory_.FindService(3)->GetName(), L"First");
+    EXPECT_EQ(factory_.LoadNotices(), (std::vector<std::wstring>{L"Skipped \x201C"
+                                                                 L"b\x201D: id 3 is already used by \x201C"
+                                                                 L"First\x201D."}));
     std::wstring name = L"stale";
     EXPECT_TRUE(factory_.GetServiceName(3, name));
     EXPECT_EQ(name, L"First");
     EXPECT_FALSE(factory_.GetServiceName(42, name));
     EXPECT_TRUE(name.empty());
     EXPECT_EQ(factory_.FindService(42), nullptr);
+}
+
+TEST_F(ServicesFactoryTest, AServiceThatStopsRespondingWhileItSetsUpIsLeftOut) {
+    const testing_support::ScriptTimeLimit limit(400);
+    WriteCore();
+    ServiceScriptOptions loops = Options(3, L"Loops");
+    loops.extra = L"function Service_GetName() { while (true) {} }";
+    WriteService(L"a", loops);
+    WriteService(L"b", Options(4, L"Works"));
+    ASSERT_TRUE(factory_.StartServices());
+    EXPECT_EQ(Ids(), (std::vector<int>{4}));
+    EXPECT_EQ(factory_.LoadNotices(),
+              (std::vector<std::wstring>{L"The service \x201C"
+                                         L"a\x201D stopped responding and is switched off until "
+                                         L"the program restarts."}));
+
+    // Core.js itself: no service starts, and the message says why.
+    WriteCore(L"function Core_GetVersion() { while (true) {} }");
+    EXPECT_FALSE(factory_.StartServices());
+    EXPECT_EQ(factory_.InitializationError(),
+              L"The service \x201C"
+              L"Core.js\x201D stopped responding and is switched off until the program restarts.");
 }
 
 TEST_F(ServicesFactoryTest, StartUpResolvesDelegatesBeforeChoosingTheCurrentService) {
@@ -348,10 +375,12 @@ TEST_F(ServicesFactoryTest, OneServiceStartsWithItsDelegatesAsTheFullStartHasThe
     orphan.detect = 99;
     WriteService(L"f", orphan);
 
+    // Folders load in order until the service and those it hands work to are there.
     const struct {
         int id;
         std::vector<int> loaded;
-    } cases[] = {{4, {4, 6, 8}}, {6, {6, 8}}, {8, {8}}, {10, {6, 8, 10}}, {12, {12}}};
+    } cases[] = {
+        {4, {2, 4, 6, 8}}, {6, {2, 4, 6, 8}}, {8, {2, 4, 6, 8}}, {10, {2, 4, 6, 8, 10}}, {12, {2, 4, 6, 8, 10, 12}}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.id);
         ServicesFactory full;
@@ -375,22 +404,14 @@ TEST_F(ServicesFactoryTest, OneServiceStartsWithItsDelegatesAsTheFullStartHasThe
     WriteService(L"c", lender);
     ASSERT_TRUE(factory_.StartOneService(4));
     int language = 0;
-    ASSERT_EQ(factory_.CurrentService()->DetectLanguage(L"hola", language), 0);
+    ASSERT_EQ(factory_.CurrentService()->DetectLanguage(L"hola", language), services::ResultCode::Success);
     EXPECT_EQ(language, 50);
     EXPECT_EQ(server.Requests().size(), 1u);
 }
 
-TEST_F(ServicesFactoryTest, OneServiceStartsOnlyWhereTheScriptsTellWhichItIs) {
+TEST_F(ServicesFactoryTest, OneServiceStartsWhereTheFullStartWouldAgree) {
     const std::wstring plain = TestServiceScript(Options(3));
     const std::wstring other = TestServiceScript(Options(5));
-    const auto replaced = [](std::wstring text, const std::wstring& from, const std::wstring& to) {
-        const size_t at = text.find(from);
-        return at == std::wstring::npos ? std::wstring() : text.replace(at, from.size(), to);
-    };
-    const std::wstring idLine = L"function Service_GetId() { return 3; }";
-    const std::wstring otherIdLine = L"function Service_GetId() { return 5; }";
-    ServiceScriptOptions delegating = Options(3);
-    delegating.detect = 5;
     ServiceScriptOptions hidden = Options(3);
     hidden.visible = L"false";
     ServiceScriptOptions broken = Options(3);
@@ -407,29 +428,17 @@ TEST_F(ServicesFactoryTest, OneServiceStartsOnlyWhereTheScriptsTellWhichItIs) {
         int id;
         std::vector<int> loaded; // empty: refused
     } cases[] = {
-        {"plain declarations", plain, other, 3, {3}},
-        {"another layout of the same declaration",
-         replaced(plain, idLine, L"function\tService_GetId ( )\r\n{\r\n  return 3\r\n}"),
-         other,
+        {"the first folder", plain, other, 3, {3}},
+        {"the second folder", plain, other, 5, {3, 5}},
+        // The script runs, so whatever it declares last counts.
+        {"a later declaration replaces the id", plain + L"\nfunction Service_GetId() { return 7; }", other, 7, {7}},
+        {"a computed id",
+         other + L"\nfunction Service_GetId() { return 2 + 1; }",
+         TestServiceScript(Options(4)),
          3,
          {3}},
-        {"a delegate", TestServiceScript(delegating), other, 3, {3, 5}},
-        {"two folders declare the id", plain, plain, 3, {}},
-        {"another folder's id needs the script run", plain, replaced(other, L"return 5;", L"return 2 + 3;"), 3, {}},
-        {"a later declaration replaces the id", plain + L"\nfunction Service_GetId() { return 7; }", other, 7, {}},
-        {"a fractional id", replaced(plain, L"return 3;", L"return 3.5;"), other, 3, {}},
-        {"a delegate's declaration is a comment and its id another",
-         TestServiceScript(delegating),
-         replaced(other, otherIdLine,
-                  L"// " + otherIdLine + L"\nthis['Service_Get' + 'Id'] = function () { return 7; };"),
-         3,
-         {}},
-        {"a capability needs the script run",
-         replaced(plain, L"function Service_GetCapabiltyPlayText() { return -1; }",
-                  L"function Service_GetCapabiltyPlayText() { return 0 - 1; }"),
-         other,
-         3,
-         {}},
+        // A second folder with the id is refused, as in the full start; it is not even read here.
+        {"two folders with the id", plain, plain, 3, {3}},
         {"the service is hidden", TestServiceScript(hidden), other, 3, {}},
         {"the script does not set up", TestServiceScript(broken), other, 3, {}},
         {"no visible service translates by itself",
@@ -441,8 +450,6 @@ TEST_F(ServicesFactoryTest, OneServiceStartsOnlyWhereTheScriptsTellWhichItIs) {
     WriteCore();
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_FALSE(c.first.empty());
-        ASSERT_FALSE(c.second.empty());
         WriteServiceText(L"first", c.first);
         WriteServiceText(L"second", c.second);
         EXPECT_EQ(factory_.StartOneService(c.id), !c.loaded.empty());
