@@ -333,6 +333,17 @@ bool ServicesFactory::SelectService(int id) {
     return true;
 }
 
+bool ServicesFactory::ReplaceStoppedCurrent() {
+    const ITranslateService* current = current_.load();
+    if (current == nullptr || !current->HasStopped()) {
+        return false;
+    }
+    ITranslateService* replacement = FirstUsableService();
+    current_.store(replacement);
+    observers_.Notify([](ServicesFactoryObserver* observer) { observer->OnServiceChanged(); });
+    return true;
+}
+
 void ServicesFactory::ApplyServicesOrder(const std::vector<int>& order) {
     ExclusiveLock lock(lock_);
     const size_t count = std::min(services_.size(), order.size());

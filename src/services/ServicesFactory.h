@@ -81,6 +81,10 @@ public:
     // Makes the service current (an unknown id: the first usable one) and tells
     // the observers when it changed; false for an invisible service or none.
     [[nodiscard]] bool SelectService(int id);
+    // When the current service has stopped responding, makes the first usable
+    // one current, as SelectService does for an id it cannot find, and tells
+    // the observers; true when it replaced it. The worker asks after each task.
+    bool ReplaceStoppedCurrent();
     // Moves the services with the given ids to the front, in that order.
     void ApplyServicesOrder(const std::vector<int>& order);
 

@@ -189,6 +189,26 @@ TEST_F(ServicesFactoryTest, AServiceThatStopsRespondingWhileItSetsUpIsLeftOut) {
                                          L"a\x201D stopped responding and is switched off until "
                                          L"the program restarts."}));
 
+    // A current service that stops later gives way to the first usable one, and the observers hear of it.
+    ServiceScriptOptions laterLoops = Options(5, L"Later");
+    laterLoops.extra = L"function Service_TranslateSendRequest_BuildRequest() { while (true) {} }";
+    WriteService(L"a", laterLoops);
+    ASSERT_TRUE(factory_.StartServices());
+    ASSERT_EQ(factory_.CurrentService()->GetId(), 5);
+    EXPECT_FALSE(factory_.ReplaceStoppedCurrent());
+    std::vector<char> log;
+    RecordingObserver observer(log, 'O');
+    factory_.Register(&observer);
+    TranslateData record;
+    record.text = L"Hello";
+    record.sourceLang = 17;
+    record.translationLang = 23;
+    EXPECT_EQ(factory_.CurrentService()->Translate(&record), services::ResultCode::StoppedResponding);
+    EXPECT_TRUE(factory_.ReplaceStoppedCurrent());
+    EXPECT_EQ(factory_.CurrentService()->GetId(), 4);
+    EXPECT_EQ(log, std::vector<char>{'O'});
+    factory_.Unregister(&observer);
+
     // Core.js itself: no service starts, and the message says why.
     WriteCore(L"function Core_GetVersion() { while (true) {} }");
     EXPECT_FALSE(factory_.StartServices());
