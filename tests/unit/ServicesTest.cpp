@@ -529,6 +529,35 @@ TEST_F(ServicesTest, AServiceWhoseScriptNeverEndsIsSwitchedOff) {
     }
 }
 
+TEST_F(ServicesTest, RequestsCarryNoCookieAndFollowNoRedirect) {
+    auto service = MakeService();
+    server_.SetReply("/translate", JsonReply(kPlainReply));
+    testing_support::FakeReply cookie = JsonReply(kPlainReply);
+    cookie.headers.push_back({"Set-Cookie", "tracking=1; Path=/"});
+    cookie.headers.push_back({"Cache-Control", "public, max-age=3600"});
+    server_.SetReply("/translate", cookie);
+    TranslateData record = Record(L"Hello", 17, 23);
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
+
+    // A redirect elsewhere is an error, and the text does not go there.
+    testing_support::FakeReply moved = Reply(302, "moved");
+    moved.headers.push_back({"Location", "/elsewhere?q=Hello"});
+    server_.SetReply("/translate", moved);
+    server_.SetReply("/elsewhere", JsonReply(kPlainReply));
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::HttpError);
+    EXPECT_EQ(service->GetErrorText(services::ResultCode::HttpError),
+              L"The service answered with an error (HTTP 302).");
+
+    const auto requests = server_.Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    // The second one reached the server, not a cache, and carried no cookie.
+    EXPECT_FALSE(requests[1].HasHeader("Cookie"));
+    for (const auto& request : requests) {
+        EXPECT_EQ(request.Path(), "/translate");
+    }
+}
+
 TEST_F(ServicesTest, AnUnknownSourceAfterTheReplyBecomesAutomatic) {
     ServiceScriptOptions options;
     options.extra = L"function Service_UseAutoDetectCode() { return true; }";
