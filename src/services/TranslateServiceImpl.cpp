@@ -99,13 +99,14 @@ ResultCode TranslateServiceImpl::Translate(TranslateData* record) {
     if (record == nullptr) {
         return ResultCode::NoRecord;
     }
+    failedDelegate_.store(nullptr);
     const ResultCode code = TranslateFlow(record);
     return HasStopped() ? ResultCode::StoppedResponding : code;
 }
 
 ResultCode TranslateServiceImpl::TranslateFlow(TranslateData* record) {
     if (translateDelegate_ != nullptr) {
-        return translateDelegate_->Translate(record);
+        return Delegated(translateDelegate_, translateDelegate_->Translate(record));
     }
     record->serviceId = GetId();
     record->translation.clear();
@@ -158,6 +159,7 @@ ResultCode TranslateServiceImpl::ResolveLanguages(TranslateData& record) {
 }
 
 ResultCode TranslateServiceImpl::DetectLanguage(const std::wstring& text, int& language) {
+    failedDelegate_.store(nullptr);
     const ResultCode code = DetectFlow(text, language);
     return HasStopped() ? ResultCode::StoppedResponding : code;
 }
@@ -172,7 +174,7 @@ ResultCode TranslateServiceImpl::DetectFlow(const std::wstring& text, int& langu
         return ResultCode::Success;
     }
     if (detectDelegate_ != nullptr) {
-        return detectDelegate_->DetectLanguage(text, language);
+        return Delegated(detectDelegate_, detectDelegate_->DetectLanguage(text, language));
     }
     if (!HasCapability(CapabilityDetectLanguage)) {
         return ResultCode::NoCapability;
@@ -190,13 +192,14 @@ ResultCode TranslateServiceImpl::DetectFlow(const std::wstring& text, int& langu
 }
 
 ResultCode TranslateServiceImpl::PlayText(const std::wstring& text, int language) {
+    failedDelegate_.store(nullptr);
     const ResultCode code = PlayFlow(text, language);
     return HasStopped() ? ResultCode::StoppedResponding : code;
 }
 
 ResultCode TranslateServiceImpl::PlayFlow(const std::wstring& text, int language) {
     if (playDelegate_ != nullptr) {
-        return playDelegate_->PlayText(text, language);
+        return Delegated(playDelegate_, playDelegate_->PlayText(text, language));
     }
     if (!HasCapability(CapabilityPlayText)) {
         return ResultCode::NoCapability;
@@ -215,22 +218,26 @@ ResultCode TranslateServiceImpl::PlayFlow(const std::wstring& text, int language
 }
 
 std::wstring TranslateServiceImpl::GetErrorText(ResultCode code) const {
+    // A failure that came from the service doing the work for this one is told as that one tells it.
+    const ITranslateService* delegate = failedDelegate_.load();
+    if (delegate != nullptr && (code == ResultCode::HttpError || code == ResultCode::StoppedResponding)) {
+        return delegate->GetErrorText(code);
+    }
     const std::wstring text = locale::GetString(ErrorStringId(code));
     if (code == ResultCode::HttpError) {
         return utils::FillPlaceholders(text, {std::to_wstring(lastHttpStatus_.load())});
     }
     if (code == ResultCode::StoppedResponding) {
-        // The service that stopped: this one, or one that does a part of its work.
-        const ITranslateService* stopped = this;
-        for (uint32_t capability : {CapabilityTranslate, CapabilityDetectLanguage, CapabilityPlayText}) {
-            const ITranslateService* delegate = GetDelegate(capability);
-            if (!HasStopped() && delegate != nullptr && delegate->HasStopped()) {
-                stopped = delegate;
-            }
-        }
-        return utils::FillPlaceholders(text, {stopped->GetName()});
+        return utils::FillPlaceholders(text, {GetName()});
     }
     return text;
+}
+
+ResultCode TranslateServiceImpl::Delegated(const ITranslateService* delegate, ResultCode code) {
+    if (code != ResultCode::Success) {
+        failedDelegate_.store(delegate);
+    }
+    return code;
 }
 
 ResultCode TranslateServiceImpl::ReplyCode(net::ReplyResult result) {

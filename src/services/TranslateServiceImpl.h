@@ -59,6 +59,8 @@ protected:
     void ClearDelegates();
     // Closes the connection now; only on the thread that uses the client.
     void CloseConnection();
+    // The result of a delegate's work; a failure's text is then the delegate's.
+    [[nodiscard]] ResultCode Delegated(const ITranslateService* delegate, ResultCode code);
     // The result code of a reply the client read; remembers its HTTP status for the error text.
     [[nodiscard]] ResultCode ReplyCode(net::ReplyResult result);
 
@@ -73,6 +75,8 @@ private:
     std::atomic<bool> reconnectRequested_{false};
     // The status of the last reply, for the text of ResultCode::HttpError, which any thread may ask for.
     std::atomic<unsigned long> lastHttpStatus_{0};
+    // The delegate whose failure the last operation reported, or null.
+    std::atomic<const ITranslateService*> failedDelegate_{nullptr};
 };
 
 } // namespace services

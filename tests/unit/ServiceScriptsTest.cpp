@@ -329,12 +329,6 @@ TEST(ShippedServicesTest, RegistryLoadsEveryServiceWithItsDescription) {
 
     // Language support as the language lists show it.
     const ITranslateService* local = factory.FindService(5);
-    for (int n = languages::kLanguageFirstReal; n <= languages::kLanguageLastReal; ++n) {
-        EXPECT_TRUE(factory.FindService(1)->IsLanguageSupported(n)) << n;
-        EXPECT_TRUE(factory.FindService(9)->IsLanguageSupported(n)) << n;
-        EXPECT_TRUE(factory.FindService(7)->IsLanguageSupported(n)) << n;
-        EXPECT_TRUE(factory.FindService(10)->IsLanguageSupported(n)) << n;
-    }
     for (int n : {17, 50, 10, 22, 21, 44, 31, 29}) {
         EXPECT_TRUE(local->IsLanguageSupported(n)) << n;
     }

@@ -9,6 +9,7 @@
 
 #include "controls/LanguageList.h"
 #include "languages/Languages.h"
+#include "services/AudioHandOff.h"
 #include "services/NetworkProbe.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateServiceScript.h"
@@ -258,6 +259,86 @@ TEST_F(ServicesFactoryTest, StartUpResolvesDelegatesBeforeChoosingTheCurrentServ
     EXPECT_EQ(record.translation, L"Hallo");
     EXPECT_EQ(record.serviceId, 6);
     EXPECT_EQ(server.Requests().size(), 1u);
+}
+
+std::vector<std::wstring> playedUrls;
+
+bool RecordPlayed(const std::wstring& url) {
+    playedUrls.push_back(url);
+    return true;
+}
+
+TEST_F(ServicesFactoryTest, DelegatesPassFailuresThroughAndDoTheirPartOfTheWork) {
+    testing_support::FakeHttpServer server;
+    ASSERT_TRUE(server.Start());
+    server.SetReply("/translate", testing_support::FakeReply{503, {}, "busy"});
+    server.SetReply("/detect", testing_support::FakeReply{200, {}, "23"});
+
+    WriteCore();
+    // Hands all three to service 6, which does them itself on the server.
+    ServiceScriptOptions borrower = Options(4, L"Borrower");
+    borrower.translate = 6;
+    borrower.detect = 6;
+    borrower.play = 6;
+    borrower.host = L"borrower.invalid";
+    WriteService(L"a", borrower);
+    ServiceScriptOptions lender = Options(6, L"Lender");
+    lender.detect = 0;
+    lender.play = 0;
+    lender.host = server.Host();
+    WriteService(L"b", lender);
+    ASSERT_TRUE(factory_.StartServices()) << factory_.InitializationError();
+    ITranslateService* service = factory_.FindService(4);
+    ASSERT_NE(service, nullptr);
+
+    // The delegate's failure comes back unchanged, with its own words.
+    TranslateData record;
+    record.text = L"Hello";
+    record.sourceLang = 17;
+    record.translationLang = 23;
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::HttpError);
+    EXPECT_EQ(service->GetErrorText(services::ResultCode::HttpError),
+              L"The service answered with an error (HTTP 503).");
+
+    // Listening goes to the delegate's host.
+    playedUrls.clear();
+    services::SetUrlPlayer(&RecordPlayed);
+    EXPECT_EQ(service->PlayText(L"Hello", 17), services::ResultCode::Success);
+    services::SetUrlPlayer(nullptr);
+    ASSERT_EQ(playedUrls.size(), 1u);
+    EXPECT_EQ(playedUrls[0], L"http://" + server.Host() + L"/speak?q=Hello&lang=17");
+
+    // With Russian in the pair, Cyrillic text needs no detection at all, not even the delegate's.
+    testing_support::SetServicePair(17, 46);
+    const size_t before = server.Requests().size();
+    int language = 0;
+    EXPECT_EQ(service->DetectLanguage(L"\x41F\x440\x438\x432\x435\x442", language), services::ResultCode::Success);
+    EXPECT_EQ(language, 46);
+    EXPECT_EQ(server.Requests().size(), before);
+    // Other text goes to the delegate.
+    EXPECT_EQ(service->DetectLanguage(L"Hallo Welt", language), services::ResultCode::Success);
+    EXPECT_EQ(language, 23);
+    EXPECT_EQ(server.Requests().size(), before + 1);
+}
+
+TEST_F(ServicesFactoryTest, DelegatedDetectionStillAsksTheServiceWhichLanguagesItHas) {
+    WriteCore();
+    ServiceScriptOptions borrower = Options(3);
+    borrower.detect = 4;
+    borrower.extra = L"function Service_IsLanguageSupported(n) { return n != 23; }";
+    WriteService(L"a", borrower);
+    ServiceScriptOptions lender = Options(4);
+    lender.detect = 0;
+    lender.extra = L"function Service_IsLanguageSupported(n) { return n != 50; }";
+    WriteService(L"b", lender);
+    ASSERT_TRUE(factory_.StartServices());
+    const ITranslateService* service = factory_.FindService(3);
+    ASSERT_NE(service, nullptr);
+    ASSERT_EQ(service->GetDelegate(services::CapabilityDetectLanguage), factory_.FindService(4));
+    EXPECT_FALSE(service->IsLanguageSupported(23));
+    EXPECT_TRUE(service->IsLanguageSupported(50));
+    EXPECT_TRUE(service->IsLanguageSupported(17));
+    EXPECT_FALSE(factory_.FindService(4)->IsLanguageSupported(50));
 }
 
 TEST_F(ServicesFactoryTest, OrderIsAppliedByPairwiseSwaps) {
