@@ -69,25 +69,10 @@ const ShippedService kShipped[] = {
     {L"Wikipedia", 10, L"https://en.wikipedia.org", kT | kD, false},
 };
 
-std::wstring ParentOf(const std::wstring& path) {
-    const size_t slash = path.find_last_of(L"\\/");
-    return slash == std::wstring::npos ? std::wstring() : path.substr(0, slash);
-}
-
-// The Services folder of the source tree: the first folder above the test program that holds the project's
-// CMakeLists.txt and Services\Core.js.
+// The Services folder of the source tree, which the build names.
 std::wstring ShippedServicesFolder() {
-    wchar_t module[MAX_PATH * 4] = {};
-    GetModuleFileNameW(nullptr, module, static_cast<DWORD>(std::size(module)));
-    for (std::wstring folder = ParentOf(module); !folder.empty(); folder = ParentOf(folder)) {
-        if (utils::FileExists(folder + L"\\CMakeLists.txt") && utils::FileExists(folder + L"\\Services\\Core.js")) {
-            return folder + L"\\Services";
-        }
-        if (folder.size() <= 3) {
-            break;
-        }
-    }
-    return std::wstring();
+    const std::wstring folder = LINGUARIST_SHIPPED_SERVICES;
+    return utils::FileExists(folder + L"\\Core.js") ? folder : std::wstring();
 }
 
 std::wstring ReadShipped(const std::wstring& relative) {
