@@ -120,8 +120,9 @@ public:
     bool Get(const std::wstring& path, std::string& body) {
         body.clear();
         const wchar_t* accept[] = {L"*/*", nullptr};
-        HINTERNET request = HttpOpenRequestW(connection_, L"GET", path.c_str(), nullptr, nullptr, accept,
-                                             services::TranslateServiceImpl::kRequestFlags, 0);
+        HINTERNET request =
+            HttpOpenRequestW(connection_, L"GET", path.c_str(), nullptr, nullptr, accept,
+                             services::TranslateServiceImpl::kRequestFlags | net::HttpClient::kAlwaysFlags, 0);
         if (request == nullptr) {
             return false;
         }

@@ -6,6 +6,11 @@
 
 #include <process.h>
 
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
 #include <algorithm>
 #include <cwchar>
 
@@ -298,9 +303,21 @@ void HttpClient::Drop() {
     CloseDropped(dropped);
 }
 
+// One request in flight, held by the client and by the work that sends it:
+// the send may outlive its wait, and WinInet's callback reaches it through
+// the request's context.
+struct HttpClient::Sending {
+    HINTERNET request = nullptr; // not owned while the client waits
+    std::wstring headers;
+    std::vector<char> body;
+    std::atomic<bool> left{false}; // the request went out
+    BOOL sent = FALSE;
+    std::atomic<bool> orphaned{false}; // the client stopped waiting: the work closes the request
+};
+
 void CALLBACK HttpClient::OnStatus(HINTERNET, DWORD_PTR context, DWORD status, LPVOID, DWORD) {
     if (status == INTERNET_STATUS_REQUEST_SENT && context != 0) {
-        reinterpret_cast<HttpClient*>(context)->requestSent_ = true;
+        reinterpret_cast<Sending*>(context)->left.store(true);
     }
 }
 
@@ -313,28 +330,67 @@ bool HttpClient::SendRequest(const wchar_t* method, const std::wstring& path, co
         return false;
     }
     deadline_ = GetTickCount64() + ExchangeBound();
+    const auto sending = std::make_shared<Sending>();
+    if (headers != nullptr) {
+        sending->headers = headers;
+    }
+    if (body != nullptr && bodyLength != 0) {
+        sending->body.assign(static_cast<const char*>(body), static_cast<const char*>(body) + bodyLength);
+    }
     const wchar_t* acceptTypes[] = {L"*/*", nullptr};
     const DWORD flags = requestFlags_ | kAlwaysFlags | (secure_ ? INTERNET_FLAG_SECURE : 0);
     request_.Reset(HttpOpenRequestW(connection_.Get(), method != nullptr ? method : L"GET", path.c_str(), nullptr,
-                                    nullptr, acceptTypes, flags, reinterpret_cast<DWORD_PTR>(this)));
+                                    nullptr, acceptTypes, flags, reinterpret_cast<DWORD_PTR>(sending.get())));
     if (!request_) {
         return false;
     }
+    sending->request = request_.Get();
 
-    DWORD headersLength = headers != nullptr ? static_cast<DWORD>(std::wcslen(headers)) : 0;
-    requestSent_ = false;
-    InternetSetStatusCallbackW(request_.Get(), &HttpClient::OnStatus);
-    BOOL sent = HttpSendRequestW(request_.Get(), headersLength != 0 ? headers : nullptr, headersLength,
-                                 const_cast<void*>(body), bodyLength);
-    InternetSetStatusCallbackW(request_.Get(), nullptr);
-    if (!sent) {
+    // Sending connects and, for https, shakes hands, which Wine's WinInet does
+    // without its time-outs: the send runs on a thread of its own, waited for
+    // until the exchange's deadline.
+    const bool finished = RunUntilDeadline([sending] {
+        InternetSetStatusCallbackW(sending->request, &HttpClient::OnStatus);
+        sending->sent = HttpSendRequestW(
+            sending->request, sending->headers.empty() ? nullptr : sending->headers.c_str(),
+            static_cast<DWORD>(sending->headers.size()), sending->body.empty() ? nullptr : sending->body.data(),
+            static_cast<DWORD>(sending->body.size()));
+        InternetSetStatusCallbackW(sending->request, nullptr);
+        if (sending->orphaned.load()) {
+            InternetCloseHandle(sending->request);
+        }
+    });
+    if (!finished) {
+        // The request is the stuck work's to close; the rest goes now.
+        sending->orphaned.store(true);
+        static_cast<void>(request_.Release());
+        Drop();
+        return false;
+    }
+    if (!sending->sent) {
         // A request that left but got no answer in time is sent; its reply is what failed.
-        bool left = requestSent_;
+        const bool left = sending->left.load();
         request_.Reset();
         return left;
     }
     replyExpected_ = true;
     return true;
+}
+
+bool HttpClient::RunUntilDeadline(std::function<void()> work) {
+    const ULONGLONG now = GetTickCount64();
+    if (now >= deadline_) {
+        return false;
+    }
+    if (!io_ || io_->GaveUp()) {
+        io_ = std::make_unique<utils::BoundedThread>();
+    }
+    if (io_->Run(std::move(work), static_cast<DWORD>(deadline_ - now))) {
+        return true;
+    }
+    // That thread is stuck; the next exchange gets a thread of its own.
+    io_.reset();
+    return false;
 }
 
 ReplyResult HttpClient::ReadBody(std::string& body) {

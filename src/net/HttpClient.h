@@ -4,11 +4,14 @@
 #include <wininet.h>
 
 #include <cstddef>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
 #include "net/ConnectionSettings.h"
 #include "net/UniqueHinternet.h"
+#include "utils/BoundedThread.h"
 
 namespace net {
 
@@ -90,7 +93,10 @@ private:
     // Lets go of the handles without reading what is left of the reply: WinInet would read a known length to
     // its end before reusing the connection, however long that takes. They are closed on a thread of their own.
     void Drop();
+    struct Sending;
     static void CALLBACK OnStatus(HINTERNET handle, DWORD_PTR context, DWORD status, LPVOID info, DWORD infoLength);
+    // Runs work on the client's own thread until the exchange's deadline; false when it overran.
+    [[nodiscard]] bool RunUntilDeadline(std::function<void()> work);
 
     UniqueHinternet root_;
     UniqueHinternet connection_;
@@ -102,11 +108,11 @@ private:
     std::wstring proxyUserName_;
     std::wstring proxyPassword_;
     bool secure_ = false;
-    // Set by the status callback once the request left; a send that fails after that is a reply that never came.
-    bool requestSent_ = false;
     bool replyExpected_ = false;
     DWORD lastStatus_ = 0;
     ULONGLONG deadline_ = 0; // tick count by which the reply must be complete
+    // The thread requests are sent on; a new one after a send that never ended.
+    std::unique_ptr<utils::BoundedThread> io_;
 };
 
 } // namespace net

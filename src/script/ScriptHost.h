@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "script/ScriptThread.h"
+#include "utils/BoundedThread.h"
 #include "utils/ComPtr.h"
 #include "utils/UniqueHandle.h"
 
@@ -28,7 +28,7 @@ class ActiveScriptSite;
 
 // One JScript engine running one script, sandboxed: the script sees only the
 // engine's built-in objects. The host is used by one thread at a time; the
-// engine itself lives on a thread of the host's own (ScriptThread), which
+// engine itself lives on a thread of the host's own (utils::BoundedThread), which
 // initialises COM for itself.
 //
 // Every Load and call ends within TimeLimit(). One that does not (a script
@@ -104,7 +104,7 @@ private:
 
     // Declared before the thread, so that the engine outlives its thread's last work.
     std::shared_ptr<Engine> engine_;
-    ScriptThread thread_;
+    utils::BoundedThread thread_;
     std::wstring errorText_;
 };
 

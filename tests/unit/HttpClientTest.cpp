@@ -417,6 +417,26 @@ TEST_F(HttpClientTest, AnHttpsHostGetsNoPlainText) {
     EXPECT_TRUE(server_.Requests().empty());
 }
 
+TEST_F(HttpClientTest, AnHttpsHostThatNeverAnswersTheHandshakeFailsInTime) {
+    // Wine's WinInet shakes hands without its time-outs: the send itself must be bounded.
+    server_.SetSilent(true);
+    client_.SetTimeout(1000);
+    ASSERT_TRUE(client_.Open(L"https://" + server_.Host()));
+    const ULONGLONG start = GetTickCount64();
+    EXPECT_FALSE(client_.SendRequest(nullptr, L"/r", nullptr, nullptr, 0));
+    EXPECT_LT(GetTickCount64() - start, 4000u);
+    std::wstring text;
+    EXPECT_EQ(client_.ReadReply(text), ReplyResult::NoReply);
+
+    // The client goes on: a new connection to a server that answers works at once.
+    server_.SetSilent(false);
+    server_.SetReply("/r", Reply(200, "answered"));
+    ASSERT_TRUE(client_.Open(server_.Host()));
+    ASSERT_TRUE(client_.SendRequest(nullptr, L"/r", nullptr, nullptr, 0));
+    ASSERT_EQ(client_.ReadReply(text), ReplyResult::Ok);
+    EXPECT_EQ(text, L"answered");
+}
+
 TEST_F(HttpClientTest, RequestsUseNoCookiesOrCache) {
     // The client's own flags hold even when the caller asks for none.
     client_.SetRequestFlags(0);

@@ -429,7 +429,23 @@ unsigned __stdcall FakeHttpServer::ConnectionThread(void* parameter) {
     return 0;
 }
 
+void FakeHttpServer::SetSilent(bool silent) {
+    AcquireSRWLockExclusive(&lock_);
+    silent_ = silent;
+    ReleaseSRWLockExclusive(&lock_);
+}
+
 void FakeHttpServer::Serve(Connection& connection) {
+    AcquireSRWLockShared(&lock_);
+    const bool silent = silent_;
+    ReleaseSRWLockShared(&lock_);
+    if (silent) {
+        std::string ignored;
+        while (connection.Receive(ignored)) {
+            ignored.clear();
+        }
+        return;
+    }
     std::string buffer;
     for (;;) {
         std::size_t headEnd = 0;

@@ -85,6 +85,9 @@ public:
     [[nodiscard]] std::wstring Host() const;
 
     void SetReply(const std::string& path, FakeReply reply);
+    // A silent server reads whatever arrives and never answers, not even a request line: a host that takes the
+    // connection and then says nothing.
+    void SetSilent(bool silent);
     void SetHandler(Handler handler);
 
     // Requests in the order they were complete (request line, headers and body read).
@@ -104,6 +107,7 @@ private:
     std::map<std::string, FakeReply> replies_;
     Handler handler_;
     std::vector<RecordedRequest> requests_;
+    bool silent_ = false;
     std::vector<Connection*> connections_;
     int connectionCount_ = 0;
 

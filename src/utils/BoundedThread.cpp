@@ -1,24 +1,24 @@
-#include "script/ScriptThread.h"
+#include "utils/BoundedThread.h"
 
 #include <objbase.h>
 #include <process.h>
 
 #include <utility>
 
-namespace script {
+namespace utils {
 namespace {
 
-// How long the owner waits for the thread to close its engine and end.
+// How long the owner waits for the thread to finish and end.
 constexpr DWORD kExitLimitMs = 5000;
-// Script calls come in bursts (a service's set-up makes dozens), and waking a
-// sleeping thread costs tens of microseconds under Wine: each side watches for
-// a fraction of a millisecond before it sleeps.
+// Work comes in bursts (a service's set-up makes dozens of script calls), and
+// waking a sleeping thread costs tens of microseconds under Wine: each side
+// watches for a fraction of a millisecond before it sleeps.
 constexpr int kSpins = 20000;
 
 } // namespace
 
 // What the owner and the thread share; it lives as long as either holds it.
-struct ScriptThread::Shared {
+struct BoundedThread::Shared {
     SRWLOCK lock = SRWLOCK_INIT;
     CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
     std::function<void()> work;
@@ -28,9 +28,9 @@ struct ScriptThread::Shared {
     bool gaveUp = false;  // the owner stopped waiting: end after the work
 };
 
-ScriptThread::ScriptThread() : shared_(std::make_shared<Shared>()) {}
+BoundedThread::BoundedThread() : shared_(std::make_shared<Shared>()) {}
 
-ScriptThread::~ScriptThread() {
+BoundedThread::~BoundedThread() {
     if (thread_ == nullptr) {
         return;
     }
@@ -42,7 +42,7 @@ ScriptThread::~ScriptThread() {
     CloseHandle(thread_);
 }
 
-unsigned __stdcall ScriptThread::ThreadMain(void* parameter) {
+unsigned __stdcall BoundedThread::ThreadMain(void* parameter) {
     // The thread holds the shared state for as long as it runs, whatever the owner does.
     const std::unique_ptr<std::shared_ptr<Shared>> holder(static_cast<std::shared_ptr<Shared>*>(parameter));
     Shared& shared = **holder;
@@ -86,10 +86,10 @@ unsigned __stdcall ScriptThread::ThreadMain(void* parameter) {
     return 0;
 }
 
-bool ScriptThread::Start() {
+bool BoundedThread::Start() {
     auto* holder = new std::shared_ptr<Shared>(shared_);
     unsigned id = 0;
-    thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &ScriptThread::ThreadMain, holder, 0, &id));
+    thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &BoundedThread::ThreadMain, holder, 0, &id));
     if (thread_ == nullptr) {
         delete holder;
         return false;
@@ -98,7 +98,7 @@ bool ScriptThread::Start() {
     return true;
 }
 
-bool ScriptThread::Run(std::function<void()> work, DWORD limitMs) {
+bool BoundedThread::Run(std::function<void()> work, DWORD limitMs) {
     if (gaveUp_) {
         return false;
     }
@@ -143,4 +143,4 @@ bool ScriptThread::Run(std::function<void()> work, DWORD limitMs) {
     return false;
 }
 
-} // namespace script
+} // namespace utils

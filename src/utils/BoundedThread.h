@@ -4,26 +4,26 @@
 #include <functional>
 #include <memory>
 
-namespace script {
+namespace utils {
 
-// The thread one script engine lives on. A script can loop for ever, and an
-// engine cannot always be interrupted (Wine's JScript refuses to be), so the
-// owner hands every piece of work on the engine to this thread and waits for
-// it no longer than a time limit. Work that overruns is given up with its
+// A thread for work that may never end and cannot be interrupted: a script
+// engine (Wine's JScript cannot be stopped), a WinInet call that waits for a
+// server that says nothing. The owner hands the work to this thread and waits
+// for it no longer than a time limit. Work that overruns is given up with its
 // thread: the thread goes on at idle priority with what it holds, and every
 // later Run fails at once.
 //
 // The work must own what it touches (capture shared pointers, not references
 // to the caller's locals): after an overrun it may still run on its own. One
 // owner thread calls Run at a time.
-class ScriptThread {
+class BoundedThread {
 public:
-    ScriptThread();
+    BoundedThread();
     // Asks the thread to end and waits a few seconds for it; a thread that was
     // given up is left alone.
-    ~ScriptThread();
-    ScriptThread(const ScriptThread&) = delete;
-    ScriptThread& operator=(const ScriptThread&) = delete;
+    ~BoundedThread();
+    BoundedThread(const BoundedThread&) = delete;
+    BoundedThread& operator=(const BoundedThread&) = delete;
 
     // Runs `work` on the thread (started on first use, COM initialised there
     // in the multithreaded apartment) and waits at most `limitMs`. Work asked
@@ -45,4 +45,4 @@ private:
     bool gaveUp_ = false;
 };
 
-} // namespace script
+} // namespace utils
