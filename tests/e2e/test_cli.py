@@ -2,12 +2,15 @@
 fall-back from an unreachable current service, the service list and usage
 errors, all from a fresh copy of the portable folder that must stay unwritten."""
 
+import http.server
 import json
 import os
 import shutil
 import socket
+import ssl
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -264,3 +267,50 @@ def test_a_second_folder_with_a_used_id_is_skipped_and_named(cli):
     assert code == 0
     assert err == "linguarist-cli: Skipped \u201cApertium copy\u201d: id 5 is already used by \u201cApertium (local)\u201d.\n"
     assert sum(1 for line in out.splitlines() if line.split(None, 1)[:1] == ["5"]) == 1
+
+
+def test_a_self_signed_certificate_is_refused(cli, tmp_path):
+    # An https service whose certificate nobody vouches for gets no request, and so not the text.
+    key, cert = tmp_path / "key.pem", tmp_path / "cert.pem"
+    subprocess.run(
+        ["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", str(key), "-out", str(cert),
+         "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
+        check=True, capture_output=True, timeout=60,
+    )
+    seen = []
+
+    class Handler(http.server.BaseHTTPRequestHandler):
+        def do_GET(self):
+            seen.append(self.path)
+            self.send_response(200)
+            self.end_headers()
+
+        def log_message(self, *args):
+            pass
+
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    handshakes = []
+
+    class Server(http.server.ThreadingHTTPServer):
+        def get_request(self):
+            connection, address = self.socket.accept()
+            secured = context.wrap_socket(connection, server_side=True)
+            # WinInet checks the certificate once the handshake is through, and then walks away.
+            handshakes.append(address)
+            return secured, address
+
+    server = Server(("127.0.0.1", 0), Handler)
+    thread = threading.Thread(target=server.serve_forever, daemon=True)
+    thread.start()
+    try:
+        script = cli.folder / "Services" / "Google Translate" / "Service.js"
+        with script.open("a", encoding="utf-8") as f:
+            f.write(f'\nfunction Service_GetHost() {{ return "https://127.0.0.1:{server.server_address[1]}"; }}\n')
+        code, out, err = cli.run("translate", "--from", "English", "--to", "Spanish", "--service", "1", "secret words")
+    finally:
+        server.shutdown()
+    assert (code, out) == (1, "")
+    assert err.startswith("linguarist-cli: ")
+    assert seen == []
+    assert handshakes, "no TLS connection reached the server: " + err
