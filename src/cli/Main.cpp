@@ -227,6 +227,13 @@ int Translate(const cli::CommandLine& commandLine, bool everyServiceLoaded) {
     if (commandLine.serviceGiven) {
         service = factory.FindService(commandLine.serviceId);
         if (service == nullptr) {
+            // A service may be missing because its script stopped responding: that is what the user needs to know.
+            if (!factory.LoadNotices().empty()) {
+                for (const std::wstring& notice : factory.LoadNotices()) {
+                    Err(notice);
+                }
+                return kExitFailure;
+            }
             Err(L"No loaded service has the id " + std::to_wstring(commandLine.serviceId) +
                 L"; linguarist-cli services lists them.");
             return kExitUsage;

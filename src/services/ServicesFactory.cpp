@@ -111,7 +111,26 @@ bool ServicesFactory::ServicesFolder(std::wstring& folder) const {
     return utils::ProgramFolderPath(folder, L"Services");
 }
 
+void ServicesFactory::ResolveAll() {
+    // Resolution looks other services up, so it runs on a copy of the list.
+    for (ITranslateService* service : Services()) {
+        service->ResolveCapabilities();
+        if (service->HasStopped()) {
+            notices_.push_back(StoppedNotice(service->GetName()));
+        }
+    }
+}
+
+std::wstring ServicesFactory::StoppedNotice(const std::wstring& name) {
+    return utils::FillPlaceholders(locale::GetString(IDS_ERROR_SERVICE_STOPPED), {name});
+}
+
 bool ServicesFactory::AddService(const std::wstring& folder, const std::wstring& name, const std::wstring& core) {
+    // A script that stopped responding once is not run again in this run.
+    if (std::find(stoppedFolders_.begin(), stoppedFolders_.end(), name) != stoppedFolders_.end()) {
+        notices_.push_back(StoppedNotice(name));
+        return false;
+    }
     std::wstring script;
     if (!ReadServiceScript(folder, name, script)) {
         return false;
@@ -119,7 +138,8 @@ bool ServicesFactory::AddService(const std::wstring& folder, const std::wstring&
     auto service = std::make_unique<TranslateServiceScript>(this);
     if (!service->Initialize(ServiceFolderOf(folder, name), core + script)) {
         if (service->HasStopped()) {
-            notices_.push_back(utils::FillPlaceholders(locale::GetString(IDS_ERROR_SERVICE_STOPPED), {name}));
+            stoppedFolders_.push_back(name);
+            notices_.push_back(StoppedNotice(name));
         }
         return false;
     }
@@ -170,10 +190,7 @@ bool ServicesFactory::StartServices() {
         DestroyServices();
         return false;
     }
-    // Resolution looks other services up, so it runs on a copy of the list.
-    for (ITranslateService* service : Services()) {
-        service->ResolveCapabilities();
-    }
+    ResolveAll();
     ITranslateService* first = FirstUsableService();
     if (first == nullptr) {
         initializationError_ = L"Can't load any translation service.";
@@ -253,9 +270,7 @@ bool ServicesFactory::StartOneService(int id) {
         DestroyServices();
         return false;
     }
-    for (ITranslateService* service : Services()) {
-        service->ResolveCapabilities();
-    }
+    ResolveAll();
     if (FirstUsableService() == nullptr) {
         DestroyServices();
         return false;

@@ -102,6 +102,9 @@ private:
     // Loads the service of one folder and appends it to the list; false when
     // it has no script, does not set up or has an id the list has already.
     bool AddService(const std::wstring& folder, const std::wstring& name, const std::wstring& core);
+    // ResolveCapabilities of every service in list order, with a notice for each that stopped responding.
+    void ResolveAll();
+    [[nodiscard]] static std::wstring StoppedNotice(const std::wstring& name);
     [[nodiscard]] ITranslateService* FindServiceLocked(int id) const;
     [[nodiscard]] ITranslateService* FirstUsableServiceLocked() const;
 
@@ -112,6 +115,8 @@ private:
     common::ObserverList<ServicesFactoryObserver> observers_;
     std::wstring initializationError_;
     std::vector<std::wstring> notices_;
+    // Folders whose script stopped responding while it set up; they stay off for the rest of the run.
+    std::vector<std::wstring> stoppedFolders_;
 };
 
 // The process-wide registry.

@@ -247,10 +247,17 @@ def test_translated_text_is_written_nowhere(cli, wine):
     assert found == [], "the text reached the disk"
 
 
-def test_a_service_whose_script_never_ends_is_switched_off(cli):
+@pytest.mark.parametrize(
+    "loop",
+    [
+        pytest.param("function Service_TranslateSendRequest_BuildRequest() { while (true) {} }", id="request-builder"),
+        pytest.param("while (true) {}", id="global-code"),
+    ],
+)
+def test_a_service_whose_script_never_ends_is_switched_off(cli, loop):
     script = cli.folder / "Services" / "Apertium (local)" / "Service.js"
     with script.open("a", encoding="utf-8") as f:
-        f.write("\nfunction Service_TranslateSendRequest_BuildRequest() { while (true) {} }\n")
+        f.write("\n" + loop + "\n")
     started = time.monotonic()
     code, out, err = cli.run("translate", "--from", "English", "--to", "Spanish", "--service", "5", SENTENCE)
     assert time.monotonic() - started < 30

@@ -190,10 +190,16 @@ TEST_F(ServicesFactoryTest, AServiceThatStopsRespondingWhileItSetsUpIsLeftOut) {
                                          L"a\x201D stopped responding and is switched off until "
                                          L"the program restarts."}));
 
+    // The folder stays off for the rest of the run, even with another script in it, and says so again.
+    WriteService(L"a", Options(6, L"Fixed"));
+    ASSERT_TRUE(factory_.StartServices());
+    EXPECT_EQ(Ids(), (std::vector<int>{4}));
+    EXPECT_EQ(factory_.LoadNotices().size(), 1u);
+
     // A current service that stops later gives way to the first usable one, and the observers hear of it.
     ServiceScriptOptions laterLoops = Options(5, L"Later");
     laterLoops.extra = L"function Service_TranslateSendRequest_BuildRequest() { while (true) {} }";
-    WriteService(L"a", laterLoops);
+    WriteService(L"0", laterLoops);
     ASSERT_TRUE(factory_.StartServices());
     ASSERT_EQ(factory_.CurrentService()->GetId(), 5);
     EXPECT_FALSE(factory_.ReplaceStoppedCurrent());
