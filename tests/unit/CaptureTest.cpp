@@ -1,0 +1,597 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <process.h>
+
+#include <cstring>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "capture/CaptureSelection.h"
+#include "capture/ClipboardSnapshot.h"
+#include "capture/MakeKeyInput.h"
+#include "capture/ReplaceSelection.h"
+#include "capture/SetClipboardText.h"
+#include "support/TestWindows.h"
+#include "utils/WindowHelpers.h"
+
+namespace {
+
+using testing_support::TestWindow;
+
+std::string Bytes(const void* data, size_t size) {
+    return std::string(static_cast<const char*>(data), size);
+}
+
+std::string WideBytes(std::wstring_view text) {
+    return Bytes(text.data(), text.size() * sizeof(wchar_t));
+}
+
+HGLOBAL Block(const std::string& bytes) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, bytes.size());
+    if (block != nullptr) {
+        std::memcpy(GlobalLock(block), bytes.data(), bytes.size());
+        GlobalUnlock(block);
+    }
+    return block;
+}
+
+bool OpenForTest(HWND owner) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (OpenClipboard(owner)) {
+            return true;
+        }
+        Sleep(10);
+    }
+    return false;
+}
+
+// Replaces the clipboard's contents with the given handles.
+void FillClipboard(HWND owner, const std::vector<std::pair<UINT, HANDLE>>& formats) {
+    ASSERT_TRUE(OpenForTest(owner));
+    EmptyClipboard();
+    for (const auto& [format, data] : formats) {
+        EXPECT_NE(SetClipboardData(format, data), nullptr) << format;
+    }
+    CloseClipboard();
+}
+
+void FillClipboardBlocks(HWND owner, const std::vector<std::pair<UINT, std::string>>& blocks) {
+    std::vector<std::pair<UINT, HANDLE>> formats;
+    for (const auto& [format, bytes] : blocks) {
+        formats.emplace_back(format, Block(bytes));
+    }
+    FillClipboard(owner, formats);
+}
+
+std::string MetafileBits(HENHMETAFILE metafile) {
+    const UINT size = GetEnhMetaFileBits(metafile, 0, nullptr);
+    std::string bits(size, '\0');
+    GetEnhMetaFileBits(metafile, size, reinterpret_cast<BYTE*>(bits.data()));
+    return bits;
+}
+
+// Every format on the clipboard that a snapshot keeps, with its bytes (the
+// records of an enhanced metafile).
+std::map<UINT, std::string> ClipboardContents() {
+    std::map<UINT, std::string> contents;
+    if (!OpenForTest(nullptr)) {
+        ADD_FAILURE() << "the clipboard cannot be opened";
+        return contents;
+    }
+    for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) {
+        if (capture::IsExcludedClipboardFormat(format)) {
+            continue;
+        }
+        HANDLE data = GetClipboardData(format);
+        if (data == nullptr) {
+            contents[format] = "<no data>";
+        } else if (format == CF_ENHMETAFILE || format == CF_DSPENHMETAFILE) {
+            contents[format] = MetafileBits(static_cast<HENHMETAFILE>(data));
+        } else {
+            contents[format] = Bytes(GlobalLock(data), GlobalSize(data));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return contents;
+}
+
+std::vector<UINT> ClipboardFormats() {
+    std::vector<UINT> formats;
+    if (OpenForTest(nullptr)) {
+        for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) {
+            formats.push_back(format);
+        }
+        CloseClipboard();
+    }
+    return formats;
+}
+
+bool HasFormat(UINT format) {
+    const std::vector<UINT> formats = ClipboardFormats();
+    return std::find(formats.begin(), formats.end(), format) != formats.end();
+}
+
+HENHMETAFILE MakeMetafile() {
+    HDC dc = CreateEnhMetaFileW(nullptr, nullptr, nullptr, nullptr);
+    Rectangle(dc, 1, 2, 30, 40);
+    MoveToEx(dc, 3, 4, nullptr);
+    LineTo(dc, 20, 25);
+    return CloseEnhMetaFile(dc);
+}
+
+// A 2 by 2 pixel, 32-bit device-independent bitmap.
+std::string SmallDib() {
+    BITMAPINFOHEADER header{};
+    header.biSize = sizeof(header);
+    header.biWidth = 2;
+    header.biHeight = 2;
+    header.biPlanes = 1;
+    header.biBitCount = 32;
+    header.biCompression = BI_RGB;
+    header.biSizeImage = 16;
+    const unsigned char pixels[16] = {1, 2, 3, 0, 40, 50, 60, 0, 0x70, 0x80, 0x90, 0, 0xFE, 0xFD, 0xFC, 0};
+    return Bytes(&header, sizeof(header)) + Bytes(pixels, sizeof(pixels));
+}
+
+HPALETTE MakePalette() {
+    struct {
+        LOGPALETTE header;
+        PALETTEENTRY more[1];
+    } palette{};
+    palette.header.palVersion = 0x300;
+    palette.header.palNumEntries = 2;
+    palette.header.palPalEntry[0] = {10, 20, 30, 0};
+    palette.more[0] = {40, 50, 60, 0};
+    return CreatePalette(&palette.header);
+}
+
+// Runs a function on a thread of its own, or keeps the clipboard open there.
+class Thread {
+public:
+    explicit Thread(std::function<void()> body) : body_(std::move(body)) {
+        handle_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Thread::Run, this, 0, nullptr));
+    }
+    ~Thread() { Join(); }
+    Thread(const Thread&) = delete;
+    Thread& operator=(const Thread&) = delete;
+
+    // Waits for the thread, sending the messages of this one meanwhile: the
+    // windows of the test live on this thread.
+    void JoinWhilePumping() {
+        while (handle_ != nullptr &&
+               MsgWaitForMultipleObjects(1, &handle_, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+            testing_support::PumpMessages();
+        }
+        Join();
+    }
+    void Join() {
+        if (handle_ != nullptr) {
+            WaitForSingleObject(handle_, INFINITE);
+            CloseHandle(handle_);
+            handle_ = nullptr;
+        }
+    }
+
+private:
+    static unsigned __stdcall Run(void* self) {
+        static_cast<Thread*>(self)->body_();
+        return 0;
+    }
+
+    std::function<void()> body_;
+    HANDLE handle_ = nullptr;
+};
+
+// Another thread holds the clipboard open until the object goes.
+class ClipboardHolder {
+public:
+    ClipboardHolder()
+        : opened_(CreateEventW(nullptr, TRUE, FALSE, nullptr)), release_(CreateEventW(nullptr, TRUE, FALSE, nullptr)),
+          thread_([this] {
+              held_ = OpenForTest(nullptr);
+              SetEvent(opened_);
+              WaitForSingleObject(release_, INFINITE);
+              if (held_) {
+                  CloseClipboard();
+              }
+          }) {
+        WaitForSingleObject(opened_, INFINITE);
+    }
+    ~ClipboardHolder() {
+        SetEvent(release_);
+        thread_.Join();
+        CloseHandle(opened_);
+        CloseHandle(release_);
+    }
+    bool Held() const { return held_; }
+
+private:
+    HANDLE opened_;
+    HANDLE release_;
+    bool held_ = false;
+    Thread thread_;
+};
+
+TEST(ClipboardSnapshot, PutsBackEveryCopyableFormatByteForByteAndLeavesOutTheExcludedOnes) {
+    TestWindow owner;
+    const UINT registered = RegisterClipboardFormatW(L"Linguarist test bytes");
+    const UINT privateFormat = CF_PRIVATEFIRST + 5;
+    const std::string registeredBytes("\x00\x01\xfe\xff\x00 and more", 14);
+    FillClipboard(owner.Get(), {
+                                   {CF_UNICODETEXT, Block(WideBytes(std::wstring(L"captured text\0", 14)))},
+                                   {registered, Block(registeredBytes)},
+                                   {CF_DIB, Block(SmallDib())},
+                                   {CF_DSPTEXT, Block("display text")},
+                                   {CF_PALETTE, MakePalette()},
+                                   {privateFormat, Block("private")},
+                                   {CF_ENHMETAFILE, MakeMetafile()},
+                               });
+    const std::map<UINT, std::string> before = ClipboardContents();
+    for (UINT format : {UINT(CF_UNICODETEXT), registered, UINT(CF_DIB), UINT(CF_DSPTEXT), UINT(CF_ENHMETAFILE)}) {
+        ASSERT_EQ(before.count(format), 1u) << format;
+    }
+    ASSERT_TRUE(HasFormat(CF_PALETTE));
+    ASSERT_TRUE(HasFormat(privateFormat));
+
+    capture::ClipboardSnapshot snapshot;
+    ASSERT_TRUE(capture::SaveClipboard(snapshot, owner.Get()));
+    std::map<UINT, std::wstring> saved;
+    for (size_t i = 0; i < snapshot.Count(); ++i) {
+        saved[snapshot.Item(i).Format()] = snapshot.Item(i).Name();
+    }
+    EXPECT_EQ(saved.count(CF_PALETTE), 0u);
+    EXPECT_EQ(saved.count(privateFormat), 0u);
+    EXPECT_EQ(saved[registered], L"Linguarist test bytes");
+    EXPECT_EQ(saved[CF_DIB], L"");
+    EXPECT_EQ(saved[CF_DSPTEXT], L"");
+
+    ASSERT_TRUE(capture::SetClipboardText(L"borrowed", owner.Get()));
+    ASSERT_TRUE(capture::RestoreClipboard(snapshot, owner.Get()));
+    EXPECT_EQ(snapshot.Count(), 0u);
+    EXPECT_EQ(GetClipboardOwner(), owner.Get());
+    EXPECT_EQ(ClipboardContents(), before);
+    EXPECT_FALSE(HasFormat(CF_PALETTE));
+    EXPECT_FALSE(HasFormat(privateFormat));
+}
+
+TEST(ClipboardSnapshot, CopiesBlocksUpToSixteenMebibytes) {
+    TestWindow owner;
+    const UINT largest = RegisterClipboardFormatW(L"Linguarist largest block");
+    const UINT tooLarge = RegisterClipboardFormatW(L"Linguarist block too large");
+    std::string large(0xFFFFFF, 'a');
+    large[12345] = 'b';
+    FillClipboard(owner.Get(), {{largest, Block(large)}, {tooLarge, Block(std::string(0x1000000, 'c'))}});
+
+    capture::ClipboardSnapshot snapshot;
+    ASSERT_TRUE(capture::SaveClipboard(snapshot, owner.Get()));
+    ASSERT_EQ(snapshot.Count(), 1u);
+    EXPECT_EQ(snapshot.Item(0).Format(), largest);
+    ASSERT_TRUE(capture::RestoreClipboard(snapshot, owner.Get()));
+    EXPECT_EQ(ClipboardContents(), (std::map<UINT, std::string>{{largest, large}}));
+}
+
+TEST(ClipboardSnapshot, AnEmptyClipboardIsSavedWithoutOpeningItAndStaysEmpty) {
+    TestWindow owner;
+    FillClipboard(owner.Get(), {});
+    capture::ClipboardSnapshot snapshot;
+    {
+        // Saving must not need the clipboard, which another thread holds.
+        ClipboardHolder holder;
+        ASSERT_TRUE(holder.Held());
+        EXPECT_TRUE(capture::SaveClipboard(snapshot, owner.Get()));
+    }
+    EXPECT_EQ(snapshot.Count(), 0u);
+    ASSERT_TRUE(capture::SetClipboardText(L"borrowed", owner.Get()));
+    ASSERT_TRUE(capture::RestoreClipboard(snapshot, owner.Get()));
+    EXPECT_EQ(CountClipboardFormats(), 0);
+}
+
+TEST(ClipboardSnapshot, EveryOperationFailsWhileAnotherThreadHoldsTheClipboard) {
+    TestWindow owner;
+    FillClipboardBlocks(owner.Get(), {{CF_UNICODETEXT, WideBytes(std::wstring(L"kept\0", 5))}});
+    capture::ClipboardSnapshot snapshot;
+    ASSERT_TRUE(capture::SaveClipboard(snapshot, owner.Get()));
+    ASSERT_GT(snapshot.Count(), 0u);
+    const DWORD sequence = GetClipboardSequenceNumber();
+    {
+        ClipboardHolder holder;
+        ASSERT_TRUE(holder.Held());
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_FALSE(capture::RestoreClipboard(snapshot, owner.Get()));
+        // Five attempts, four pauses of 5 ms between them.
+        EXPECT_GE(GetTickCount64() - start, 15u);
+        EXPECT_GT(snapshot.Count(), 0u) << "a failed restore keeps the items";
+
+        capture::ClipboardSnapshot other;
+        EXPECT_FALSE(capture::SaveClipboard(other, owner.Get()));
+        EXPECT_FALSE(capture::SetClipboardText(L"lost", owner.Get()));
+        std::wstring text = L"stale";
+        EXPECT_FALSE(capture::GetClipboardText(owner.Get(), text));
+        EXPECT_EQ(text, L"");
+        EXPECT_FALSE(capture::CaptureSelection(other, owner.Get(), text));
+        EXPECT_FALSE(capture::ReplaceSelection(other, owner.Get(), L"lost"));
+    }
+    EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
+    std::wstring text;
+    EXPECT_TRUE(capture::GetClipboardText(owner.Get(), text));
+    EXPECT_EQ(text, L"kept");
+}
+
+// The system closes every Unicode text block in its last character, so a block
+// always ends in a zero; the zeros before that one decide.
+TEST(ClipboardText, ReadsUpToTheClosingZerosAndReplacesZerosInside) {
+    TestWindow owner;
+    const std::wstring longText(1500000, L'x');
+    std::wstring withZero = L"ab" + std::wstring(1, L'\0') + std::wstring(1100000, L'y');
+    const struct {
+        const char* name;
+        std::string block;
+        std::wstring expected;
+    } cases[] = {
+        {"closed", WideBytes(std::wstring(L"abc\0", 4)), L"abc"},
+        {"padded with zeros", WideBytes(std::wstring(L"abc\0\0\0\0", 7)), L"abc"},
+        {"a zero inside", WideBytes(std::wstring(L"ab\0cd\0", 6)),
+         std::wstring(L"ab\xFFFD"
+                      L"cd")},
+        {"only the zero", WideBytes(std::wstring(L"\0", 1)), L""},
+        {"an odd byte at the end", WideBytes(std::wstring(L"abc\0", 4)) + "z", L"abc"},
+        {"longer than a text field", WideBytes(longText + L'\0'), std::wstring(1024000, L'x')},
+        {"a zero inside a long text", WideBytes(withZero + L'\0'), L"ab\xFFFD" + std::wstring(1024000 - 3, L'y')},
+    };
+    for (const auto& c : cases) {
+        FillClipboardBlocks(owner.Get(), {{CF_UNICODETEXT, c.block}});
+        std::wstring text = L"stale";
+        EXPECT_TRUE(capture::GetClipboardText(owner.Get(), text)) << c.name;
+        EXPECT_EQ(text.size(), c.expected.size()) << c.name;
+        EXPECT_TRUE(text == c.expected) << c.name;
+    }
+
+    FillClipboardBlocks(owner.Get(), {{RegisterClipboardFormatW(L"Linguarist test bytes"), "no text"}});
+    std::wstring text = L"stale";
+    EXPECT_FALSE(capture::GetClipboardText(owner.Get(), text));
+    EXPECT_EQ(text, L"");
+}
+
+TEST(ClipboardText, SetStoresTheUnicodeAndAnsiFormsAndTakesTheClipboard) {
+    TestWindow owner;
+    const UINT registered = RegisterClipboardFormatW(L"Linguarist test bytes");
+    for (const std::wstring& text : {std::wstring(L"Gr\x00FC\x00DF"
+                                                  L"e \"quoted\"\r\nline"),
+                                     std::wstring()}) {
+        FillClipboardBlocks(owner.Get(), {{registered, "earlier"}});
+        ASSERT_TRUE(capture::SetClipboardText(text, owner.Get()));
+        EXPECT_EQ(GetClipboardOwner(), owner.Get());
+        EXPECT_FALSE(HasFormat(registered)) << "the earlier contents are gone";
+
+        const std::map<UINT, std::string> contents = ClipboardContents();
+        ASSERT_EQ(contents.count(CF_UNICODETEXT), 1u);
+        ASSERT_EQ(contents.count(CF_TEXT), 1u);
+        EXPECT_EQ(contents.at(CF_UNICODETEXT), WideBytes(text + L'\0'));
+        std::string ansi(text.size() * 2 + 1, '\0');
+        const int length = WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size() + 1), ansi.data(),
+                                               static_cast<int>(ansi.size()), nullptr, nullptr);
+        ansi.resize(length);
+        EXPECT_EQ(contents.at(CF_TEXT), ansi);
+    }
+}
+
+TEST(KeyInput, BuildsVirtualKeyAndScanCodeRecords) {
+    const struct {
+        bool scanMode;
+        WORD code;
+        bool keyUp;
+        WORD vk;
+        WORD scan;
+        DWORD flags;
+    } cases[] = {
+        {false, 'C', false, 'C', static_cast<WORD>(MapVirtualKeyW('C', MAPVK_VK_TO_VSC)), 0},
+        {false, VK_CONTROL, true, VK_CONTROL, static_cast<WORD>(MapVirtualKeyW(VK_CONTROL, MAPVK_VK_TO_VSC)),
+         KEYEVENTF_KEYUP},
+        {false, 0xE02E, false, 0xE02E, static_cast<WORD>(MapVirtualKeyW(0xE02E, MAPVK_VK_TO_VSC)),
+         KEYEVENTF_EXTENDEDKEY},
+        {false, 0xE02E, true, 0xE02E, static_cast<WORD>(MapVirtualKeyW(0xE02E, MAPVK_VK_TO_VSC)),
+         KEYEVENTF_EXTENDEDKEY | KEYEVENTF_KEYUP},
+        {true, 0x1E, false, 0, 0x1E, KEYEVENTF_SCANCODE},
+        {true, 0xE053, true, 0, 0xE053, KEYEVENTF_SCANCODE | KEYEVENTF_KEYUP},
+    };
+    for (const auto& c : cases) {
+        INPUT record;
+        std::memset(&record, 0xA5, sizeof(record));
+        capture::MakeKeyInput(record, c.scanMode, c.code, c.keyUp);
+        SCOPED_TRACE(testing::Message() << "code " << c.code << (c.scanMode ? " scan" : " vk")
+                                        << (c.keyUp ? " up" : ""));
+        EXPECT_EQ(record.type, static_cast<DWORD>(INPUT_KEYBOARD));
+        EXPECT_EQ(record.ki.wVk, c.vk);
+        EXPECT_EQ(record.ki.wScan, c.scan);
+        EXPECT_EQ(record.ki.dwFlags, c.flags);
+        EXPECT_EQ(record.ki.time, 0u);
+        EXPECT_EQ(record.ki.dwExtraInfo, 0u);
+    }
+    EXPECT_NE(MapVirtualKeyW('C', MAPVK_VK_TO_VSC), 0u);
+}
+
+// The milliseconds the wait took on a thread whose keyboard state has `key` down.
+ULONGLONG TimeModifierWait(int key, bool& released) {
+    ULONGLONG elapsed = 0;
+    Thread thread([&] {
+        BYTE state[256] = {};
+        state[key] = 0x80;
+        SetKeyboardState(state);
+        const ULONGLONG start = GetTickCount64();
+        released = capture::WaitForModifierRelease();
+        elapsed = GetTickCount64() - start;
+    });
+    thread.Join();
+    return elapsed;
+}
+
+TEST(KeyInput, WaitsForAltAndShiftButNeverLongerThanTheLimit) {
+    const struct {
+        int key;
+        bool waits;
+    } cases[] = {{VK_SHIFT, true}, {VK_MENU, true}, {VK_CONTROL, false}, {VK_LWIN, false}};
+    for (const auto& c : cases) {
+        bool released = false;
+        const ULONGLONG elapsed = TimeModifierWait(c.key, released);
+        SCOPED_TRACE(testing::Message() << "key " << c.key);
+        EXPECT_EQ(released, !c.waits);
+        if (c.waits) {
+            EXPECT_GE(elapsed, capture::kModifierWaitLimit - 20);
+            EXPECT_LT(elapsed, capture::kModifierWaitLimit + 1000);
+        } else {
+            EXPECT_LT(elapsed, 200u);
+        }
+    }
+}
+
+// A visible window of this program with a focused edit control, the program
+// that capture and replacement talk to. Its messages are sent while they run
+// on a thread of their own, as they run on the worker.
+class EditTarget {
+public:
+    explicit EditTarget(const wchar_t* text)
+        : window_(TestWindow::Options{0, WS_POPUP | WS_VISIBLE, 0, RECT{200, 200, 600, 300}}) {
+        edit_ = window_.AddChild(L"Edit", WS_VISIBLE | ES_AUTOHSCROLL, RECT{10, 10, 390, 40}, nullptr, text);
+        SetForegroundWindow(window_.Get());
+        SetFocus(edit_);
+        testing_support::PumpMessages();
+    }
+    HWND Edit() const { return edit_; }
+    bool Focused() const { return utils::FocusedWindow() == edit_; }
+    void Select(int start, int end) { SendMessageW(edit_, EM_SETSEL, start, end); }
+    std::wstring Text() const {
+        wchar_t buffer[256] = {};
+        GetWindowTextW(edit_, buffer, 256);
+        return buffer;
+    }
+
+    // Runs `body` on another thread and returns its milliseconds.
+    ULONGLONG Run(const std::function<void()>& body) {
+        const ULONGLONG start = GetTickCount64();
+        Thread thread(body);
+        thread.JoinWhilePumping();
+        testing_support::PumpMessages();
+        return GetTickCount64() - start;
+    }
+
+private:
+    TestWindow window_;
+    HWND edit_ = nullptr;
+};
+
+// One window for all the cases: each visible window costs two seconds to go.
+class Selection : public testing::Test {
+protected:
+    static void SetUpTestSuite() { target_ = new EditTarget(L""); }
+    static void TearDownTestSuite() {
+        delete target_;
+        target_ = nullptr;
+    }
+    void SetUp() override {
+        SetWindowTextW(target_->Edit(), L"The quick brown fox");
+        SetForegroundWindow(GetParent(target_->Edit()));
+        SetFocus(target_->Edit());
+        testing_support::PumpMessages();
+        ASSERT_TRUE(target_->Focused());
+    }
+
+    static EditTarget* target_;
+};
+
+EditTarget* Selection::target_ = nullptr;
+
+TEST_F(Selection, CaptureCopiesTheSelectionAndPutsTheClipboardBack) {
+    EditTarget& target = *target_;
+    const UINT registered = RegisterClipboardFormatW(L"Linguarist test bytes");
+    FillClipboardBlocks(target.Edit(), {{CF_UNICODETEXT, WideBytes(std::wstring(L"before\0", 7))},
+                                        {registered, std::string("\x01\x00\x02", 3)}});
+    const std::map<UINT, std::string> before = ClipboardContents();
+
+    target.Select(4, 15);
+    bool captured = false;
+    std::wstring text;
+    const ULONGLONG elapsed = target.Run([&] {
+        capture::ClipboardSnapshot snapshot;
+        captured = capture::CaptureSelection(snapshot, utils::FocusedWindow(), text);
+    });
+    EXPECT_TRUE(captured);
+    EXPECT_EQ(text, L"quick brown");
+    EXPECT_EQ(ClipboardContents(), before);
+    EXPECT_LT(elapsed, 400u);
+
+    // Nothing selected: nothing copied, the clipboard as it was, after the whole schedule.
+    target.Select(3, 3);
+    const ULONGLONG unchanged = target.Run([&] {
+        capture::ClipboardSnapshot snapshot;
+        captured = capture::CaptureSelection(snapshot, utils::FocusedWindow(), text);
+    });
+    EXPECT_TRUE(captured);
+    EXPECT_EQ(text, L"");
+    EXPECT_EQ(ClipboardContents(), before);
+    EXPECT_GE(unchanged, 490u);
+    EXPECT_LT(unchanged, 1500u);
+}
+
+TEST_F(Selection, ANonWindowOwnerSendsNothing) {
+    EditTarget& target = *target_;
+    target.Select(0, -1);
+    FillClipboardBlocks(target.Edit(), {{CF_UNICODETEXT, WideBytes(std::wstring(L"before\0", 7))}});
+    const DWORD sequence = GetClipboardSequenceNumber();
+    bool captured = true;
+    bool replaced = true;
+    std::wstring text = L"stale";
+    target.Run([&] {
+        capture::ClipboardSnapshot snapshot;
+        captured = capture::CaptureSelection(snapshot, nullptr, text);
+        replaced = capture::ReplaceSelection(snapshot, nullptr, L"pasted");
+    });
+    EXPECT_FALSE(captured);
+    EXPECT_FALSE(replaced);
+    EXPECT_EQ(text, L"");
+    EXPECT_EQ(target.Text(), L"The quick brown fox");
+    EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
+}
+
+TEST_F(Selection, AStuckShiftHoldsTheCopyOnlyUpToTheLimit) {
+    EditTarget& target = *target_;
+    target.Select(0, 3);
+    bool captured = false;
+    std::wstring text;
+    const ULONGLONG elapsed = target.Run([&] {
+        BYTE state[256] = {};
+        state[VK_SHIFT] = 0x80;
+        SetKeyboardState(state);
+        capture::ClipboardSnapshot snapshot;
+        captured = capture::CaptureSelection(snapshot, utils::FocusedWindow(), text);
+    });
+    EXPECT_TRUE(captured);
+    EXPECT_EQ(text, L"The");
+    EXPECT_GE(elapsed, capture::kModifierWaitLimit - 20);
+    EXPECT_LT(elapsed, capture::kModifierWaitLimit + 1000);
+}
+
+TEST_F(Selection, ReplacePastesOverTheSelectionAndPutsTheClipboardBack) {
+    EditTarget& target = *target_;
+    const UINT registered = RegisterClipboardFormatW(L"Linguarist test bytes");
+    FillClipboardBlocks(target.Edit(), {{CF_UNICODETEXT, WideBytes(std::wstring(L"before\0", 7))},
+                                        {registered, std::string("\x01\x00\x02", 3)}});
+    const std::map<UINT, std::string> before = ClipboardContents();
+
+    target.Select(4, 9);
+    bool replaced = false;
+    HWND owner = target.Edit();
+    target.Run([&] {
+        capture::ClipboardSnapshot snapshot;
+        replaced = capture::ReplaceSelection(snapshot, owner, L"sl\x00F8w");
+    });
+    EXPECT_TRUE(replaced);
+    EXPECT_EQ(target.Text(), L"The sl\x00F8w brown fox");
+    EXPECT_EQ(ClipboardContents(), before);
+    EXPECT_TRUE(target.Focused());
+}
+
+} // namespace
