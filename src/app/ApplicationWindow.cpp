@@ -1,13 +1,55 @@
 #include "app/ApplicationWindow.h"
 
+#include <cwchar>
+#include <string>
+
+#include "capture/ExceptionsList.h"
+#include "common/HistoryStore.h"
 #include "common/ServicesSettings.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
+#include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "utils/Messages.h"
+#include "utils/WindowHelpers.h"
+#include "worker/tasks/TaskCopyTranslation.h"
+#include "worker/tasks/TaskListenText.h"
+#include "worker/tasks/TaskReplaceSelection.h"
+#include "worker/tasks/TaskShowIcons.h"
+#include "worker/tasks/TaskShowMainWindow.h"
+#include "worker/tasks/TaskShowPopupWindow.h"
+#include "worker/tasks/TaskWebSearch.h"
 
 namespace windows {
+namespace {
+
+constexpr UINT_PTR kTrayClickTimer = 1000;
+// Posted to itself after a failed start: the window may not be destroyed (and
+// so wait for the worker) while the worker waits for the failure report.
+constexpr UINT kDestroyAfterFailure = WM_APP + 1;
+// Where a selection popup goes relative to the cursor.
+constexpr int kSelectionOffset = 15;
+// The longest wait for the worker at shutdown when the settings give no usable time-out.
+constexpr DWORD kDefaultShutdownWait = 10000;
+
+constexpr int kCaptureSelection = 2;
+constexpr int kPlaceAtCursor = 1;
+constexpr int kPlaceAtPoint = 2;
+
+DWORD ShutdownWait(int timeout) {
+    if (timeout <= 0 || timeout > settings::kTimeoutMax) {
+        return kDefaultShutdownWait;
+    }
+    return static_cast<DWORD>(timeout);
+}
+
+} // namespace
+
+ApplicationWindow::~ApplicationWindow() {
+    // Handlers must still see the destruction if the loop ended without it.
+    Destroy();
+}
 
 bool ApplicationWindow::Create() {
     ui::WindowClassInfo windowClass;
@@ -21,48 +63,95 @@ bool ApplicationWindow::Create() {
     info.y = 0;
     info.width = 0;
     info.height = 0;
-    if (!ui::WindowImpl::Create(windowClass, info)) {
-        return false;
-    }
-
-    // No worker loads the services in the background, so nothing would send
-    // the ready report: what it sets off runs at once.
-    OnServicesLoaded();
-    return true;
+    return ui::WindowImpl::Create(windowClass, info);
 }
 
 void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
+    handled = true;
     switch (message) {
     case WM_CREATE:
         OnCreate();
-        handled = true;
         return;
     case WM_DESTROY:
         OnDestroy();
-        handled = true;
         return;
     case WM_CLOSE:
         // Another program asking us to close (taskkill, an uninstaller) must
         // not lose the user's settings: end as the Exit command does.
         Shutdown();
-        handled = true;
         return;
     case WM_ENDSESSION:
         if (wParam != FALSE) {
             Shutdown();
         }
-        handled = true;
         return;
     case WM_COMMAND:
         handled = OnCommand(LOWORD(wParam));
         return;
+    case WM_TIMER:
+        OnTimer(wParam);
+        return;
+    case WM_HOTKEY:
+        OnHotKey(lParam);
+        return;
+    case WM_INPUT:
+        mouse_.OnRawInput(reinterpret_cast<HRAWINPUT>(lParam));
+        // The system cleans up after raw input in the default processing.
+        handled = false;
+        return;
+    case kDestroyAfterFailure:
+        Destroy();
+        return;
     case utils::UWM_WORKER_STATUS:
         OnWorkerStatus(wParam, lParam);
-        handled = true;
+        return;
+    case utils::UWM_TRAY_NOTIFY:
+        OnTrayNotify(lParam);
+        return;
+    case utils::UWM_SELECTION_DRAGGED:
+    case utils::UWM_SELECTION_DOUBLE_CLICKED:
+        OnSelection();
+        return;
+    case utils::UWM_SETTINGS_CHANGED:
+        OnSettingsChanged(wParam, lParam);
+        return;
+    case utils::UWM_QUEUE_TASK:
+        QueueTask(std::unique_ptr<tasks::Task>(reinterpret_cast<tasks::Task*>(wParam)));
+        return;
+    case utils::UWM_QUERY_IDLE:
+        result = worker_.IsIdle() ? 1 : 0;
+        return;
+    case utils::UWM_WEB_SEARCH_SELECTION:
+        if (worker_.IsIdle()) {
+            QueueTask(std::make_unique<tasks::TaskWebSearch>(Handle(), kCaptureSelection));
+        }
+        return;
+    case utils::UWM_LISTEN_RESULT:
+        OnListenResult(wParam);
+        return;
+    case utils::UWM_SHOW_POPUP_RESULT:
+        OnPopupResult(wParam);
+        return;
+    case utils::UWM_SHOW_ICONS:
+    case utils::UWM_SHOW_IN_MAIN_WINDOW:
+    case utils::UWM_SHOW_WEB_SEARCH_RESULT:
+    case utils::UWM_OPEN_IN_MAIN_WINDOW:
+    case utils::UWM_MAIN_TRANSLATION_RESULT:
+    case utils::UWM_BACK_TRANSLATION_RESULT:
+        DropResult(message, wParam);
         return;
     default:
         break;
     }
+    if (message != 0 && message == taskbarCreated_) {
+        // The shell restarted and forgot the icon; before the services are
+        // loaded there is none to bring back.
+        if (tray_.IsAdded()) {
+            static_cast<void>(tray_.Add(Handle(), settings::GetSettings().mouseModeOn));
+        }
+        return;
+    }
+    handled = false;
 }
 
 void ApplicationWindow::OnFinalMessage(HWND) {
@@ -70,15 +159,34 @@ void ApplicationWindow::OnFinalMessage(HWND) {
 }
 
 void ApplicationWindow::OnCreate() {
-    // Without a readable Options.json the defaults stand.
+    // What the user kept; without a readable file the defaults stand.
     static_cast<void>(settings::LoadSettings());
     common::ShareSettingsWithServices();
+    static_cast<void>(common::GetHistoryStore().Load());
+    if (!capture::LoadExceptions()) {
+        capture::ResetExceptions();
+    }
 
     utils::SetApplicationWindowHandle(Handle());
-    utils::SetTaskbarCreatedMessage(RegisterWindowMessageW(L"TaskbarCreated"));
+    taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+    utils::SetTaskbarCreatedMessage(taskbarCreated_);
+
+    worker_.SetTargetWindow(Handle());
+    static_cast<void>(worker_.Start());
+    // Registered while the services load: one press made now waits in the
+    // worker's slot and runs once they are there.
+    hotKeys_.Register(Handle(), true, settings::GetSettings());
 }
 
 void ApplicationWindow::OnDestroy() {
+    shuttingDown_ = true;
+    KillTimer(Handle(), kTrayClickTimer);
+    tray_.Remove();
+    // Directly, not through SetMouseMode: MouseModeOn keeps its value for the next start.
+    mouse_.Stop();
+    hotKeys_.Register(Handle(), false, settings::GetSettings());
+    progress_.Destroy();
+    worker_.Stop(ShutdownWait(settings::GetSettings().timeout));
     utils::SetApplicationWindowHandle(nullptr);
 }
 
@@ -94,16 +202,42 @@ bool ApplicationWindow::OnCommand(WORD id) {
     case ID_MOUSE_MODE_SHOW_TRANSLATION:
         settings.mouseMode = settings::MouseMode::ShowTranslation;
         return true;
+    case ID_SHOW_MAIN_WINDOW:
+    case ID_SHOW_HISTORY:
+    case ID_SHOW_KEYBOARD:
+    case ID_OPTIONS:
+    case ID_ABOUT:
+        // The program has none of these windows yet: the command does nothing.
+        return true;
     default:
-        // Commands of windows the program does not have get the default processing.
         return false;
     }
 }
 
-void ApplicationWindow::OnWorkerStatus(WPARAM code, LPARAM) {
+void ApplicationWindow::OnWorkerStatus(WPARAM code, LPARAM argument) {
+    // Reports that arrive while the window goes down (the shutdown wait
+    // handles them) must not open anything.
+    if (shuttingDown_) {
+        return;
+    }
     switch (code) {
     case utils::kWorkerReady:
         OnServicesLoaded();
+        break;
+    case utils::kWorkerFailed:
+        OnStartFailed();
+        break;
+    case utils::kWorkerIdleChanged:
+        // The windows with service buttons follow the worker's state; none exists yet.
+        break;
+    case utils::kWorkerLongBegin:
+        static_cast<void>(progress_.Open(Handle()));
+        break;
+    case utils::kWorkerLongEnd:
+        progress_.Destroy();
+        // A service whose script stopped responding is out for the rest of the
+        // run; the user's next request goes to another one.
+        services::GetServicesFactory().ReplaceStoppedCurrent();
         break;
     default:
         break;
@@ -111,11 +245,39 @@ void ApplicationWindow::OnWorkerStatus(WPARAM code, LPARAM) {
 }
 
 void ApplicationWindow::OnServicesLoaded() {
+    static_cast<void>(tray_.Add(Handle(), false));
     ApplySettings();
+}
+
+void ApplicationWindow::OnStartFailed() {
+    shuttingDown_ = true;
+    const std::wstring& error = services::GetServicesFactory().InitializationError();
+    std::wstring text = L"Program initialization error:\n\n";
+    text += error;
+    text += L"\n\nProgram will be closed.";
+    MessageBoxW(Handle(), text.c_str(), L"Linguarist", MB_OK | MB_ICONERROR | MB_SYSTEMMODAL);
+    PostMessageW(Handle(), kDestroyAfterFailure, 0, 0);
 }
 
 void ApplicationWindow::ApplySettings() {
     settings::Settings& settings = settings::GetSettings();
+    services::ServicesFactory& factory = services::GetServicesFactory();
+
+    services::ITranslateService* chosen = factory.FindService(settings.translateServiceId);
+    if (chosen == nullptr || !chosen->IsVisible() || !chosen->HasCapability(services::CapabilityTranslate)) {
+        chosen = nullptr;
+        for (services::ITranslateService* service : factory.Services()) {
+            if (service->IsVisible() && service->HasCapability(services::CapabilityTranslate) &&
+                !settings.IsServiceDisabled(service->GetId())) {
+                chosen = service;
+                break;
+            }
+        }
+    }
+    // A disabled choice leaves the worker's.
+    if (chosen != nullptr && !settings.IsServiceDisabled(chosen->GetId())) {
+        static_cast<void>(factory.SelectService(chosen->GetId()));
+    }
 
     common::ApplyServicesOrder();
 
@@ -131,6 +293,171 @@ void ApplicationWindow::ApplySettings() {
     if (settings.IsLanguageDisabled(settings.languageTo)) {
         settings.languageTo = languages::kLanguageAuto;
     }
+
+    SetMouseMode(settings.mouseModeOn);
+}
+
+void ApplicationWindow::SetMouseMode(bool on) {
+    settings::Settings& settings = settings::GetSettings();
+    settings.mouseModeOn = false;
+    if (on) {
+        settings.mouseModeOn = mouse_.Start(Handle());
+    } else {
+        mouse_.Stop();
+    }
+    tray_.Update(settings.mouseModeOn);
+}
+
+void ApplicationWindow::OnTrayNotify(LPARAM mouseMessage) {
+    switch (static_cast<UINT>(mouseMessage)) {
+    case WM_LBUTTONDOWN:
+        // A single click acts only once no second click came.
+        SetTimer(Handle(), kTrayClickTimer, GetDoubleClickTime(), nullptr);
+        break;
+    case WM_LBUTTONDBLCLK:
+        KillTimer(Handle(), kTrayClickTimer);
+        OnCommand(ID_SHOW_MAIN_WINDOW);
+        break;
+    case WM_RBUTTONDOWN:
+        app::ShowTrayMenu(Handle());
+        break;
+    default:
+        break;
+    }
+}
+
+void ApplicationWindow::OnTimer(UINT_PTR id) {
+    if (id == kTrayClickTimer) {
+        KillTimer(Handle(), kTrayClickTimer);
+        SetMouseMode(!settings::GetSettings().mouseModeOn);
+    }
+}
+
+void ApplicationWindow::OnHotKey(LPARAM lParam) {
+    const settings::Settings& settings = settings::GetSettings();
+    HWND focused = utils::FocusedWindow();
+    const app::HotKeyAction action =
+        hotKeys_.Match(app::PressedHotKeyValue(lParam), settings, GetTickCount(), GetDoubleClickTime());
+    const bool smart = settings.useSmartDetection;
+    switch (action) {
+    case app::HotKeyAction::None:
+        return;
+    case app::HotKeyAction::MainWindow:
+        // A full-screen game or video keeps its keys to itself.
+        if (smart && capture::SmartDetectionTest(focused, true)) {
+            return;
+        }
+        if (capture::IsExcluded(focused, smart)) {
+            OnCommand(ID_SHOW_MAIN_WINDOW);
+            return;
+        }
+        if (worker_.IsIdle()) {
+            QueueTask(std::make_unique<tasks::TaskShowMainWindow>(Handle()));
+        }
+        return;
+    default:
+        break;
+    }
+    if (!worker_.IsIdle() || capture::IsExcluded(focused, smart)) {
+        return;
+    }
+    switch (action) {
+    case app::HotKeyAction::PopupWindow:
+        QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(Handle(), kCaptureSelection, kPlaceAtCursor, 0, 0));
+        break;
+    case app::HotKeyAction::WebSearch:
+        QueueTask(std::make_unique<tasks::TaskWebSearch>(Handle(), kCaptureSelection));
+        break;
+    case app::HotKeyAction::ListenText:
+        QueueTask(std::make_unique<tasks::TaskListenText>(Handle(), kCaptureSelection, std::wstring(),
+                                                          languages::kLanguageAuto));
+        break;
+    case app::HotKeyAction::CopyTranslation:
+        QueueTask(std::make_unique<tasks::TaskCopyTranslation>(Handle()));
+        break;
+    case app::HotKeyAction::ReplaceSelection:
+        QueueTask(std::make_unique<tasks::TaskReplaceSelection>(Handle()));
+        break;
+    default:
+        break;
+    }
+}
+
+void ApplicationWindow::OnSelection() {
+    if (!worker_.IsIdle()) {
+        return;
+    }
+    if (settings::GetSettings().mouseMode == settings::MouseMode::ShowTranslation) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(
+            Handle(), kCaptureSelection, kPlaceAtPoint, cursor.x + kSelectionOffset, cursor.y + kSelectionOffset));
+    } else {
+        QueueTask(std::make_unique<tasks::TaskShowIcons>(Handle()));
+    }
+}
+
+void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM) {
+    switch (code) {
+    case utils::kChangeLanguagePair:
+    case utils::kChangeDisabledLanguages:
+        common::ShareSettingsWithServices();
+        break;
+    case utils::kChangeHistory:
+        if (!settings::GetSettings().enableHistory) {
+            common::GetHistoryStore().Clear();
+        }
+        break;
+    case utils::kChangeConnection:
+        common::ShareSettingsWithServices();
+        // The next request of each service connects again, with the new settings.
+        for (services::ITranslateService* service : services::GetServicesFactory().Services()) {
+            service->Disconnect();
+        }
+        break;
+    case utils::kChangeHotKeys:
+        hotKeys_.Register(Handle(), true, settings::GetSettings());
+        break;
+    default:
+        // The other changes concern windows the program does not have yet.
+        break;
+    }
+}
+
+void ApplicationWindow::DropResult(UINT message, WPARAM wParam) {
+    // Every result but the icons' carries a heap copy of the record.
+    if (message != utils::UWM_SHOW_ICONS) {
+        delete reinterpret_cast<services::TranslateData*>(wParam);
+    }
+}
+
+void ApplicationWindow::OnPopupResult(WPARAM wParam) {
+    const std::unique_ptr<tasks::PopupResult> block(reinterpret_cast<tasks::PopupResult*>(wParam));
+    if (block == nullptr) {
+        return;
+    }
+    // The user has seen the translation when the popup shows it; there is no
+    // popup yet, but what was translated is kept as it would be.
+    common::RecordTranslation(block->record);
+}
+
+void ApplicationWindow::OnListenResult(WPARAM code) {
+    if (code == 0) {
+        return;
+    }
+    const services::ITranslateService* service = services::GetServicesFactory().CurrentService();
+    if (service == nullptr) {
+        return;
+    }
+    const std::wstring text = service->GetErrorText(static_cast<services::ResultCode>(code));
+    MessageBoxW(Handle(), text.c_str(), L"Linguarist", MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND);
+}
+
+void ApplicationWindow::QueueTask(std::unique_ptr<tasks::Task> task) {
+    if (shuttingDown_) {
+        return;
+    }
+    worker_.QueueTask(std::move(task));
 }
 
 void ApplicationWindow::Shutdown() {
@@ -139,15 +466,19 @@ void ApplicationWindow::Shutdown() {
     }
     shuttingDown_ = true;
     GatherState();
-    // A failed save is not reported: the program is ending.
+    // Failed saves are not reported: the program is ending.
+    static_cast<void>(common::GetHistoryStore().Save());
+    static_cast<void>(capture::SaveExceptions());
     static_cast<void>(settings::SaveSettings());
-
     Destroy();
 }
 
 void ApplicationWindow::GatherState() {
     settings::Settings& settings = settings::GetSettings();
 
+    if (const services::ITranslateService* current = services::GetServicesFactory().CurrentService()) {
+        settings.translateServiceId = current->GetId();
+    }
     // Before the locale was first loaded its number says nothing; the stored
     // choice then stays.
     const int language = locale::GetLocale().LanguageNumber();

@@ -1,5 +1,12 @@
 #pragma once
+#include <memory>
+
+#include "app/HotKeys.h"
+#include "app/MouseTracker.h"
+#include "app/TrayIcon.h"
 #include "ui/WindowImpl.h"
+#include "windows/ProgressWindow.h"
+#include "worker/WorkerThread.h"
 
 namespace windows {
 
@@ -10,9 +17,11 @@ namespace windows {
 class ApplicationWindow final : public ui::WindowImpl {
 public:
     ApplicationWindow() = default;
+    ~ApplicationWindow() override;
 
-    // Creates the hidden window; its WM_CREATE runs the start-up (settings,
-    // process-wide handle, "TaskbarCreated"). False when the system refuses it.
+    // Creates the hidden window; its WM_CREATE loads what the user kept
+    // (settings, history, exceptions), starts the worker and registers the hot
+    // keys. False when the system refuses the window.
     [[nodiscard]] bool Create();
 
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override;
@@ -25,17 +34,37 @@ private:
     void OnDestroy();
     bool OnCommand(WORD id);
     void OnWorkerStatus(WPARAM code, LPARAM argument);
+    void OnTrayNotify(LPARAM mouseMessage);
+    void OnTimer(UINT_PTR id);
+    void OnHotKey(LPARAM lParam);
+    void OnSelection();
+    void OnSettingsChanged(WPARAM code, LPARAM flags);
+    // The results of tasks whose windows this program does not have: freed unseen.
+    static void DropResult(UINT message, WPARAM wParam);
+    void OnPopupResult(WPARAM wParam);
+    void OnListenResult(WPARAM code);
 
     // What the worker's "services loaded" report sets off.
     void OnServicesLoaded();
+    void OnStartFailed();
     // Puts the settings into effect on the loaded program.
     void ApplySettings();
+    void SetMouseMode(bool on);
+
+    // Hands a task to the worker unless it is busy (then the task is dropped).
+    void QueueTask(std::unique_ptr<tasks::Task> task);
 
     // Gathers the windows' state into the settings, saves, and destroys the
     // window. Runs once; later requests are ignored.
     void Shutdown();
     void GatherState();
 
+    WorkerThread worker_;
+    app::HotKeys hotKeys_;
+    app::MouseTracker mouse_;
+    app::TrayIcon tray_;
+    ProgressWindow progress_;
+    UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
 };
 

@@ -20,6 +20,7 @@ namespace settings {
 namespace {
 
 constexpr const wchar_t* kOptionsFile = L"Options.json";
+constexpr const wchar_t* kDefaultsFile = L"Defaults.json";
 
 // Guards the connection fields of the record against copies made by other threads.
 SRWLOCK g_connectionLock = SRWLOCK_INIT;
@@ -128,11 +129,29 @@ bool LoadSettingsFrom(const std::wstring& path) {
     return read;
 }
 
+namespace {
+
+// Before the user has settings of their own, a defaults file beside the
+// program (written by whoever set this copy up, never by the program) may
+// choose other starting values. A damaged one is ignored.
+void LoadDefaultsFile() {
+    std::wstring path;
+    if (!utils::ProgramFolderPath(path, kDefaultsFile) || !utils::FileExists(path) || !LoadSettingsFrom(path)) {
+        ResetSettings();
+    }
+}
+
+} // namespace
+
 bool LoadSettings() {
     std::wstring path;
     if (!utils::DataFilePath(path, kOptionsFile)) {
-        ResetSettings();
+        LoadDefaultsFile();
         return false;
+    }
+    if (!utils::FileExists(path)) {
+        LoadDefaultsFile();
+        return true;
     }
     if (LoadSettingsFrom(path)) {
         return true;

@@ -108,7 +108,9 @@ Settings& GetSettings();
 // Every field to its default; the language defaults come from the system.
 void ResetSettings();
 
-// Resets, then reads Options.json from the data folder. True when there is no
+// Resets, then reads Options.json from the data folder. Without that file (the
+// first run, or no data folder) Defaults.json beside the program is read
+// instead when it exists; the program never writes it. True when there is no
 // file or it was read; false when the data folder, the read or the parse
 // failed, the defaults then standing. A file that exists but cannot be read is
 // kept aside (KeepUnreadableOptions), so that the save at the end of the run

@@ -24,18 +24,25 @@ constexpr UINT UWM_QUEUE_TASK = WM_USER + 300; // 1324
 constexpr UINT UWM_QUERY_IDLE = WM_USER + 301; // 1325
 // Text fields' context menu: web search of the selection (posted).
 constexpr UINT UWM_WEB_SEARCH_SELECTION = WM_USER + 305; // 1329
+// Main-window translation task: wParam its heap copy of the worker's record, freed by the receiver; lParam the
+// task's flags (posted to the main window).
+constexpr UINT UWM_MAIN_TRANSLATION_RESULT = WM_USER + 310; // 1334
 // Listen task: wParam the result code of the listen operation (posted).
 constexpr UINT UWM_LISTEN_RESULT = WM_USER + 315; // 1339
 // Icons task: show the mouse-mode icons next to the cursor (posted).
 constexpr UINT UWM_SHOW_ICONS = WM_USER + 320; // 1344
-// Main-window task: wParam the worker's translation record (posted).
+// Main-window task: wParam a heap copy of the worker's translation record, freed by the receiver (posted).
 constexpr UINT UWM_SHOW_IN_MAIN_WINDOW = WM_USER + 325; // 1349
 // Popup task: wParam a heap-allocated result block, freed by the receiver (posted).
 constexpr UINT UWM_SHOW_POPUP_RESULT = WM_USER + 330; // 1354
-// Web search task: wParam the worker's translation record (posted).
+// Web search task: wParam a heap copy of the worker's translation record, freed by the receiver (posted).
 constexpr UINT UWM_SHOW_WEB_SEARCH_RESULT = WM_USER + 335; // 1359
-// Popup and history window: wParam a translation record to load into the main window (posted).
+// Popup and history window: wParam a heap copy of a translation record to load into the main window, freed by the
+// receiver (posted).
 constexpr UINT UWM_OPEN_IN_MAIN_WINDOW = WM_USER + 340; // 1364
+// Back-translation task: wParam the address of its own record, valid while the message is handled (sent to the
+// main window).
+constexpr UINT UWM_BACK_TRANSLATION_RESULT = WM_USER + 345; // 1369
 
 // wParam of UWM_SETTINGS_CHANGED: which group of settings the options pages changed.
 enum SettingsChange : WPARAM {

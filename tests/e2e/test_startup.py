@@ -1,6 +1,7 @@
 """Start-up, the single-instance rule and the orderly shutdown that saves Options.json."""
 
 import re
+import shutil
 from pathlib import Path
 
 import pytest
@@ -10,8 +11,12 @@ from harness import (
     COMMAND_MOUSE_MODE_ICONS,
     COMMAND_MOUSE_MODE_TRANSLATION,
     WM_CLOSE,
+    WM_COMMAND,
     WM_ENDSESSION,
+    wait_until,
 )
+
+IDOK = 1
 
 PLACEMENT_ZERO = "0" * 88
 
@@ -200,3 +205,62 @@ def test_an_unreadable_options_file_is_kept_beside_the_new_one(app, content):
     kept = app.options_path.with_name("Options.json.unreadable")
     assert kept.read_bytes() == content
     assert app.options()["General"]["TextSize"] == 9
+
+
+def _remove_services(services):
+    shutil.rmtree(services)
+
+
+def _break_core(services):
+    (services / "Core.js").write_text("function Core_GetVersion( {", encoding="utf-8")
+
+
+def _hide_every_service(services):
+    for folder in services.iterdir():
+        if folder.is_dir():
+            shutil.rmtree(folder)
+    hidden = services / "Hidden"
+    hidden.mkdir()
+    (hidden / "Service.js").write_text(
+        "function Service_GetId() { return 40; }\n"
+        "function Service_GetName() { return 'Hidden'; }\n"
+        "function Service_IsVisible() { return false; }\n",
+        encoding="utf-8",
+    )
+
+
+@pytest.mark.parametrize(
+    "damage, error",
+    [
+        pytest.param(_remove_services, "Services' directory doesn't exist: ", id="no-services-folder"),
+        pytest.param(_break_core, "Failed to read scripts core file.", id="broken-core"),
+        pytest.param(_hide_every_service, "Translation services weren't found.", id="every-service-invisible"),
+    ],
+)
+def test_a_start_without_usable_services_says_why_and_ends_writing_nothing(app, inspector, damage, error):
+    damage(app.folder / "Services")
+    app.start()
+
+    def error_box():
+        boxes = [
+            w
+            for w in inspector.windows("#32770", children=True)
+            if w["pid"] == app.process.pid or w["title"] == "Linguarist"
+        ]
+        return boxes[0] if boxes and boxes[0]["visible"] else None
+
+    box = wait_until(error_box, 30, "the start-up error box")
+    assert box["title"] == "Linguarist"
+    assert box["topmost"], "a system-modal box stays above other windows"
+    texts = [child["text"] for child in box["children"] if child["class"].lower() == "static" and child["text"]]
+    assert len(texts) == 1, texts
+    message = texts[0].replace("\r\n", "\n")
+    assert message.startswith("Program initialization error:\n\n" + error), message
+    assert message.endswith("\n\nProgram will be closed."), message
+
+    # OK on the box ends the program.
+    inspector.call("post", "--hwnd", box["hwnd"], "--message", WM_COMMAND, "--wparam", IDOK)
+    assert app.wait() == 0
+    assert app.find_window(APPLICATION_WINDOW) is None
+    written = [p for p in app.folder.rglob("*") if p.is_file() and p.parent.name == "Data"]
+    assert written == []

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "net/ConnectionSettings.h"
-#include "services/ITranslateService.h"
 #include "script/ScriptHost.h"
+#include "services/ITranslateService.h"
 #include "services/ServiceSettings.h"
 
 namespace services {

@@ -1,0 +1,121 @@
+#include "app/TrayIcon.h"
+
+#include <cwchar>
+#include <string>
+
+#include "locale/Locale.h"
+#include "resource.h"
+#include "settings/Settings.h"
+#include "utils/Messages.h"
+#include "utils/UniqueHandle.h"
+#include "utils/Version.h"
+
+namespace app {
+namespace {
+
+constexpr UINT kIconId = 0;
+constexpr int kIconSize = 16;
+
+HICON LoadTrayImage(bool mouseModeOn) {
+    // Shared: the system keeps one copy of each for the run, so switching
+    // mouse mode back and forth loads nothing new.
+    return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
+                                         MAKEINTRESOURCEW(mouseModeOn ? IDI_APP_MOUSE : IDI_APP), IMAGE_ICON, kIconSize,
+                                         kIconSize, LR_SHARED));
+}
+
+void SetItemText(HMENU menu, UINT item, bool byPosition, UINT stringId) {
+    std::wstring text = locale::GetString(stringId);
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STRING;
+    info.dwTypeData = text.data();
+    SetMenuItemInfoW(menu, item, byPosition ? TRUE : FALSE, &info);
+}
+
+// The first item of the menu that opens a sub-menu.
+int FirstSubMenuPosition(HMENU menu) {
+    const int count = GetMenuItemCount(menu);
+    for (int position = 0; position < count; ++position) {
+        if (GetSubMenu(menu, position) != nullptr) {
+            return position;
+        }
+    }
+    return -1;
+}
+
+} // namespace
+
+void TrayIcon::Fill(bool mouseModeOn) {
+    data_.hIcon = LoadTrayImage(mouseModeOn);
+    swprintf(data_.szTip, std::size(data_.szTip), L"%ls %ls", L"Linguarist", LINGUARIST_VERSION_WIDE);
+}
+
+bool TrayIcon::Add(HWND window, bool mouseModeOn) {
+    Remove();
+    data_ = NOTIFYICONDATAW{};
+    data_.cbSize = sizeof(data_);
+    data_.hWnd = window;
+    data_.uID = kIconId;
+    data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+    data_.uCallbackMessage = utils::UWM_TRAY_NOTIFY;
+    Fill(mouseModeOn);
+    added_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE;
+    return added_;
+}
+
+void TrayIcon::Update(bool mouseModeOn) {
+    if (!added_) {
+        return;
+    }
+    Fill(mouseModeOn);
+    Shell_NotifyIconW(NIM_MODIFY, &data_);
+}
+
+void TrayIcon::Remove() {
+    if (data_.hWnd != nullptr) {
+        // Also when the last add failed: the shell may hold an icon of an earlier one.
+        Shell_NotifyIconW(NIM_DELETE, &data_);
+    }
+    added_ = false;
+}
+
+void ShowTrayMenu(HWND window) {
+    const utils::UniqueHandle<HMENU, &DestroyMenu> bar(
+        LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TRAY_MENU)));
+    if (!bar) {
+        return;
+    }
+    HMENU menu = GetSubMenu(bar.Get(), 0);
+    const settings::Settings& settings = settings::GetSettings();
+
+    SetMenuDefaultItem(menu, ID_SHOW_MAIN_WINDOW, FALSE);
+    if (settings.enableHistory) {
+        SetItemText(menu, ID_SHOW_HISTORY, false, IDS_HISTORY);
+    } else {
+        DeleteMenu(menu, ID_SHOW_HISTORY, MF_BYCOMMAND);
+    }
+    SetItemText(menu, ID_SHOW_KEYBOARD, false, IDS_KEYBOARD);
+    const int mousePosition = FirstSubMenuPosition(menu);
+    if (mousePosition >= 0) {
+        SetItemText(menu, static_cast<UINT>(mousePosition), true, IDS_MOUSE_MODE);
+        HMENU mouseMenu = GetSubMenu(menu, mousePosition);
+        SetItemText(mouseMenu, ID_MOUSE_MODE_SHOW_ICON, false, IDS_SHOW_ICON);
+        SetItemText(mouseMenu, ID_MOUSE_MODE_SHOW_TRANSLATION, false, IDS_SHOW_TRANSLATION);
+        const UINT checked = settings.mouseMode == settings::MouseMode::ShowTranslation ? ID_MOUSE_MODE_SHOW_TRANSLATION
+                                                                                        : ID_MOUSE_MODE_SHOW_ICON;
+        CheckMenuItem(mouseMenu, checked, MF_BYCOMMAND | MF_CHECKED);
+    }
+    SetItemText(menu, ID_OPTIONS, false, IDS_OPTIONS);
+    SetItemText(menu, ID_ABOUT, false, IDS_ABOUT);
+    SetItemText(menu, ID_EXIT, false, IDS_EXIT);
+
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    // Without the foreground the menu would not close when the user clicks elsewhere.
+    SetForegroundWindow(window);
+    TrackPopupMenu(menu, TPM_RIGHTBUTTON, cursor.x, cursor.y, 0, window, nullptr);
+    PostMessageW(window, WM_NULL, 0, 0);
+}
+
+} // namespace app

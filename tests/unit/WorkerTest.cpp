@@ -1,0 +1,239 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "services/ServicesFactory.h"
+#include "support/ServiceFixtures.h"
+#include "support/TempFolder.h"
+#include "utils/Messages.h"
+#include "utils/UniqueHandle.h"
+#include "worker/WorkerThread.h"
+#include "worker/tasks/Task.h"
+
+using testing_support::TestCoreScript;
+using testing_support::TestServiceScript;
+using testing_support::WriteUtf8File;
+using windows::WorkerThread;
+
+namespace {
+
+using Event = utils::UniqueHandle<HANDLE, &CloseHandle>;
+
+Event NewEvent() {
+    return Event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+}
+
+// The statuses a worker reports, as the application window hears them.
+struct StatusLog {
+    std::vector<std::pair<WPARAM, LPARAM>> reports;
+};
+
+LRESULT CALLBACK StatusWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == utils::UWM_WORKER_STATUS) {
+        auto* log = reinterpret_cast<StatusLog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        log->reports.emplace_back(wParam, lParam);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+HWND CreateStatusWindow(StatusLog& log) {
+    static const ATOM atom = [] {
+        WNDCLASSW windowClass{};
+        windowClass.lpfnWndProc = StatusWindowProc;
+        windowClass.hInstance = GetModuleHandleW(nullptr);
+        windowClass.lpszClassName = L"WorkerTestStatus";
+        return RegisterClassW(&windowClass);
+    }();
+    EXPECT_NE(atom, 0);
+    HWND window = CreateWindowExW(0, L"WorkerTestStatus", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                  GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&log));
+    return window;
+}
+
+// Handles messages (the worker's reports among them) until `done` holds or the time is up.
+bool PumpUntil(const std::function<bool()>& done, DWORD milliseconds = 10000) {
+    const ULONGLONG deadline = GetTickCount64() + milliseconds;
+    while (!done()) {
+        if (GetTickCount64() >= deadline) {
+            return false;
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 10, QS_ALLINPUT);
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+    }
+    return true;
+}
+
+// What happened to one task, shared with the test after the worker destroyed it.
+struct TaskTrace {
+    std::atomic<bool> prepared{false};
+    std::atomic<bool> executed{false};
+    std::atomic<bool> destroyed{false};
+    // Set by the test to let a blocking task finish.
+    Event release = NewEvent();
+    Event started = NewEvent();
+};
+
+class ProbeTask final : public windows::tasks::Task {
+public:
+    ProbeTask(TaskTrace& trace, bool blocks) : Task(nullptr), trace_(trace), blocks_(blocks) {}
+    ~ProbeTask() override { trace_.destroyed.store(true); }
+
+    void Prepare(services::TranslateData&) override {
+        trace_.prepared.store(true);
+        SetEvent(trace_.started.Get());
+    }
+    void Execute(services::TranslateData&) override {
+        if (blocks_) {
+            WaitForSingleObject(trace_.release.Get(), INFINITE);
+        }
+        trace_.executed.store(true);
+    }
+
+private:
+    TaskTrace& trace_;
+    bool blocks_;
+};
+
+class WorkerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        factory_.SetServicesFolder(root_.File(L"Services"));
+        window_ = CreateStatusWindow(log_);
+        ASSERT_NE(window_, nullptr);
+    }
+
+    void TearDown() override {
+        DestroyWindow(window_);
+        factory_.DestroyServices();
+        factory_.SetServicesFolder(L"");
+    }
+
+    void WriteServices() {
+        ASSERT_TRUE(WriteUtf8File(root_.File(L"Services\\Core.js"), TestCoreScript()));
+        ASSERT_TRUE(WriteUtf8File(root_.File(L"Services\\One\\Service.js"), TestServiceScript({})));
+    }
+
+    // Waits until the worker's thread has ended, through a handle of our own.
+    static bool WaitForThread(HANDLE thread, DWORD milliseconds) {
+        return WaitForSingleObject(thread, milliseconds) == WAIT_OBJECT_0;
+    }
+
+    Event DuplicateThread(const WorkerThread& worker) {
+        HANDLE copy = nullptr;
+        DuplicateHandle(GetCurrentProcess(), worker.Handle(), GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0);
+        return Event(copy);
+    }
+
+    testing_support::TempFolder root_;
+    services::ServicesFactory& factory_ = services::GetServicesFactory();
+    StatusLog log_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(WorkerTest, ARequestMadeWhileTheServicesLoadWaitsAndRunsAfterThem) {
+    WriteServices();
+    TaskTrace trace;
+    WorkerThread worker;
+    worker.SetTargetWindow(window_);
+    // Handed over before the thread even starts: the slot holds it.
+    EXPECT_TRUE(worker.IsIdle());
+    worker.QueueTask(std::make_unique<ProbeTask>(trace, false));
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(PumpUntil([&] { return trace.destroyed.load() && log_.reports.size() >= 6; }));
+    EXPECT_TRUE(trace.prepared.load());
+    EXPECT_TRUE(trace.executed.load());
+
+    const std::vector<std::pair<WPARAM, LPARAM>> expected{
+        {utils::kWorkerReady, 0},     {utils::kWorkerIdleChanged, 1}, {utils::kWorkerIdleChanged, 0},
+        {utils::kWorkerLongBegin, 0}, {utils::kWorkerLongEnd, 0},     {utils::kWorkerIdleChanged, 1},
+    };
+    EXPECT_EQ(log_.reports, expected);
+    EXPECT_TRUE(worker.IsIdle());
+
+    const Event thread = DuplicateThread(worker);
+    worker.Stop(5000);
+    EXPECT_TRUE(WaitForThread(thread.Get(), 5000));
+    // The worker unloads the services it loaded.
+    EXPECT_EQ(factory_.CurrentService(), nullptr);
+}
+
+TEST_F(WorkerTest, ARequestWhileBusyIsDroppedUnrun) {
+    WriteServices();
+    TaskTrace first;
+    TaskTrace second;
+    WorkerThread worker;
+    worker.SetTargetWindow(window_);
+    ASSERT_TRUE(worker.Start());
+    ASSERT_TRUE(PumpUntil([&] { return !log_.reports.empty(); }));
+    worker.QueueTask(std::make_unique<ProbeTask>(first, true));
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(first.started.Get(), 0) == WAIT_OBJECT_0; }));
+    EXPECT_FALSE(worker.IsIdle());
+
+    worker.QueueTask(std::make_unique<ProbeTask>(second, false));
+    EXPECT_TRUE(second.destroyed.load()) << "the second request is destroyed at once";
+    EXPECT_FALSE(second.prepared.load());
+
+    SetEvent(first.release.Get());
+    ASSERT_TRUE(PumpUntil([&] { return first.destroyed.load() && worker.IsIdle(); }));
+    EXPECT_TRUE(first.executed.load());
+    EXPECT_FALSE(second.executed.load());
+
+    // Free again: the next request runs.
+    TaskTrace third;
+    worker.QueueTask(std::make_unique<ProbeTask>(third, false));
+    ASSERT_TRUE(PumpUntil([&] { return third.destroyed.load(); }));
+    EXPECT_TRUE(third.executed.load());
+    worker.Stop(5000);
+}
+
+TEST_F(WorkerTest, StoppingWithATaskThatNeverEndsReturnsWithinTheWait) {
+    WriteServices();
+    TaskTrace stuck;
+    auto worker = std::make_unique<WorkerThread>();
+    worker->SetTargetWindow(window_);
+    ASSERT_TRUE(worker->Start());
+    ASSERT_TRUE(PumpUntil([&] { return !log_.reports.empty(); }));
+    worker->QueueTask(std::make_unique<ProbeTask>(stuck, true));
+    ASSERT_TRUE(PumpUntil([&] { return WaitForSingleObject(stuck.started.Get(), 0) == WAIT_OBJECT_0; }));
+
+    const Event thread = DuplicateThread(*worker);
+    const ULONGLONG before = GetTickCount64();
+    worker->Stop(300);
+    const ULONGLONG waited = GetTickCount64() - before;
+    EXPECT_GE(waited, 250u);
+    EXPECT_LT(waited, 2000u);
+    EXPECT_FALSE(worker->HasHandle());
+    EXPECT_FALSE(WaitForThread(thread.Get(), 0)) << "the thread is let go, not killed";
+
+    // Let it end before its object goes.
+    SetEvent(stuck.release.Get());
+    EXPECT_TRUE(PumpUntil([&] { return WaitForThread(thread.Get(), 0); }));
+    EXPECT_TRUE(stuck.executed.load());
+}
+
+TEST_F(WorkerTest, AStartWithoutServicesReportsTheFailureAndEnds) {
+    ASSERT_TRUE(WriteUtf8File(root_.File(L"Services\\Core.js"), TestCoreScript()));
+    WorkerThread worker;
+    worker.SetTargetWindow(window_);
+    ASSERT_TRUE(worker.Start());
+    const Event thread = DuplicateThread(worker);
+    ASSERT_TRUE(PumpUntil([&] { return WaitForThread(thread.Get(), 0); }));
+    const std::vector<std::pair<WPARAM, LPARAM>> expected{{utils::kWorkerFailed, 0}};
+    EXPECT_EQ(log_.reports, expected);
+    EXPECT_EQ(factory_.InitializationError(), L"Translation services weren't found.");
+    worker.Stop(1000);
+}
+
+} // namespace
