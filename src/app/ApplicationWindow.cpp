@@ -1,6 +1,7 @@
 #include "app/ApplicationWindow.h"
 
 #include <cwchar>
+#include <optional>
 #include <string>
 
 #include "capture/ExceptionsList.h"
@@ -95,7 +96,7 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
         OnHotKey(lParam);
         return;
     case WM_INPUT:
-        mouse_.OnRawInput(reinterpret_cast<HRAWINPUT>(lParam));
+        OnRawInput(reinterpret_cast<HRAWINPUT>(lParam));
         // The system cleans up after raw input in the default processing.
         handled = false;
         return;
@@ -380,6 +381,22 @@ void ApplicationWindow::OnHotKey(LPARAM lParam) {
         break;
     default:
         break;
+    }
+}
+
+void ApplicationWindow::OnRawInput(HRAWINPUT input) {
+    RAWINPUT raw{};
+    UINT size = sizeof(raw);
+    if (GetRawInputData(input, RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER)) == static_cast<UINT>(-1)) {
+        return;
+    }
+    if (raw.header.dwType == RIM_TYPEMOUSE) {
+        mouse_.OnRawButtons(raw.data.mouse.usButtonFlags);
+    } else if (raw.header.dwType == RIM_TYPEKEYBOARD) {
+        const bool keyUp = (raw.data.keyboard.Flags & RI_KEY_BREAK) != 0;
+        if (const std::optional<LPARAM> press = hotKeys_.OnRawKeyboard(raw.data.keyboard.VKey, keyUp)) {
+            OnHotKey(*press);
+        }
     }
 }
 

@@ -37,6 +37,8 @@ private:
     void OnTrayNotify(LPARAM mouseMessage);
     void OnTimer(UINT_PTR id);
     void OnHotKey(LPARAM lParam);
+    // Raw input: the mouse buttons for mouse mode, the keys for hot keys of a modifier alone.
+    void OnRawInput(HRAWINPUT input);
     void OnSelection();
     void OnSettingsChanged(WPARAM code, LPARAM flags);
     // The results of tasks whose windows this program does not have: freed unseen.

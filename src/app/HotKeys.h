@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "settings/Settings.h"
@@ -25,6 +26,9 @@ enum class HotKeyAction {
 [[nodiscard]] uint16_t PressedHotKeyValue(LPARAM lParam);
 
 // The six hot keys of the settings, registered with the system for one window.
+// A hot key of a modifier alone (Ctrl pressed twice) is not one the system
+// reports, so it is watched in the raw keyboard input instead: the modifier
+// pressed and released with no other key between counts as one press.
 // User-interface thread only.
 class HotKeys {
 public:
@@ -43,11 +47,24 @@ public:
     [[nodiscard]] HotKeyAction Match(uint16_t pressed, const settings::Settings& settings, DWORD now,
                                      DWORD doubleClickTime);
 
+    // One key of the raw keyboard input; when it completes the press of a
+    // watched modifier, the press as WM_HOTKEY would report it (modifier flag
+    // in the low word, key in the high word).
+    [[nodiscard]] std::optional<LPARAM> OnRawKeyboard(USHORT virtualKey, bool keyUp);
+
     [[nodiscard]] const std::vector<int>& Registered() const { return registered_; }
+    // The modifier keys watched in the raw input (VK_CONTROL and the like).
+    [[nodiscard]] const std::vector<USHORT>& WatchedModifiers() const { return watched_; }
 
 private:
+    void StopWatching();
+
     HWND window_ = nullptr;
     std::vector<int> registered_;
+    std::vector<USHORT> watched_;
+    bool rawKeyboard_ = false;
+    // The modifier pressed with nothing else so far; 0 when none.
+    USHORT alone_ = 0;
     DWORD lastPress_ = 0;
 };
 

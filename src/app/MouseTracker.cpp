@@ -72,23 +72,16 @@ void MouseTracker::Stop() {
     tracked_ = nullptr;
 }
 
-void MouseTracker::OnRawInput(HRAWINPUT input) {
+void MouseTracker::OnRawButtons(USHORT buttonFlags) {
     if (window_ == nullptr) {
         return;
     }
-    RAWINPUT raw{};
-    UINT size = sizeof(raw);
-    if (GetRawInputData(input, RID_INPUT, &raw, &size, sizeof(RAWINPUTHEADER)) == static_cast<UINT>(-1) ||
-        raw.header.dwType != RIM_TYPEMOUSE) {
-        return;
-    }
-    const USHORT flags = raw.data.mouse.usButtonFlags;
     const bool swapped = GetSystemMetrics(SM_SWAPBUTTON) != 0;
     const USHORT downFlag = swapped ? RI_MOUSE_RIGHT_BUTTON_DOWN : RI_MOUSE_LEFT_BUTTON_DOWN;
     const USHORT upFlag = swapped ? RI_MOUSE_RIGHT_BUTTON_UP : RI_MOUSE_LEFT_BUTTON_UP;
-    if ((flags & downFlag) != 0) {
+    if ((buttonFlags & downFlag) != 0) {
         OnButtonDown(RecordNow());
-    } else if ((flags & upFlag) != 0) {
+    } else if ((buttonFlags & upFlag) != 0) {
         OnButtonUp(RecordNow());
     }
 }

@@ -39,8 +39,8 @@ public:
     void Stop();
     [[nodiscard]] bool IsOn() const { return window_ != nullptr; }
 
-    // One WM_INPUT of the window; only the buttons' down and up matter.
-    void OnRawInput(HRAWINPUT input);
+    // The button flags of one raw mouse input; only the buttons' down and up matter.
+    void OnRawButtons(USHORT buttonFlags);
 
 private:
     void OnButtonDown(const PointerRecord& record);

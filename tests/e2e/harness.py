@@ -118,18 +118,29 @@ class Wine:
 
 
 class Inspector:
-    """Runs inspector.exe, which reports on windows and the clipboard as JSON."""
+    """Runs inspector.exe, which reports on windows and the clipboard as JSON.
+    With a desktop it works inside that Wine desktop, whose windows cannot be
+    seen from outside."""
 
-    def __init__(self, wine, exe):
+    def __init__(self, wine, exe, desktop=None):
         self.wine = wine
         self.exe = str(exe)
+        self.desktop = desktop
+
+    def command_line(self, *args):
+        prefix = ["--desktop", self.desktop] if self.desktop else []
+        return ["wine", self.exe, *prefix, *[str(a) for a in args]]
+
+    def within(self, desktop):
+        """The same inspector, inside another desktop."""
+        return Inspector(self.wine, self.exe, desktop)
 
     def call(self, *args, check=True, timeout=20):
         # Output goes through files, not pipes: Wine's background processes,
         # started by whichever program comes first, would inherit a pipe and
         # keep it open long after the inspector ended.
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            done = self.wine.run(["wine", self.exe, *[str(a) for a in args]], timeout=timeout, stdout=out, stderr=err)
+            done = self.wine.run(self.command_line(*args), timeout=timeout, stdout=out, stderr=err)
             out.seek(0)
             err.seek(0)
             text = out.read().decode("utf-8").strip()
@@ -163,6 +174,10 @@ class Inspector:
     def clipboard(self):
         return self.call("clipboard")[1]
 
+    def focus(self):
+        """The window with the keyboard focus in the foreground, or None."""
+        return self.call("focus")[1]
+
 
 class App:
     """Linguarist.exe running from its own portable folder."""
@@ -182,9 +197,11 @@ class App:
         return self.data / "Options.json"
 
     def launch(self):
-        """Starts a copy of the program and returns its process, without waiting."""
+        """Starts a copy of the program and returns its process, without waiting.
+        In a desktop the inspector starts it there and ends with its exit code."""
+        command = self.inspector.command_line("run", "Linguarist.exe") if self.inspector.desktop else ["wine", "Linguarist.exe"]
         return subprocess.Popen(
-            ["wine", "Linguarist.exe"],
+            command,
             cwd=self.folder,
             env=self.wine.env,
             stdout=subprocess.DEVNULL,

@@ -14,8 +14,8 @@
 #include "support/TempFolder.h"
 #include "utils/Messages.h"
 #include "utils/UniqueHandle.h"
-#include "worker/WorkerThread.h"
 #include "worker/tasks/Task.h"
+#include "worker/WorkerThread.h"
 
 using testing_support::TestCoreScript;
 using testing_support::TestServiceScript;

@@ -8,7 +8,20 @@
 //   inspector send    (--class NAME | --hwnd N) --message N [--wparam N] [--lparam N]
 //   inspector command (--class NAME | --hwnd N) --id N
 //   inspector clipboard
+//   inspector focus
+//       The window with the keyboard focus in the foreground thread, or null.
+//   inspector move --hwnd N --x N --y N
+//       Moves a window (as a user dragging its title bar would).
+//   inspector fullscreen --seconds N
+//       Shows a full-screen popup window with its own device context (a game or
+//       a video would look like that), holds the focus in it for N seconds and
+//       then says how many key presses reached it.
+//   inspector run PROGRAM [ARGUMENTS...]
+//       Starts the program (in the desktop of --desktop), waits for it and exits
+//       with its exit code.
 //
+// `--desktop NAME` before the verb joins the Wine desktop NAME (`explorer
+// /desktop=NAME`) first: windows of another desktop cannot be seen or reached.
 // Numbers are decimal or 0x-prefixed hexadecimal. Exit codes: 0 success, 1 the
 // window was not found or the request failed, 2 bad usage.
 #include <windows.h>
@@ -149,6 +162,10 @@ struct Options {
     LPARAM lParam = 0;
     WORD id = 0;
     bool hasId = false;
+    int x = 0;
+    int y = 0;
+    bool hasPoint = false;
+    int seconds = 0;
 };
 
 bool ParseNumber(const wchar_t* text, long long& value) {
@@ -199,6 +216,16 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             ++i;
         } else if (arg == L"--lparam" && ParseNumber(next, number)) {
             options.lParam = static_cast<LPARAM>(number);
+            ++i;
+        } else if (arg == L"--x" && ParseNumber(next, number)) {
+            options.x = static_cast<int>(number);
+            options.hasPoint = true;
+            ++i;
+        } else if (arg == L"--y" && ParseNumber(next, number)) {
+            options.y = static_cast<int>(number);
+            ++i;
+        } else if (arg == L"--seconds" && ParseNumber(next, number)) {
+            options.seconds = static_cast<int>(number);
             ++i;
         } else if (arg == L"--id" && ParseNumber(next, number)) {
             options.id = static_cast<WORD>(number);
@@ -432,6 +459,104 @@ std::wstring FormatName(UINT format) {
     return std::wstring(name, length > 0 ? static_cast<size_t>(length) : 0);
 }
 
+void WriteWindowBrief(Json& json, HWND window) {
+    if (window == nullptr) {
+        json.Null();
+        return;
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    json.BeginObject();
+    json.Key("hwnd");
+    json.Number(static_cast<long long>(reinterpret_cast<INT_PTR>(window)));
+    json.Key("class");
+    json.String(ClassOf(window));
+    json.Key("text");
+    json.String(TextOf(window));
+    json.Key("pid");
+    json.Number(pid);
+    json.Key("rect");
+    json.Rect(rect);
+    json.EndObject();
+}
+
+int ShowFocus() {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof(info);
+    HWND focus = GetGUIThreadInfo(0, &info) ? info.hwndFocus : nullptr;
+    Json json;
+    WriteWindowBrief(json, focus);
+    json.Print();
+    return kExitOk;
+}
+
+int MoveWindowTo(const Options& options) {
+    if (!options.hasWindow || !options.hasPoint) {
+        return kExitUsage;
+    }
+    if (!SetWindowPos(options.window, nullptr, options.x, options.y, 0, 0,
+                      SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE)) {
+        fwprintf(stderr, L"inspector: move failed (%lu)\n", GetLastError());
+        return kExitFailed;
+    }
+    Json json;
+    WriteWindowBrief(json, options.window);
+    json.Print();
+    return kExitOk;
+}
+
+int g_keyPresses = 0;
+
+LRESULT CALLBACK FullScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_KEYDOWN && wParam != VK_CONTROL && wParam != VK_SHIFT && wParam != VK_MENU) {
+        ++g_keyPresses;
+    }
+    if (message == WM_TIMER) {
+        PostQuitMessage(0);
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int ShowFullScreen(const Options& options) {
+    WNDCLASSW windowClass{};
+    windowClass.style = CS_OWNDC;
+    windowClass.lpfnWndProc = FullScreenProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+    windowClass.lpszClassName = L"InspectorFullScreen";
+    if (RegisterClassW(&windowClass) == 0) {
+        return kExitFailed;
+    }
+    HWND window = CreateWindowExW(WS_EX_TOPMOST, windowClass.lpszClassName, L"Full screen", WS_POPUP | WS_VISIBLE, 0, 0,
+                                  GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), nullptr, nullptr,
+                                  windowClass.hInstance, nullptr);
+    if (window == nullptr) {
+        return kExitFailed;
+    }
+    SetForegroundWindow(window);
+    SetFocus(window);
+    // Says it is ready on standard error, which the caller may watch.
+    fwprintf(stderr, L"ready\n");
+    fflush(stderr);
+    SetTimer(window, 1, static_cast<UINT>(options.seconds > 0 ? options.seconds : 5) * 1000, nullptr);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    DestroyWindow(window);
+    Json json;
+    json.BeginObject();
+    json.Key("keyPresses");
+    json.Number(g_keyPresses);
+    json.EndObject();
+    json.Print();
+    return kExitOk;
+}
+
 int ShowClipboard() {
     // Another program may hold the clipboard for a moment.
     bool opened = false;
@@ -474,21 +599,94 @@ int ShowClipboard() {
     return kExitOk;
 }
 
+bool JoinDesktop(const std::wstring& name) {
+    HDESK desktop = OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL);
+    if (desktop == nullptr || !SetThreadDesktop(desktop)) {
+        fwprintf(stderr, L"inspector: cannot join the desktop %ls (%lu)\n", name.c_str(), GetLastError());
+        return false;
+    }
+    return true;
+}
+
+// One argument as the program's command line parser reads it back.
+std::wstring Quoted(const std::wstring& argument) {
+    if (!argument.empty() && argument.find_first_of(L" \t\"") == std::wstring::npos) {
+        return argument;
+    }
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : argument) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted += L'"';
+    return quoted;
+}
+
+int RunProgram(const std::wstring& desktop, int argc, wchar_t** argv) {
+    std::wstring commandLine;
+    for (int i = 0; i < argc; ++i) {
+        if (i > 0) {
+            commandLine += L' ';
+        }
+        commandLine += Quoted(argv[i]);
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof(startup);
+    std::wstring desktopName = desktop;
+    if (!desktopName.empty()) {
+        startup.lpDesktop = desktopName.data();
+    }
+    PROCESS_INFORMATION process{};
+    if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                        &process)) {
+        fwprintf(stderr, L"inspector: cannot start %ls (%lu)\n", argv[0], GetLastError());
+        return kExitFailed;
+    }
+    CloseHandle(process.hThread);
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = kExitFailed;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hProcess);
+    return static_cast<int>(code);
+}
+
 int Usage() {
     fwprintf(stderr, L"usage: inspector windows [--class NAME] [--pid N] [--all] [--children]\n"
                      L"       inspector post|send (--class NAME | --hwnd N) --message N [--wparam N] [--lparam N]\n"
                      L"       inspector command (--class NAME | --hwnd N) --id N\n"
-                     L"       inspector clipboard\n");
+                     L"       inspector clipboard\n"
+                     L"       inspector focus | move --hwnd N --x N --y N | fullscreen --seconds N\n"
+                     L"       inspector run PROGRAM [ARGUMENTS...]\n"
+                     L"  (--desktop NAME before any verb joins that desktop)\n");
     return kExitUsage;
 }
 
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    std::wstring desktop;
+    if (argc >= 3 && std::wstring(argv[1]) == L"--desktop") {
+        desktop = argv[2];
+        argc -= 2;
+        argv += 2;
+    }
     if (argc < 2) {
         return Usage();
     }
+    if (!desktop.empty() && !JoinDesktop(desktop)) {
+        return kExitFailed;
+    }
     const std::wstring verb = argv[1];
+    if (verb == L"run") {
+        return argc < 3 ? Usage() : RunProgram(desktop, argc - 2, argv + 2);
+    }
     Options options;
     if (!ParseOptions(argc, argv, options)) {
         return Usage();
@@ -504,6 +702,12 @@ int wmain(int argc, wchar_t** argv) {
         code = PostCommand(options);
     } else if (verb == L"clipboard") {
         code = ShowClipboard();
+    } else if (verb == L"focus") {
+        code = ShowFocus();
+    } else if (verb == L"move") {
+        code = MoveWindowTo(options);
+    } else if (verb == L"fullscreen") {
+        code = ShowFullScreen(options);
     }
     return code == kExitUsage ? Usage() : code;
 }

@@ -1,0 +1,92 @@
+"""Local stand-ins for the services the program talks to, on 127.0.0.1 only."""
+
+import http.server
+import json
+import threading
+import time
+import urllib.parse
+
+# The languages of Apertium's three-letter codes that the tests use.
+APERTIUM_CODES = {"eng": "English", "spa": "Spanish", "cat": "Catalan", "fra": "French"}
+
+
+class FakeApertium:
+    """Answers as apertium-apy does: /translate with a langpair, /identifyLang.
+    Every request is logged; translations come from a table, or are made up
+    ("[spa] text") for texts the table does not have."""
+
+    def __init__(self):
+        self.translations = {}
+        self.delay = 0.0
+        self.requests = []
+        self._lock = threading.Lock()
+        self._server = None
+        self._thread = None
+
+    @property
+    def port(self):
+        return self._server.server_address[1]
+
+    def start(self):
+        fake = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                fake._answer(self)
+
+            def log_message(self, *args):
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._server.daemon_threads = True
+        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
+        self._thread.start()
+        return self
+
+    def stop(self):
+        if self._server is not None:
+            self._server.shutdown()
+            self._server.server_close()
+            self._server = None
+
+    def clear(self):
+        with self._lock:
+            self.requests.clear()
+
+    def texts(self, path="/translate"):
+        """The `q` of every request to `path`, in order."""
+        with self._lock:
+            return [query.get("q", [""])[0] for seen_path, query in self.requests if seen_path == path]
+
+    def _answer(self, handler):
+        url = urllib.parse.urlsplit(handler.path)
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        with self._lock:
+            self.requests.append((url.path, query))
+        if self.delay:
+            time.sleep(self.delay)
+        text = query.get("q", [""])[0]
+        if url.path == "/translate":
+            pair = query.get("langpair", [""])[0]
+            target = pair.split("|")[-1]
+            translated = self.translations.get(text, f"[{target}] {text}")
+            body = {"responseData": {"translatedText": translated}, "responseDetails": None, "responseStatus": 200}
+            self._send(handler, 200, body)
+        elif url.path == "/identifyLang":
+            self._send(handler, 200, {"eng": 0.9, "spa": 0.1})
+        elif url.path == "/listPairs":
+            pairs = [{"sourceLanguage": "eng", "targetLanguage": "spa"}, {"sourceLanguage": "spa", "targetLanguage": "eng"}]
+            self._send(handler, 200, {"responseData": pairs, "responseDetails": None, "responseStatus": 200})
+        else:
+            self._send(handler, 404, {"responseDetails": "no such path", "responseStatus": 404})
+
+    @staticmethod
+    def _send(handler, status, document):
+        payload = json.dumps(document).encode("utf-8")
+        handler.send_response(status)
+        handler.send_header("Content-Type", "application/json; charset=utf-8")
+        handler.send_header("Content-Length", str(len(payload)))
+        handler.end_headers()
+        handler.wfile.write(payload)
