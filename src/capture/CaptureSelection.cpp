@@ -9,20 +9,47 @@ namespace capture {
 namespace {
 
 constexpr DWORD kModifierPoll = 5;
+// The pauses after a keystroke look at the thread's messages this often.
+constexpr ULONGLONG kMessageSlice = 2;
 constexpr DWORD kFirstPause = 4;
 constexpr DWORD kFirstBackoff = 8;
 constexpr DWORD kBackoffEnd = 320;
 constexpr wchar_t kReplacementCharacter = 0xFFFD;
 
+ULONGLONG Milliseconds() {
+    LARGE_INTEGER counter;
+    LARGE_INTEGER frequency;
+    QueryPerformanceCounter(&counter);
+    QueryPerformanceFrequency(&frequency);
+    return static_cast<ULONGLONG>(counter.QuadPart / (frequency.QuadPart / 1000));
+}
+
+// Sleeps while looking at this thread's message queue. Under Wine the
+// keystrokes a thread sends may reach the program with the focus only once
+// that thread looks at its queue; with a plain sleep a paste was read after
+// the clipboard had been put back, in about half the attempts.
+void PauseTakingMessages(DWORD milliseconds) {
+    const ULONGLONG start = Milliseconds();
+    for (;;) {
+        MSG message;
+        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
+        const ULONGLONG elapsed = Milliseconds() - start;
+        if (elapsed >= milliseconds) {
+            return;
+        }
+        Sleep(static_cast<DWORD>(std::min(milliseconds - elapsed, kMessageSlice)));
+    }
+}
+
 // Runs `attempt` after 4 ms, then after each step of the back-off, until it
 // succeeds; false when the schedule ran out.
 template <typename Attempt> bool WithBackoff(Attempt attempt) {
-    Sleep(kFirstPause);
+    PauseTakingMessages(kFirstPause);
     if (attempt()) {
         return true;
     }
     for (DWORD pause = kFirstBackoff; pause < kBackoffEnd; pause *= 2) {
-        Sleep(pause);
+        PauseTakingMessages(pause);
         if (attempt()) {
             return true;
         }
@@ -30,8 +57,10 @@ template <typename Attempt> bool WithBackoff(Attempt attempt) {
     return false;
 }
 
+// The thread's own key state, and the keyboard's: a worker thread's own state
+// does not follow the keyboard, since it reads no keyboard input.
 bool IsKeyDown(int virtualKey) {
-    return (static_cast<USHORT>(GetKeyState(virtualKey)) >> 8) != 0;
+    return (static_cast<USHORT>(GetKeyState(virtualKey)) >> 8) != 0 || GetAsyncKeyState(virtualKey) < 0;
 }
 
 std::wstring TextOfBlock(const wchar_t* characters, size_t count) {

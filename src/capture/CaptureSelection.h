@@ -24,9 +24,10 @@ constexpr DWORD kModifierWaitLimit = 2000;
 // when the clipboard holds Unicode text, also when it is empty.
 [[nodiscard]] bool GetClipboardText(HWND owner, std::wstring& text);
 
-// Waits while Alt or Shift is down, so that the keystroke about to be sent is
-// not read as another chord, for at most kModifierWaitLimit milliseconds. True
-// when both were (or became) released; false when the wait ran out.
+// Waits while Alt or Shift is down (for the calling thread or on the
+// keyboard), so that the keystroke about to be sent is not read as another
+// chord, for at most kModifierWaitLimit milliseconds. True when both were (or
+// became) released; false when the wait ran out.
 bool WaitForModifierRelease();
 
 // Waits for the clipboard's sequence number to move on from `sequence`, with

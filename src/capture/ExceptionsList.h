@@ -16,7 +16,7 @@ namespace capture {
 
 constexpr const wchar_t* kExceptionsFile = L"Exceptions.json";
 
-// A larger file is not read: the list holds a few dozen entries at most.
+// A larger file is not read: it is far beyond what any list of exceptions needs.
 constexpr size_t kMaxExceptionsFileBytes = 4u * 1024 * 1024;
 
 class ExceptionsList {

@@ -1,0 +1,329 @@
+// A test helper that drives the program's selection capture and replacement
+// against another program, standing in for the worker's tasks, and reports on
+// the clipboard and the keyboard focus. Prints one JSON object on stdout.
+//
+//   capture-driver [--desktop NAME] capture
+//       Captures the selection of the focused window, which is also the owner.
+//   capture-driver [--desktop NAME] replace --text TEXT
+//       Pastes TEXT over the selection; a hidden window of the helper stands in
+//       for the application window as owner.
+//       Both report the result, the time taken and, as "focus" and "clipboard",
+//       what focus and dump report right after.
+//   capture-driver [--desktop NAME] fill [--text TEXT] [--bytes NAME HEX]...
+//       Replaces the clipboard with TEXT as Unicode text and a registered
+//       format NAME holding the bytes HEX, for each --bytes.
+//   capture-driver [--desktop NAME] dump
+//       Every clipboard format with its bytes in hexadecimal.
+//   capture-driver [--desktop NAME] focus
+//       The window with the keyboard focus: handle, class, process and text.
+//
+// --desktop joins the Wine desktop NAME (`explorer /desktop=NAME`) before any
+// window exists, so that the helper sees its windows and sends keys there.
+// Exit codes: 0 success, 1 the request failed, 2 bad usage.
+#include <windows.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "capture/CaptureSelection.h"
+#include "capture/ReplaceSelection.h"
+#include "json/Value.h"
+#include "utils/TextConversion.h"
+#include "utils/WindowHelpers.h"
+
+namespace {
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+constexpr UINT kSendTimeout = 5000;
+constexpr size_t kMaxText = 65536;
+
+struct Arguments {
+    std::wstring verb;
+    std::wstring desktop;
+    std::wstring text;
+    bool hasText = false;
+    std::vector<std::pair<std::wstring, std::string>> blocks; // registered name, bytes
+};
+
+int Usage() {
+    fwprintf(stderr, L"usage: capture-driver [--desktop NAME] capture | replace --text TEXT | "
+                     L"fill [--text TEXT] [--bytes NAME HEX]... | dump | focus\n");
+    return kExitUsage;
+}
+
+bool ParseHex(const std::wstring& hex, std::string& bytes) {
+    if (hex.size() % 2 != 0) {
+        return false;
+    }
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        wchar_t* end = nullptr;
+        const std::wstring pair = hex.substr(i, 2);
+        const unsigned long value = wcstoul(pair.c_str(), &end, 16);
+        if (end != pair.c_str() + 2) {
+            return false;
+        }
+        bytes.push_back(static_cast<char>(value));
+    }
+    return true;
+}
+
+std::wstring Hex(const void* data, size_t size) {
+    static const wchar_t kDigits[] = L"0123456789abcdef";
+    std::wstring hex;
+    hex.reserve(size * 2);
+    for (size_t i = 0; i < size; ++i) {
+        const auto byte = static_cast<const unsigned char*>(data)[i];
+        hex += kDigits[byte >> 4];
+        hex += kDigits[byte & 15];
+    }
+    return hex;
+}
+
+bool ParseArguments(int argc, wchar_t** argv, Arguments& arguments) {
+    for (int i = 1; i < argc; ++i) {
+        const std::wstring arg = argv[i];
+        const int left = argc - i - 1;
+        if (arg == L"--desktop" && left >= 1) {
+            arguments.desktop = argv[++i];
+        } else if (arg == L"--text" && left >= 1) {
+            arguments.text = argv[++i];
+            arguments.hasText = true;
+        } else if (arg == L"--bytes" && left >= 2) {
+            std::string bytes;
+            const std::wstring name = argv[++i];
+            if (!ParseHex(argv[++i], bytes) || name.empty()) {
+                return false;
+            }
+            arguments.blocks.emplace_back(name, bytes);
+        } else if (arguments.verb.empty() && arg.rfind(L"--", 0) != 0) {
+            arguments.verb = arg;
+        } else {
+            return false;
+        }
+    }
+    return !arguments.verb.empty();
+}
+
+void Print(const json::Object& result) {
+    std::string bytes;
+    if (utils::WideToCodePage(json::ToText(result), CP_UTF8, bytes)) {
+        bytes += '\n';
+        fwrite(bytes.data(), 1, bytes.size(), stdout);
+        fflush(stdout);
+    }
+}
+
+// A hidden window of this helper, as owner of the clipboard.
+HWND CreateOwner() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Linguarist_CaptureDriver";
+    RegisterClassW(&wc);
+    return CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+std::wstring ClassOf(HWND window) {
+    std::wstring name;
+    return utils::WindowClassName(window, name) ? name : std::wstring();
+}
+
+// The text through one WM_GETTEXT, which reaches an edit control of another
+// process; notepad's text in the tests is short.
+std::wstring TextOf(HWND window) {
+    std::wstring text(kMaxText + 1, L'\0');
+    DWORD_PTR got = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+                             kSendTimeout, &got)) {
+        return {};
+    }
+    text.resize(got < kMaxText ? got : kMaxText);
+    return text;
+}
+
+bool OpenClipboardPatiently(HWND owner) {
+    // Another program may hold the clipboard for a moment.
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        if (OpenClipboard(owner)) {
+            return true;
+        }
+        Sleep(10);
+    }
+    fwprintf(stderr, L"capture-driver: the clipboard cannot be opened\n");
+    return false;
+}
+
+bool PutBlock(UINT format, const void* data, size_t size) {
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
+    if (block == nullptr) {
+        return false;
+    }
+    memcpy(GlobalLock(block), data, size);
+    GlobalUnlock(block);
+    if (SetClipboardData(format, block) == nullptr) {
+        GlobalFree(block);
+        return false;
+    }
+    return true;
+}
+
+int Fill(const Arguments& arguments) {
+    HWND owner = CreateOwner();
+    if (!OpenClipboardPatiently(owner)) {
+        return kExitFailed;
+    }
+    EmptyClipboard();
+    bool stored = true;
+    if (arguments.hasText) {
+        stored = PutBlock(CF_UNICODETEXT, arguments.text.c_str(), (arguments.text.size() + 1) * sizeof(wchar_t));
+    }
+    for (const auto& [name, bytes] : arguments.blocks) {
+        const UINT format = RegisterClipboardFormatW(name.c_str());
+        stored = stored && format != 0 && PutBlock(format, bytes.data(), bytes.size());
+    }
+    CloseClipboard();
+    DestroyWindow(owner);
+    json::Object out;
+    out.SetBoolean(L"result", stored);
+    Print(out);
+    return stored ? kExitOk : kExitFailed;
+}
+
+// Every format on the clipboard with its bytes; null bytes for the formats
+// whose data is not a global block.
+std::unique_ptr<json::Array> ClipboardFormats() {
+    if (!OpenClipboardPatiently(nullptr)) {
+        return nullptr;
+    }
+    auto formats = std::make_unique<json::Array>();
+    for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) {
+        auto item = std::make_unique<json::Object>();
+        item->SetInteger(L"id", format);
+        wchar_t name[256] = {};
+        const int length = GetClipboardFormatNameW(format, name, 256);
+        item->SetString(L"name", std::wstring(name, length > 0 ? static_cast<size_t>(length) : 0));
+        const bool global =
+            !capture::IsExcludedClipboardFormat(format) && format != CF_ENHMETAFILE && format != CF_DSPENHMETAFILE;
+        HANDLE data = global ? GetClipboardData(format) : nullptr;
+        const void* bytes = data != nullptr ? GlobalLock(data) : nullptr;
+        if (bytes != nullptr) {
+            item->SetString(L"bytes", Hex(bytes, GlobalSize(data)));
+            GlobalUnlock(data);
+        } else {
+            item->Set(L"bytes", std::make_unique<json::Null>());
+        }
+        formats->Push(std::move(item));
+    }
+    CloseClipboard();
+    return formats;
+}
+
+std::unique_ptr<json::Object> FocusReport() {
+    HWND focus = utils::FocusedWindow();
+    DWORD pid = 0;
+    if (focus != nullptr) {
+        GetWindowThreadProcessId(focus, &pid);
+    }
+    auto report = std::make_unique<json::Object>();
+    report->SetInteger(L"hwnd", static_cast<int64_t>(reinterpret_cast<INT_PTR>(focus)));
+    report->SetString(L"class", focus != nullptr ? ClassOf(focus) : std::wstring());
+    report->SetInteger(L"pid", pid);
+    report->SetString(L"text", focus != nullptr ? TextOf(focus) : std::wstring());
+    return report;
+}
+
+int Dump() {
+    std::unique_ptr<json::Array> formats = ClipboardFormats();
+    if (!formats) {
+        return kExitFailed;
+    }
+    json::Object out;
+    out.SetInteger(L"sequence", GetClipboardSequenceNumber());
+    out.Set(L"formats", std::move(formats));
+    Print(out);
+    return kExitOk;
+}
+
+int Focus() {
+    Print(*FocusReport());
+    return kExitOk;
+}
+
+// The result of a capture or replacement and what followed it.
+void PrintOutcome(bool result, const std::wstring* text, ULONGLONG start) {
+    json::Object out;
+    out.SetBoolean(L"result", result);
+    if (text != nullptr) {
+        out.SetString(L"text", *text);
+    }
+    out.SetInteger(L"milliseconds", static_cast<int64_t>(GetTickCount64() - start));
+    out.Set(L"focus", FocusReport());
+    std::unique_ptr<json::Array> formats = ClipboardFormats();
+    if (formats) {
+        out.Set(L"clipboard", std::move(formats));
+    } else {
+        out.Set(L"clipboard", std::make_unique<json::Null>());
+    }
+    Print(out);
+}
+
+int Capture() {
+    const ULONGLONG start = GetTickCount64();
+    capture::ClipboardSnapshot snapshot;
+    std::wstring text;
+    const bool result = capture::CaptureSelection(snapshot, utils::FocusedWindow(), text);
+    PrintOutcome(result, &text, start);
+    return kExitOk;
+}
+
+int Replace(const Arguments& arguments) {
+    if (!arguments.hasText) {
+        return kExitUsage;
+    }
+    HWND owner = CreateOwner();
+    const ULONGLONG start = GetTickCount64();
+    capture::ClipboardSnapshot snapshot;
+    const bool result = capture::ReplaceSelection(snapshot, owner, arguments.text);
+    PrintOutcome(result, nullptr, start);
+    DestroyWindow(owner);
+    return kExitOk;
+}
+
+bool JoinDesktop(const std::wstring& name) {
+    HDESK desktop = OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL);
+    if (desktop == nullptr || !SetThreadDesktop(desktop)) {
+        fwprintf(stderr, L"capture-driver: cannot join the desktop %ls (%lu)\n", name.c_str(), GetLastError());
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    Arguments arguments;
+    if (!ParseArguments(argc, argv, arguments)) {
+        return Usage();
+    }
+    if (!arguments.desktop.empty() && !JoinDesktop(arguments.desktop)) {
+        return kExitFailed;
+    }
+    int code = kExitUsage;
+    if (arguments.verb == L"capture") {
+        code = Capture();
+    } else if (arguments.verb == L"replace") {
+        code = Replace(arguments);
+    } else if (arguments.verb == L"fill") {
+        code = Fill(arguments);
+    } else if (arguments.verb == L"dump") {
+        code = Dump();
+    } else if (arguments.verb == L"focus") {
+        code = Focus();
+    }
+    return code == kExitUsage ? Usage() : code;
+}
