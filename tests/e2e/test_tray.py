@@ -10,13 +10,11 @@ import time
 import pytest
 from PIL import Image, ImageChops
 
+from desktop import NOTEPAD_POINT, capture_driver, fill_user_clipboard, notepad_in_desktop
 from fakes import FakeApertium
 from harness import App, wait_until
 
 DESKTOP = "linguarist-tray"
-DESKTOP_SIZE = "1280x800"
-# A point inside notepad's text field, which opens at the desktop's top left corner.
-NOTEPAD_POINT = (300, 300)
 # Where the first line of notepad's text is drawn.
 FIRST_LINE_Y = 52
 FIRST_LINE = "This line stays as it is."
@@ -27,50 +25,9 @@ COPY_HOT_KEY = (0x600 | ord("C"), "ctrl+shift+c")
 REPLACE_HOT_KEY = (0x600 | ord("V"), "ctrl+shift+v")
 # What a hot key or a gesture that must do nothing is given to show that it does nothing.
 QUIET_SECONDS = 2.0
-REPLACE_ROUNDS = 20
+REPLACE_ROUNDS = 30
 # The notification area of the Wine desktop's taskbar.
 TRAY_AREA = (1180, 781, 1280, 800)
-
-
-class Notepad:
-    """Wine's notepad in the test desktop, typed into with xdotool."""
-
-    def __init__(self, wine, inspector):
-        self.wine = wine
-        self.inspector = inspector
-        self.window = None
-
-    def xdotool(self, *args):
-        self.wine.run(["xdotool", *[str(a) for a in args]], timeout=30, check=True)
-
-    def field(self):
-        found = self.inspector.windows("Notepad", children=True)
-        if not found:
-            return None
-        self.window = found[0]
-        edits = [c for c in found[0]["children"] if c["class"] == "Edit"]
-        return edits[0] if edits else None
-
-    def text(self):
-        return self.field()["text"]
-
-    def write(self, lines):
-        """Replaces the whole text, typed line by line, and leaves the caret at its end."""
-        self.xdotool("mousemove", *NOTEPAD_POINT, "click", "1")
-        self.xdotool("key", "ctrl+a", "BackSpace")
-        self.xdotool("type", "--delay", "5", "\n".join(lines))
-        expected = "\r\n".join(lines)
-        wait_until(lambda: self.text() == expected, 20, f"notepad to hold {expected!r}")
-
-    def select_last_line(self):
-        self.xdotool("key", "shift+Home")
-
-    def drop_selection(self):
-        self.xdotool("key", "ctrl+End")
-
-    def copy_first_line(self):
-        """Puts the first line on the clipboard as the user would (Ctrl+C)."""
-        self.xdotool("key", "ctrl+Home", "shift+End", "ctrl+c", "ctrl+End")
 
 
 @pytest.fixture(scope="module")
@@ -86,26 +43,14 @@ def desk(inspector):
 
 
 @pytest.fixture(scope="module")
-def notepad(wine, desk):
-    desktop = subprocess.Popen(
-        ["wine", "explorer", f"/desktop={DESKTOP},{DESKTOP_SIZE}", "notepad"],
-        env=wine.env,
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-    )
-    program = Notepad(wine, desk)
-    try:
-        wait_until(lambda: desk.call("focus", check=False)[0] == 0 and program.field(), 60, "notepad's text field")
+def driver(wine, build_dir):
+    return capture_driver(wine, build_dir, DESKTOP)
+
+
+@pytest.fixture(scope="module")
+def notepad(wine, driver):
+    with notepad_in_desktop(wine, driver) as program:
         yield program
-    finally:
-        if program.window:
-            # Notepad would ask whether to save the text; the desktop closes with it.
-            wine.run(["wine", "taskkill", "/f", "/pid", str(program.window["pid"])], timeout=30, capture_output=True)
-        try:
-            desktop.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            desktop.kill()
-            desktop.wait(timeout=10)
 
 
 def point_apertium_at(folder, port):
@@ -170,34 +115,31 @@ def test_copy_translation_puts_the_translation_on_the_clipboard(tray, notepad, d
     start(tray, notepad, tray_options())
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
-    field = notepad.field()
 
     notepad.xdotool("key", COPY_HOT_KEY[1])
     wait_until(lambda: desk.clipboard()["text"] == TRANSLATION, 20, "the translation on the clipboard")
     assert fake.texts() == [SENTENCE]
     assert notepad.text() == f"{FIRST_LINE}\r\n{SENTENCE}"
-    assert desk.focus()["hwnd"] == field["hwnd"]
+    assert desk.focus()["hwnd"] == notepad.field
 
 
-def test_nothing_selected_sends_nothing_and_keeps_the_clipboard(tray, notepad, desk, fake):
+@pytest.mark.parametrize("hot_key", [COPY_HOT_KEY, REPLACE_HOT_KEY], ids=["copy", "replace"])
+def test_nothing_selected_sends_nothing_and_keeps_the_clipboard(tray, notepad, driver, fake, hot_key):
     start(tray, notepad, tray_options())
     notepad.write([FIRST_LINE, SENTENCE])
-    notepad.copy_first_line()
-    wait_until(lambda: desk.clipboard()["text"] == FIRST_LINE, 10, "the user's copy")
-    before = desk.clipboard()
+    notepad.drop_selection()
+    user_clipboard = fill_user_clipboard(driver)
 
-    notepad.xdotool("key", COPY_HOT_KEY[1])
+    notepad.xdotool("key", hot_key[1])
     assert quiet(fake) == []
-    assert desk.clipboard() == before
+    assert driver.clipboard() == user_clipboard
+    assert notepad.text() == f"{FIRST_LINE}\r\n{SENTENCE}"
 
 
-def test_replace_selection_swaps_the_selection_round_after_round(tray, notepad, desk, fake):
+def test_replace_selection_swaps_the_selection_round_after_round(tray, notepad, driver, fake):
     start(tray, notepad, tray_options())
     notepad.write([FIRST_LINE, SENTENCE])
-    notepad.copy_first_line()
-    wait_until(lambda: desk.clipboard()["text"] == FIRST_LINE, 10, "the user's copy")
-    before = desk.clipboard()
-    field = notepad.field()
+    user_clipboard = fill_user_clipboard(driver)
 
     failures = []
     current = SENTENCE
@@ -208,11 +150,13 @@ def test_replace_selection_swaps_the_selection_round_after_round(tray, notepad, 
         expected = f"{FIRST_LINE}\r\n{replacement}"
         try:
             wait_until(lambda: notepad.text() == expected, 10, "the replacement in notepad")
-            wait_until(lambda: desk.clipboard() == before, 5, "the user's clipboard back")
-            assert desk.focus()["hwnd"] == field["hwnd"]
+            # The text is in before the clipboard is put back.
+            wait_until(lambda: driver.clipboard() == user_clipboard, 5, "the user's clipboard back")
+            assert driver.focus()["hwnd"] == notepad.field
         except (AssertionError, pytest.fail.Exception) as error:
             failures.append(f"round {round_number}: {error}")
             notepad.write([FIRST_LINE, SENTENCE])
+            user_clipboard = fill_user_clipboard(driver)
             replacement = SENTENCE
         current = replacement
     print(f"replace-selection: {len(failures)} failures in {REPLACE_ROUNDS} rounds")
@@ -242,17 +186,17 @@ def test_ctrl_twice_captures_and_once_does_nothing(tray, notepad, fake):
     wait_until(lambda: fake.texts() == [SENTENCE], 10, "the selection sent for the main window")
 
 
-def test_a_hot_key_in_an_excluded_program_does_nothing(tray, notepad, desk, fake):
+def test_a_hot_key_in_an_excluded_program_does_nothing(tray, notepad, driver, fake):
     tray.data.mkdir(exist_ok=True)
     (tray.data / "Exceptions.json").write_bytes(b"\xef\xbb\xbf" + json.dumps([["NOTEPAD.EXE", ""]]).encode())
     start(tray, notepad, tray_options())
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
-    before = desk.clipboard()
+    user_clipboard = fill_user_clipboard(driver)
 
     notepad.xdotool("key", COPY_HOT_KEY[1])
     assert quiet(fake) == []
-    assert desk.clipboard() == before
+    assert driver.clipboard() == user_clipboard
 
 
 def test_a_hot_key_in_a_list_view_does_nothing(tray, notepad, desk, wine, fake):
@@ -316,7 +260,7 @@ def test_a_double_click_in_mouse_mode_reacts(tray, notepad, fake):
 def test_a_window_moved_during_the_drag_cancels_it(tray, notepad, desk, fake):
     notepad.write([SENTENCE])
     start(tray, notepad, tray_options(MouseModeOn=True, MouseMode=1))
-    window = notepad.window
+    window = desk.windows("Notepad")[0]
     notepad.xdotool("mousemove", 12, FIRST_LINE_Y, "mousedown", "1")
     notepad.xdotool("mousemove", 80, FIRST_LINE_Y)
     desk.call("move", "--hwnd", window["hwnd"], "--x", 5, "--y", 0)

@@ -1,0 +1,153 @@
+"""Another program for the program to work on: Wine's notepad in a Wine desktop
+of its own (xdotool input reaches it, and the desktop has a notification area),
+and the capture driver, which reads and fills the clipboard byte for byte."""
+
+import contextlib
+import json
+import subprocess
+import tempfile
+
+import pytest
+
+from harness import wait_until
+
+DESKTOP_SIZE = "1280x800"
+# A point inside notepad's text field, which opens at the desktop's top left corner.
+NOTEPAD_POINT = (300, 300)
+# The clipboard the user had: a text and a format of some other program.
+USER_TEXT = "What the user copied before"
+USER_FORMAT = "Linguarist e2e private bytes"
+USER_BYTES = "00017f80fffe"
+
+
+class CaptureDriver:
+    """capture-driver.exe, joined to a Wine desktop."""
+
+    def __init__(self, wine, exe, desktop):
+        self.wine = wine
+        self.exe = str(exe)
+        self.desktop = desktop
+
+    def start(self, *args):
+        # Output goes to a file: Wine's background processes would hold a pipe open.
+        out = tempfile.TemporaryFile()
+        process = subprocess.Popen(
+            ["wine", self.exe, "--desktop", self.desktop, *args],
+            env=self.wine.env,
+            stdout=out,
+            stderr=subprocess.DEVNULL,
+        )
+        return process, out
+
+    @staticmethod
+    def finish(process, out, timeout=30, check=True):
+        code = process.wait(timeout=timeout)
+        out.seek(0)
+        text = out.read().decode("utf-8")
+        out.close()
+        if code != 0:
+            assert not check, f"capture-driver gave {code}"
+            return None
+        return json.loads(text)
+
+    def call(self, *args, timeout=30, check=True):
+        return self.finish(*self.start(*args), timeout=timeout, check=check)
+
+    def fill(self, text, format_name, hex_bytes):
+        assert self.call("fill", "--text", text, "--bytes", format_name, hex_bytes)["result"] is True
+
+    def clipboard(self):
+        return self.call("dump")["formats"]
+
+    def focus(self, check=True):
+        """The focused window; None, when not checked, before the desktop exists."""
+        return self.call("focus", check=check)
+
+    def capture(self):
+        return self.call("capture")
+
+    def replace(self, text):
+        return self.call("replace", "--text", text)
+
+
+def capture_driver(wine, build_dir, desktop):
+    exe = build_dir / "tests" / "capture-driver.exe"
+    if not exe.is_file():
+        pytest.fail(f"{exe} is missing: build the target capture-driver")
+    return CaptureDriver(wine, exe, desktop)
+
+
+def fill_user_clipboard(driver):
+    """Puts the user's clipboard in place and returns it as the driver reads it, byte for byte."""
+    driver.fill(USER_TEXT, USER_FORMAT, USER_BYTES)
+    formats = driver.clipboard()
+    assert {"id": 13, "name": "", "bytes": (USER_TEXT + "\0").encode("utf-16-le").hex()} in formats
+    assert [f["bytes"] for f in formats if f["name"] == USER_FORMAT] == [USER_BYTES]
+    return formats
+
+
+class Notepad:
+    """Wine's notepad in the desktop, typed into with xdotool."""
+
+    def __init__(self, wine, driver):
+        self.wine = wine
+        self.driver = driver
+        self.field = None  # the handle of its text field
+        self.pid = None
+
+    def xdotool(self, *args):
+        self.wine.run(["xdotool", *[str(a) for a in args]], timeout=30, check=True)
+
+    def text(self):
+        return self.driver.focus()["text"]
+
+    def write(self, lines):
+        """Replaces the whole text, typed line by line, and leaves the caret at its end."""
+        self.xdotool("mousemove", *NOTEPAD_POINT, "click", "1")
+        self.xdotool("key", "ctrl+a", "BackSpace")
+        self.xdotool("type", "--delay", "5", "\n".join(lines))
+        expected = "\r\n".join(lines)
+        wait_until(lambda: self.text() == expected, 20, f"notepad to hold {expected!r}")
+
+    def select_last_line(self):
+        self.xdotool("key", "shift+Home")
+
+    def drop_selection(self):
+        self.xdotool("key", "ctrl+End")
+
+    def copy_first_line(self):
+        """Copies the first line as the user would (Ctrl+C) and leaves the caret at the end."""
+        self.xdotool("key", "ctrl+Home", "shift+End", "ctrl+c", "ctrl+End")
+
+
+@contextlib.contextmanager
+def notepad_in_desktop(wine, driver):
+    """Starts the desktop with notepad in it and ends both afterwards."""
+    desktop = subprocess.Popen(
+        ["wine", "explorer", f"/desktop={driver.desktop},{DESKTOP_SIZE}", "notepad"],
+        env=wine.env,
+        stdout=subprocess.DEVNULL,
+        stderr=subprocess.DEVNULL,
+    )
+    program = None
+    try:
+
+        def field():
+            focus = driver.focus(check=False)
+            return focus if focus and focus["class"] == "Edit" else None
+
+        focus = wait_until(field, 60, "notepad's text field")
+        program = Notepad(wine, driver)
+        program.field = focus["hwnd"]
+        program.pid = focus["pid"]
+        yield program
+    finally:
+        pid = program.pid if program else None
+        if pid:
+            # Notepad would ask whether to save the text; the desktop closes with it.
+            wine.run(["wine", "taskkill", "/f", "/pid", str(pid)], timeout=30, capture_output=True)
+        try:
+            desktop.wait(timeout=30)
+        except subprocess.TimeoutExpired:
+            desktop.kill()
+            desktop.wait(timeout=10)
