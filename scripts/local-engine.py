@@ -7,6 +7,8 @@
   probe PORT         exit 0 when an Apertium server answers /listPairs on PORT
   wait PORT PID SECS wait until it answers; exit 1 when PID died, 2 on time-out
   warm PORT          start the English-Spanish pipelines with one tiny request
+  describe PORT      print what answers on PORT and what it lacks; exit 1 when
+                     it cannot detect languages
 """
 
 import json
@@ -15,6 +17,7 @@ import re
 import sys
 import threading
 import time
+import urllib.error
 import urllib.parse
 import urllib.request
 
@@ -141,6 +144,34 @@ def list_pairs(port, timeout=2):
     return reply['responseData']
 
 
+def describe(port, timeout=5):
+    """What answers on the port, in words, and whether it can detect languages."""
+    url = 'http://%s:%d/listPairs' % (LOOPBACK, port)
+    try:
+        with urllib.request.urlopen(url, timeout=timeout) as reply:
+            server = reply.headers.get('Server') or 'a server that does not name itself'
+            pairs = json.loads(reply.read().decode('utf-8')).get('responseData')
+    except (OSError, ValueError, AttributeError):
+        print('nothing that speaks the Apertium protocol answers on %s:%d' % (LOOPBACK, port))
+        return 1
+    what = '%s with %d translation pairs' % (server[:80], len(pairs) if isinstance(pairs, list) else 0)
+    query = urllib.parse.urlencode({'q': 'The cat is sleeping on the red chair.'})
+    url = 'http://%s:%d/identifyLang?%s' % (LOOPBACK, port, query)
+    try:
+        with urllib.request.urlopen(url, timeout=timeout) as reply:
+            scores = json.loads(reply.read().decode('utf-8'))
+        if isinstance(scores, dict) and scores:
+            print(what + ', language detection included')
+            return 0
+        lack = '/identifyLang answers without any language'
+    except urllib.error.HTTPError as error:
+        lack = '/identifyLang answers HTTP %d' % error.code
+    except (OSError, ValueError):
+        lack = '/identifyLang does not answer'
+    print('%s, but no language detection (%s)' % (what, lack))
+    return 1
+
+
 def alive(pid):
     try:
         with open('/proc/%d/stat' % pid) as f:
@@ -193,6 +224,8 @@ def main(argv):
         return 0 if list_pairs(int(argv[2])) is not None else 1
     elif command == 'wait' and len(argv) == 5:
         return wait(int(argv[2]), int(argv[3]), float(argv[4]))
+    elif command == 'describe' and len(argv) == 3:
+        return describe(int(argv[2]))
     elif command == 'warm' and len(argv) == 3:
         warm(int(argv[2]))
     else:

@@ -130,6 +130,15 @@ std::wstring Describe(const services::ITranslateService& service) {
     return service.GetName() + L" (id " + std::to_wstring(service.GetId()) + L")";
 }
 
+// A source the service could not detect itself is worth a line: it tells
+// which detector failed and which one answered.
+void ReportDetection(const services::ITranslateService& service) {
+    const std::wstring note = service.DetectionNote();
+    if (!note.empty()) {
+        Err(note);
+    }
+}
+
 std::wstring Capabilities(const services::ITranslateService& service) {
     struct Capability {
         uint32_t bit;
@@ -257,6 +266,7 @@ int Translate(const cli::CommandLine& commandLine, bool everyServiceLoaded) {
     record.sourceLang = commandLine.from;
     record.translationLang = commandLine.to;
     services::ResultCode code = service->Translate(&record);
+    ReportDetection(*service);
 
     // Offline, the current service is often out of reach while another one,
     // such as the local engine, answers: only connection failures try others,
@@ -279,6 +289,7 @@ int Translate(const cli::CommandLine& commandLine, bool everyServiceLoaded) {
             record.sourceLang = commandLine.from;
             record.translationLang = commandLine.to;
             code = other->Translate(&record);
+            ReportDetection(*other);
             service = other;
             if (code == services::ResultCode::Success) {
                 Err(Describe(*other) + L" answered instead.");

@@ -76,6 +76,10 @@ public:
     virtual bool ResolveCapabilities() = 0;
     // The service that does the work of capability bit 1, 2 or 4 for this one, or null.
     [[nodiscard]] virtual ITranslateService* GetDelegate(uint32_t capability) const = 0;
+    // After a translation whose source this service failed to detect itself:
+    // what failed and which other service detected it instead (or that none
+    // could); empty otherwise.
+    [[nodiscard]] virtual std::wstring DetectionNote() const { return {}; }
 };
 
 } // namespace services

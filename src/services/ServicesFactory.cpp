@@ -113,11 +113,35 @@ bool ServicesFactory::ServicesFolder(std::wstring& folder) const {
 
 void ServicesFactory::ResolveAll() {
     // Resolution looks other services up, so it runs on a copy of the list.
-    for (ITranslateService* service : Services()) {
+    const std::vector<ITranslateService*> services = Services();
+    for (ITranslateService* service : services) {
         service->ResolveCapabilities();
         if (service->HasStopped()) {
             notices_.push_back(StoppedNotice(service->GetName()));
         }
+    }
+    // The service that really answers a detection request of each one.
+    const auto detector = [](ITranslateService* service) -> ITranslateService* {
+        ITranslateService* delegate = service->GetDelegate(CapabilityDetectLanguage);
+        return delegate != nullptr ? delegate : service;
+    };
+    // When a service's detection fails on the way, the other translators that
+    // detect are asked in the list's order, each real detector once.
+    for (ITranslateService* service : services) {
+        std::vector<ITranslateService*> fallbacks;
+        std::vector<ITranslateService*> seen = {detector(service)};
+        for (ITranslateService* other : services) {
+            if (other == service || !other->IsVisible() || !other->HasCapability(CapabilityTranslate) ||
+                !other->HasCapability(CapabilityDetectLanguage) || other->HasStopped()) {
+                continue;
+            }
+            if (std::find(seen.begin(), seen.end(), detector(other)) != seen.end()) {
+                continue;
+            }
+            seen.push_back(detector(other));
+            fallbacks.push_back(other);
+        }
+        static_cast<TranslateServiceScript*>(service)->SetFallbackDetectors(std::move(fallbacks));
     }
 }
 

@@ -6,10 +6,31 @@
 #include "services/LanguageDetection.h"
 #include "services/NetworkProbe.h"
 #include "services/ServiceSettings.h"
+#include "utils/SrwLock.h"
 #include "utils/TextFormat.h"
 
 namespace services {
 namespace {
+
+// Set while a fallback detector runs, so that its own failure does not start
+// another round of fallbacks.
+thread_local bool t_inFallbackDetection = false;
+
+// The failures of a detection that say nothing about the text: the request
+// did not get a usable answer, so another detector may do better.
+bool IsDetectorFailure(ResultCode code) {
+    switch (code) {
+    case ResultCode::HttpError:
+    case ResultCode::NoReply:
+    case ResultCode::NoConnection:
+    case ResultCode::Offline:
+    case ResultCode::UnreadableReply:
+    case ResultCode::ScriptError:
+        return true;
+    default:
+        return false;
+    }
+}
 
 uint64_t LocalFileTimeNow() {
     SYSTEMTIME local{};
@@ -140,7 +161,7 @@ ResultCode TranslateServiceImpl::ResolveLanguages(TranslateData& record) {
     if (!languages::IsRealLanguage(record.sourceLang)) {
         if (UseAutoDetectCode() && languages::IsRealLanguage(record.translationLang)) {
             record.sourceLang = languages::kLanguageAuto;
-        } else if (DetectLanguage(record.text, record.sourceLang) != ResultCode::Success) {
+        } else if (DetectSource(record.text, record.sourceLang) != ResultCode::Success) {
             return ResultCode::CantDetect;
         }
     }
@@ -162,6 +183,52 @@ ResultCode TranslateServiceImpl::DetectLanguage(const std::wstring& text, int& l
     failedDelegate_.store(nullptr);
     const ResultCode code = DetectFlow(text, language);
     return HasStopped() ? ResultCode::StoppedResponding : code;
+}
+
+ResultCode TranslateServiceImpl::DetectSource(const std::wstring& text, int& language) {
+    {
+        utils::ExclusiveLock lock(noteLock_);
+        detectionNote_.clear();
+    }
+    const ResultCode own = DetectLanguage(text, language);
+    if (own == ResultCode::Success || t_inFallbackDetection || !IsDetectorFailure(own) || fallbackDetectors_.empty()) {
+        return own;
+    }
+    const std::wstring failure = GetName() + L" could not detect the language (" + GetErrorText(own) + L")";
+    std::wstring note;
+    ResultCode code = own;
+    t_inFallbackDetection = true;
+    for (ITranslateService* other : fallbackDetectors_) {
+        int detected = languages::kLanguageUnknown;
+        if (other->DetectLanguage(text, detected) == ResultCode::Success && languages::IsRealLanguage(detected)) {
+            language = detected;
+            note = failure + L"; " + other->GetName() + L" detected it.";
+            code = ResultCode::Success;
+            break;
+        }
+    }
+    t_inFallbackDetection = false;
+    if (code != ResultCode::Success) {
+        note = failure + L", and no other service could.";
+    }
+    {
+        utils::ExclusiveLock lock(noteLock_);
+        detectionNote_ = note;
+    }
+    // The failed reply took this service's connection with it; the translation needs it again.
+    if (code == ResultCode::Success && !client_.IsOpen() && !Connect()) {
+        return ResultCode::NoConnection;
+    }
+    return code;
+}
+
+std::wstring TranslateServiceImpl::DetectionNote() const {
+    utils::SharedLock lock(noteLock_);
+    return detectionNote_;
+}
+
+void TranslateServiceImpl::SetFallbackDetectors(std::vector<ITranslateService*> detectors) {
+    fallbackDetectors_ = std::move(detectors);
 }
 
 ResultCode TranslateServiceImpl::DetectFlow(const std::wstring& text, int& language) {

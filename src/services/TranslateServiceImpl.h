@@ -2,6 +2,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "net/HttpClient.h"
 #include "services/ITranslateService.h"
@@ -32,6 +33,11 @@ public:
     [[nodiscard]] ResultCode PlayText(const std::wstring& text, int language) override;
     [[nodiscard]] std::wstring GetErrorText(ResultCode code) const override;
     [[nodiscard]] ITranslateService* GetDelegate(uint32_t capability) const override;
+    [[nodiscard]] std::wstring DetectionNote() const override;
+
+    // The detectors asked, in this order, when this service's own detection
+    // fails on the way (an error reply, no answer): not owned.
+    void SetFallbackDetectors(std::vector<ITranslateService*> detectors);
 
     // Whether the client has an open connection (a pending reconnection not counted).
     [[nodiscard]] bool IsConnected() const { return client_.IsOpen(); }
@@ -53,6 +59,8 @@ protected:
     [[nodiscard]] ResultCode CheckNetwork(const std::wstring& text);
     // The languages of a translation: detection of the source and the target from the first/second pair.
     [[nodiscard]] ResultCode ResolveLanguages(TranslateData& record);
+    // The source language of a translation: this service's detection, then the fallback detectors.
+    [[nodiscard]] ResultCode DetectSource(const std::wstring& text, int& language);
 
     // Bit 1, 2 or 4; other values are ignored.
     void SetDelegate(uint32_t capability, ITranslateService* service);
@@ -77,6 +85,11 @@ private:
     std::atomic<unsigned long> lastHttpStatus_{0};
     // The delegate whose failure the last operation reported, or null.
     std::atomic<const ITranslateService*> failedDelegate_{nullptr};
+    std::vector<ITranslateService*> fallbackDetectors_;
+    // What the last source detection that needed the fallback detectors found;
+    // written by the thread that translates, read by any.
+    mutable SRWLOCK noteLock_ = SRWLOCK_INIT;
+    std::wstring detectionNote_;
 };
 
 } // namespace services

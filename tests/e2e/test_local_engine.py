@@ -155,8 +155,14 @@ def test_start_twice_then_stop_leaves_nothing_behind(tmp_path):
 
 
 class FakeApertium(http.server.BaseHTTPRequestHandler):
+    """An Apertium server that translates but has no language identification."""
+
     def do_GET(self):
-        body = json.dumps({"responseData": [], "responseDetails": None, "responseStatus": 200}).encode()
+        if self.path.startswith("/identifyLang"):
+            self.send_error(400, "Language identification not supported")
+            return
+        pairs = [{"sourceLanguage": "eng", "targetLanguage": "spa"}, {"sourceLanguage": "spa", "targetLanguage": "eng"}]
+        body = json.dumps({"responseData": pairs, "responseDetails": None, "responseStatus": 200}).encode()
         self.send_response(200)
         self.send_header("Content-Type", "application/json")
         self.send_header("Content-Length", str(len(body)))
@@ -176,7 +182,12 @@ def test_a_server_already_answering_is_used_and_left_running(tmp_path):
         started = run_script(tmp_path, "start", str(port))
         assert started.returncode == 0, started.stderr
         assert "already answers" in started.stderr
+        # Which server it is and what it lacks, so that a failing Auto-Detect is no mystery.
+        assert "BaseHTTP" in started.stderr
+        assert "with 2 translation pairs, but no language detection (/identifyLang answers HTTP 400)" in started.stderr
         assert not (tmp_path / f"local-engine-{port}.pid").exists()
+        status = run_script(tmp_path, "status", str(port))
+        assert "no language detection" in status.stdout
 
         stopped = run_script(tmp_path, "stop", str(port))
         assert stopped.returncode == 0

@@ -347,6 +347,78 @@ TEST_F(ServicesFactoryTest, DelegatedDetectionStillAsksTheServiceWhichLanguagesI
     EXPECT_FALSE(factory_.FindService(4)->IsLanguageSupported(50));
 }
 
+TEST_F(ServicesFactoryTest, ASourceTheServiceCannotDetectIsAskedOfTheNextDetectorThatWorks) {
+    // The current service translates but its server has no detection (HTTP 400),
+    // as a translation server without language identification answers.
+    testing_support::FakeHttpServer own;
+    ASSERT_TRUE(own.Start());
+    own.SetReply("/translate",
+                 testing_support::FakeReply{
+                     200, {}, R"({"translation":"Hola","sourceLang":0,"translationLang":0,"romanization":""})"});
+    own.SetReply("/detect", testing_support::FakeReply{400, {}, "{\"message\":\"not available\"}"});
+    testing_support::FakeHttpServer other;
+    ASSERT_TRUE(other.Start());
+    other.SetReply("/detect", testing_support::FakeReply{200, {}, "17"});
+
+    WriteCore();
+    ServiceScriptOptions current = Options(5, L"Local");
+    current.detect = 0;
+    current.host = own.Host();
+    WriteService(L"a", current);
+    ServiceScriptOptions detector = Options(6, L"Detector");
+    detector.detect = 0;
+    detector.host = other.Host();
+    WriteService(L"b", detector);
+    // Detects through service 6: asking it would only ask service 6 again.
+    ServiceScriptOptions borrower = Options(7, L"Borrower");
+    borrower.detect = 6;
+    WriteService(L"c", borrower);
+    // Not offered as a translator: never asked.
+    ServiceScriptOptions hidden = Options(8, L"Hidden");
+    hidden.detect = 0;
+    hidden.visible = L"false";
+    hidden.host = other.Host();
+    WriteService(L"d", hidden);
+    ASSERT_TRUE(factory_.StartServices()) << factory_.InitializationError();
+    ITranslateService* service = factory_.FindService(5);
+    ASSERT_NE(service, nullptr);
+
+    TranslateData record;
+    record.text = L"Good morning";
+    record.sourceLang = 1; // Auto-Detect
+    record.translationLang = 50;
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
+    EXPECT_EQ(record.sourceLang, 17);
+    EXPECT_EQ(record.translation, L"Hola");
+    EXPECT_EQ(service->DetectionNote(),
+              L"Local could not detect the language (The service answered with an error (HTTP 400).); Detector "
+              L"detected it.");
+    EXPECT_EQ(other.Requests().size(), 1u);
+
+    // A detector that answers but cannot tell the language is believed: nobody else is asked.
+    own.SetReply("/detect", testing_support::FakeReply{200, {}, "0"});
+    record = TranslateData();
+    record.text = L"12345";
+    record.sourceLang = 1;
+    record.translationLang = 50;
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::CantDetect);
+    EXPECT_EQ(service->DetectionNote(), L"");
+    EXPECT_EQ(other.Requests().size(), 1u);
+
+    // When every detector fails the user learns that too, and the result stays "can't detect".
+    own.SetReply("/detect", testing_support::FakeReply{503, {}, "busy"});
+    other.SetReply("/detect", testing_support::FakeReply{500, {}, "down"});
+    record = TranslateData();
+    record.text = L"Good morning";
+    record.sourceLang = 1;
+    record.translationLang = 50;
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::CantDetect);
+    EXPECT_EQ(service->DetectionNote(),
+              L"Local could not detect the language (The service answered with an error (HTTP 503).), and no other "
+              L"service could.");
+    EXPECT_EQ(other.Requests().size(), 2u);
+}
+
 TEST_F(ServicesFactoryTest, OrderIsAppliedByPairwiseSwaps) {
     WriteCore();
     WriteService(L"s1", Options(3));
