@@ -1,5 +1,7 @@
 #include "app/TrayIcon.h"
 
+#include <algorithm>
+
 #include <cwchar>
 #include <string>
 
@@ -14,14 +16,20 @@ namespace app {
 namespace {
 
 constexpr UINT kIconId = 0;
-constexpr int kIconSize = 16;
-
 HICON LoadTrayImage(bool mouseModeOn) {
-    // Shared: the system keeps one copy of each for the run, so switching
-    // mouse mode back and forth loads nothing new.
+    // The notification area's size (16 at 100%, 24 at 150%), taken from the
+    // icon's nearest image instead of stretching the 16-pixel one. Shared: the
+    // system keeps one copy of each for the run, so switching mouse mode back
+    // and forth loads nothing new.
+    int dpi = 96;
+    if (HDC screen = GetDC(nullptr)) {
+        dpi = GetDeviceCaps(screen, LOGPIXELSY);
+        ReleaseDC(nullptr, screen);
+    }
+    const int size = std::max(GetSystemMetrics(SM_CXSMICON), MulDiv(16, dpi, 96));
     return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
-                                         MAKEINTRESOURCEW(mouseModeOn ? IDI_APP_MOUSE : IDI_APP), IMAGE_ICON, kIconSize,
-                                         kIconSize, LR_SHARED));
+                                         MAKEINTRESOURCEW(mouseModeOn ? IDI_APP_MOUSE : IDI_APP), IMAGE_ICON, size,
+                                         size, LR_SHARED));
 }
 
 void SetItemText(HMENU menu, UINT item, bool byPosition, UINT stringId) {

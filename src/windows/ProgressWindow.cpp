@@ -1,5 +1,7 @@
 #include "windows/ProgressWindow.h"
 
+#include <algorithm>
+
 #include "utils/UniqueHandle.h"
 
 namespace windows {
@@ -32,8 +34,13 @@ bool ProgressWindow::Open(HWND owner) {
     info.style = WS_POPUP;
     info.x = 0;
     info.y = 0;
-    info.width = kWidth;
-    info.height = kHeight;
+    dpi_ = 96;
+    if (HDC screen = GetDC(nullptr)) {
+        dpi_ = std::max(96, GetDeviceCaps(screen, LOGPIXELSY));
+        ReleaseDC(nullptr, screen);
+    }
+    info.width = Scaled(kWidth);
+    info.height = Scaled(kHeight);
     info.parent = owner;
     step_ = 0;
     reversed_ = false;
@@ -63,7 +70,9 @@ void ProgressWindow::Paint(HDC dc) {
     }
     // Drawn off screen and copied at once, so that the strip never flickers.
     const UniqueMemoryDC memory(CreateCompatibleDC(dc));
-    const UniqueBitmap bitmap(CreateCompatibleBitmap(dc, kWidth, kHeight));
+    const int width = Scaled(kWidth);
+    const int height = Scaled(kHeight);
+    const UniqueBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
     if (!memory || !bitmap) {
         return;
     }
@@ -71,14 +80,14 @@ void ProgressWindow::Paint(HDC dc) {
     const UniqueBrush back(CreateSolidBrush(kBack));
     const UniqueBrush light(CreateSolidBrush(kLight));
     const UniqueBrush dark(CreateSolidBrush(kDark));
-    RECT whole = {0, 0, kWidth, kHeight};
+    RECT whole = {0, 0, width, height};
     FillRect(memory.Get(), &whole, back.Get());
     for (int left : kCellLefts) {
         const bool isLight = reversed_ ? left <= static_cast<int>(step_) : left >= static_cast<int>(step_);
-        RECT cell = {left, 1, left + kCellWidth, kHeight - 1};
+        RECT cell = {Scaled(left), Scaled(1), Scaled(left + kCellWidth), Scaled(kHeight - 1)};
         FillRect(memory.Get(), &cell, isLight ? light.Get() : dark.Get());
     }
-    BitBlt(dc, 0, 0, kWidth, kHeight, memory.Get(), 0, 0, SRCCOPY);
+    BitBlt(dc, 0, 0, width, height, memory.Get(), 0, 0, SRCCOPY);
     SelectObject(memory.Get(), previous);
 }
 

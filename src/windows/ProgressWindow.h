@@ -21,6 +21,9 @@ private:
 
     unsigned step_ = 0;
     bool reversed_ = false;
+    // Screen pixels per pixel of the 36 by 7 design: the strip grows with the display's scale.
+    int dpi_ = 96;
+    [[nodiscard]] int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 };
 
 } // namespace windows

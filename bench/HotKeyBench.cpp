@@ -1,0 +1,382 @@
+// Times, inside the Wine desktop where the program and notepad run, what the
+// copy-translation hot key costs against a bare clipboard round trip on the
+// same notepad selection, and reports the program's idle footprint.
+//
+//   linguarist-hotkey-bench [--desktop NAME] rounds N HOTKEY TRANSLATION SELECTION PORT PATH
+//   linguarist-hotkey-bench [--desktop NAME] stats PID
+//
+// rounds: N rounds; each does, in an order that alternates from round to
+// round, a bare round trip (save the clipboard, Ctrl+C into the focused
+// window, wait for the copy, read it, restore the clipboard) and a press of
+// HOTKEY (the settings' value: modifiers << 8 | virtual key, modifiers 1 Alt,
+// 2 Ctrl, 4 Shift, 8 Win) timed until the clipboard holds TRANSLATION; and,
+// as the service's own time, the translation request PATH sent to 127.0.0.1:PORT
+// through WinInet on a kept-alive connection, as the program sends it. Prints
+// one JSON object with the times in milliseconds.
+// stats: the private bytes, handle and thread counts of process PID as JSON.
+#include <windows.h>
+#include <psapi.h>
+#include <tlhelp32.h>
+#include <wininet.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr DWORD kWaitMs = 10000;
+
+struct SavedFormat {
+    UINT format;
+    std::string bytes;
+};
+
+double NowMs() {
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    return static_cast<double>(now.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart);
+}
+
+bool OpenClipboardSoon() {
+    for (int i = 0; i < 200; ++i) {
+        if (OpenClipboard(nullptr)) {
+            return true;
+        }
+        Sleep(1);
+    }
+    return false;
+}
+
+std::vector<SavedFormat> SaveClipboard() {
+    std::vector<SavedFormat> saved;
+    if (!OpenClipboardSoon()) {
+        return saved;
+    }
+    for (UINT format = EnumClipboardFormats(0); format != 0; format = EnumClipboardFormats(format)) {
+        // Handles that are not memory (bitmaps, palettes, metafiles) and the synthesized text forms are left out.
+        if (format == CF_BITMAP || format == CF_PALETTE || format == CF_METAFILEPICT || format == CF_ENHMETAFILE ||
+            format == CF_TEXT || format == CF_OEMTEXT || format == CF_LOCALE || format == CF_DSPBITMAP) {
+            continue;
+        }
+        HANDLE data = GetClipboardData(format);
+        if (data == nullptr) {
+            continue;
+        }
+        const void* bytes = GlobalLock(data);
+        if (bytes == nullptr) {
+            continue;
+        }
+        saved.push_back({format, std::string(static_cast<const char*>(bytes), GlobalSize(data))});
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return saved;
+}
+
+bool SetFormat(UINT format, const std::string& bytes) {
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, bytes.size() == 0 ? 1 : bytes.size());
+    if (memory == nullptr) {
+        return false;
+    }
+    void* target = GlobalLock(memory);
+    memcpy(target, bytes.data(), bytes.size());
+    GlobalUnlock(memory);
+    if (SetClipboardData(format, memory) == nullptr) {
+        GlobalFree(memory);
+        return false;
+    }
+    return true;
+}
+
+bool RestoreClipboard(const std::vector<SavedFormat>& saved) {
+    if (!OpenClipboardSoon()) {
+        return false;
+    }
+    EmptyClipboard();
+    bool all = true;
+    for (const SavedFormat& format : saved) {
+        all = SetFormat(format.format, format.bytes) && all;
+    }
+    CloseClipboard();
+    return all;
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (!OpenClipboard(nullptr)) {
+        return text;
+    }
+    HANDLE data = GetClipboardData(CF_UNICODETEXT);
+    if (data != nullptr) {
+        if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+            text.assign(chars, wcsnlen(chars, GlobalSize(data) / sizeof(wchar_t)));
+            GlobalUnlock(data);
+        }
+    }
+    CloseClipboard();
+    return text;
+}
+
+bool PutText(const std::wstring& text) {
+    if (!OpenClipboardSoon()) {
+        return false;
+    }
+    EmptyClipboard();
+    const std::string bytes(reinterpret_cast<const char*>(text.c_str()), (text.size() + 1) * sizeof(wchar_t));
+    const bool set = SetFormat(CF_UNICODETEXT, bytes);
+    CloseClipboard();
+    return set;
+}
+
+INPUT Key(WORD vk, bool up) {
+    INPUT input = {};
+    input.type = INPUT_KEYBOARD;
+    input.ki.wVk = vk;
+    input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
+    return input;
+}
+
+void PressChord(int modifiers, WORD vk) {
+    struct Modifier {
+        int bit;
+        WORD vk;
+    };
+    const Modifier all[] = {{2, VK_CONTROL}, {4, VK_SHIFT}, {1, VK_MENU}, {8, VK_LWIN}};
+    std::vector<INPUT> inputs;
+    for (const Modifier& m : all) {
+        if ((modifiers & m.bit) != 0) {
+            inputs.push_back(Key(m.vk, false));
+        }
+    }
+    inputs.push_back(Key(vk, false));
+    inputs.push_back(Key(vk, true));
+    for (auto it = std::rbegin(all); it != std::rend(all); ++it) {
+        if ((modifiers & it->bit) != 0) {
+            inputs.push_back(Key(it->vk, true));
+        }
+    }
+    SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
+}
+
+// The round trip any program must make to read a selection through the clipboard; -1 on failure.
+double RoundTrip(const std::wstring& expected) {
+    const double start = NowMs();
+    const std::vector<SavedFormat> saved = SaveClipboard();
+    const DWORD sequence = GetClipboardSequenceNumber();
+    PressChord(2, 'C');
+    const double deadline = start + kWaitMs;
+    while (GetClipboardSequenceNumber() == sequence) {
+        if (NowMs() > deadline) {
+            return -1;
+        }
+        Sleep(0);
+    }
+    std::wstring text;
+    while ((text = ClipboardText()).empty() && NowMs() < deadline) {
+        Sleep(0);
+    }
+    if (!RestoreClipboard(saved)) {
+        return -1;
+    }
+    const double end = NowMs();
+    return text == expected ? end - start : -1;
+}
+
+// From the hot key's press to the translation on the clipboard; -1 on failure.
+double HotKey(int value, const std::wstring& translation) {
+    const double start = NowMs();
+    DWORD sequence = GetClipboardSequenceNumber();
+    PressChord((value >> 8) & 0xF, static_cast<WORD>(value & 0xFF));
+    const double deadline = start + kWaitMs;
+    while (NowMs() < deadline) {
+        const DWORD now = GetClipboardSequenceNumber();
+        if (now != sequence) {
+            sequence = now;
+            // Read only after a change: reading opens the clipboard, which the program may want at that moment.
+            if (ClipboardText() == translation) {
+                return NowMs() - start;
+            }
+        }
+        Sleep(0);
+    }
+    return -1;
+}
+
+// One GET on an open connection, read to the end; -1 on failure.
+double Request(HINTERNET connection, const std::wstring& path) {
+    const double start = NowMs();
+    HINTERNET request = HttpOpenRequestW(connection, L"GET", path.c_str(), nullptr, nullptr, nullptr,
+                                         INTERNET_FLAG_KEEP_CONNECTION | INTERNET_FLAG_NO_CACHE_WRITE |
+                                             INTERNET_FLAG_NO_COOKIES | INTERNET_FLAG_RELOAD,
+                                         0);
+    if (request == nullptr) {
+        return -1;
+    }
+    bool read = HttpSendRequestW(request, nullptr, 0, nullptr, 0) != FALSE;
+    char buffer[4096];
+    DWORD got = 0;
+    while (read && InternetReadFile(request, buffer, sizeof(buffer), &got) && got != 0) {
+    }
+    InternetCloseHandle(request);
+    return read ? NowMs() - start : -1;
+}
+
+std::wstring Json(const std::vector<double>& values) {
+    std::wstring out = L"[";
+    for (size_t i = 0; i < values.size(); ++i) {
+        wchar_t number[32];
+        swprintf(number, 32, L"%s%.3f", i == 0 ? L"" : L",", values[i]);
+        out += number;
+    }
+    return out + L"]";
+}
+
+int Rounds(int rounds, int hotKey, const std::wstring& translation, const std::wstring& selection, int port,
+           const std::wstring& path) {
+    std::vector<double> roundTrips;
+    std::vector<double> hotKeys;
+    std::vector<double> requests;
+    int failures = 0;
+    HINTERNET session = InternetOpenW(L"linguarist-hotkey-bench", INTERNET_OPEN_TYPE_DIRECT, nullptr, nullptr, 0);
+    HINTERNET connection = session == nullptr
+                               ? nullptr
+                               : InternetConnectW(session, L"127.0.0.1", static_cast<INTERNET_PORT>(port), nullptr,
+                                                  nullptr, INTERNET_SERVICE_HTTP, 0, 0);
+    if (connection == nullptr) {
+        return 1;
+    }
+    // The first request opens the connection, as the program's first translation does.
+    static_cast<void>(Request(connection, path));
+    for (int round = 0; round < rounds; ++round) {
+        const double request = Request(connection, path);
+        if (request < 0) {
+            ++failures;
+        } else {
+            requests.push_back(request);
+        }
+        for (int part = 0; part < 2; ++part) {
+            const bool hot = (part + round) % 2 == 0;
+            if (!PutText(L"What the user copied before")) {
+                return 1;
+            }
+            // Lets the clipboard's owner change settle before the clock starts.
+            Sleep(100);
+            const double ms = hot ? HotKey(hotKey, translation) : RoundTrip(selection);
+            if (ms < 0) {
+                ++failures;
+            } else {
+                (hot ? hotKeys : roundTrips).push_back(ms);
+            }
+            // The program is free again (its busy state ends after the result) before the next press.
+            Sleep(300);
+        }
+    }
+    InternetCloseHandle(connection);
+    InternetCloseHandle(session);
+    wprintf(L"{\"roundTrip\":%ls,\"hotKey\":%ls,\"request\":%ls,\"failures\":%d}\n", Json(roundTrips).c_str(),
+            Json(hotKeys).c_str(), Json(requests).c_str(), failures);
+    return 0;
+}
+
+// GetProcessHandleCount reports 0 under Wine; the system's handle table has every process's handles.
+struct HandleEntry {
+    ULONG processId;
+    UCHAR objectType;
+    UCHAR flags;
+    USHORT handle;
+    PVOID object;
+    ACCESS_MASK access;
+};
+struct HandleTable {
+    ULONG count;
+    HandleEntry entries[1];
+};
+using QuerySystemInformation = LONG(WINAPI*)(ULONG, PVOID, ULONG, PULONG);
+
+long HandlesOfProcess(DWORD pid) {
+    const auto query = reinterpret_cast<QuerySystemInformation>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (query == nullptr) {
+        return -1;
+    }
+    std::vector<char> buffer(1 << 20);
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        ULONG needed = 0;
+        const LONG status = query(16, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == 0) {
+            const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
+            long count = 0;
+            for (ULONG i = 0; i < table->count; ++i) {
+                count += table->entries[i].processId == pid ? 1 : 0;
+            }
+            return count;
+        }
+        buffer.resize(buffer.size() * 4);
+    }
+    return -1;
+}
+
+int Stats(DWORD pid) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    if (process == nullptr) {
+        fwprintf(stderr, L"linguarist-hotkey-bench: cannot open process %lu (%lu)\n", pid, GetLastError());
+        return 1;
+    }
+    PROCESS_MEMORY_COUNTERS_EX memory = {};
+    memory.cb = sizeof(memory);
+    GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&memory), sizeof(memory));
+    DWORD handles = 0;
+    GetProcessHandleCount(process, &handles);
+    CloseHandle(process);
+    int threads = 0;
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof(entry);
+    if (snapshot != INVALID_HANDLE_VALUE && Thread32First(snapshot, &entry)) {
+        do {
+            threads += entry.th32OwnerProcessID == pid ? 1 : 0;
+        } while (Thread32Next(snapshot, &entry));
+    }
+    if (snapshot != INVALID_HANDLE_VALUE) {
+        CloseHandle(snapshot);
+    }
+    wprintf(L"{\"privateBytes\":%llu,\"workingSet\":%llu,\"handles\":%lu,\"handleTable\":%ld,\"threads\":%d}\n",
+            static_cast<unsigned long long>(memory.PrivateUsage),
+            static_cast<unsigned long long>(memory.WorkingSetSize), handles, HandlesOfProcess(pid), threads);
+    return 0;
+}
+
+int Usage() {
+    fwprintf(stderr,
+             L"usage: linguarist-hotkey-bench [--desktop NAME] rounds N HOTKEY TRANSLATION SELECTION PORT PATH | "
+             L"stats PID\n");
+    return 2;
+}
+
+} // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    int i = 1;
+    if (i + 1 < argc && std::wstring(argv[i]) == L"--desktop") {
+        HDESK desktop = OpenDesktopW(argv[i + 1], 0, FALSE, GENERIC_ALL);
+        if (desktop == nullptr || !SetThreadDesktop(desktop)) {
+            fwprintf(stderr, L"linguarist-hotkey-bench: cannot join the desktop %ls\n", argv[i + 1]);
+            return 1;
+        }
+        i += 2;
+    }
+    if (argc - i == 7 && std::wstring(argv[i]) == L"rounds") {
+        return Rounds(_wtoi(argv[i + 1]), _wtoi(argv[i + 2]), argv[i + 3], argv[i + 4], _wtoi(argv[i + 5]),
+                      argv[i + 6]);
+    }
+    if (argc - i == 2 && std::wstring(argv[i]) == L"stats") {
+        return Stats(static_cast<DWORD>(_wtoi(argv[i + 1])));
+    }
+    return Usage();
+}
