@@ -49,3 +49,33 @@ stop_xvfb() {
         XVFB_PID=""
     fi
 }
+
+# PulseAudio with a null sink when no sound server answers, so that Wine has an
+# audio device to play into (listening, and the tests that play audio). Works as
+# root too: PulseAudio only warns that it is not meant to run so. A server that
+# was already running is used and left alone.
+SOUND_SERVER_STARTED=""
+start_sound_server() {
+    if pactl info >/dev/null 2>&1; then
+        return 0
+    fi
+    if ! pulseaudio --daemonize=yes --exit-idle-time=-1 -n --load="module-null-sink sink_name=null" \
+        --load=module-native-protocol-unix >/dev/null 2>&1; then
+        echo "Could not start PulseAudio: listening will fail with \"Can't play audio stream.\"" >&2
+        return 0
+    fi
+    SOUND_SERVER_STARTED=1
+    local i
+    for i in $(seq 1 50); do
+        pactl info >/dev/null 2>&1 && break
+        sleep 0.1
+    done
+}
+
+stop_sound_server() {
+    if [ -n "$SOUND_SERVER_STARTED" ]; then
+        # Ends the daemon of this user, which is the one started above.
+        pulseaudio --kill >/dev/null 2>&1 || true
+        SOUND_SERVER_STARTED=""
+    fi
+}

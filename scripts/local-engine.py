@@ -3,7 +3,9 @@
 
   modes DIR          fill DIR/modes with the installed translation modes and one
                      analyser mode per source language (used by /identifyLang)
-  serve PORT DIR     run apertium-apy on 127.0.0.1:PORT with the modes in DIR
+  serve PORT DIR     run apertium-apy on 127.0.0.1:PORT with the modes in DIR,
+                     and GET /speak?lang=CODE&q=TEXT, which answers a WAV that
+                     espeak-ng makes (CODE: ISO 639-1 as the services send it)
   probe PORT         exit 0 when an Apertium server answers /listPairs on PORT
   wait PORT PID SECS wait until it answers; exit 1 when PID died, 2 on time-out
   warm PORT          start the English-Spanish pipelines with one tiny request
@@ -11,9 +13,11 @@
                      it cannot detect languages
 """
 
+import asyncio
 import json
 import os
 import re
+import struct
 import sys
 import threading
 import time
@@ -31,6 +35,24 @@ WARMED_PAIRS = [('eng', 'spa'), ('spa', 'eng')]
 ANALYSER_STAGE = re.compile(r"^\s*lt-proc\b[^|']*'([^']+\.automorf\.bin)'\s*$")
 # Names that APy reads as translation pairs: xxx-yyy.mode, variants allowed.
 PAIR_NAME = re.compile(r'^([a-z]{2,3}(?:_[A-Za-z0-9]+)?)-([a-z]{2,3}(?:_[A-Za-z0-9]+)?)\.mode$')
+
+
+# The program's ISO 639-1 codes (as Services/Core.js has them) and the espeak-ng
+# voice for each; a language missing here is answered with HTTP 400.
+SPEECH_VOICES = {
+    'af': 'af', 'az': 'az', 'sq': 'sq', 'ar': 'ar', 'hy': 'hy', 'eu': 'eu', 'bg': 'bg', 'ca': 'ca',
+    'zh': 'cmn', 'hr': 'hr', 'cs': 'cs', 'da': 'da', 'nl': 'nl', 'en': 'en-us', 'et': 'et', 'fi': 'fi',
+    'fr': 'fr-fr', 'de': 'de', 'el': 'el', 'ht': 'ht', 'he': 'he', 'hi': 'hi', 'hu': 'hu', 'is': 'is',
+    'id': 'id', 'it': 'it', 'ga': 'ga', 'ja': 'ja', 'ka': 'ka', 'ko': 'ko', 'lv': 'lv', 'lt': 'lt',
+    'mk': 'mk', 'ms': 'ms', 'mt': 'mt', 'no': 'nb', 'fa': 'fa', 'pl': 'pl', 'pt': 'pt', 'ro': 'ro',
+    'ru': 'ru', 'sr': 'sr', 'sk': 'sk', 'sl': 'sl', 'es': 'es', 'sw': 'sw', 'sv': 'sv', 'th': 'th',
+    'tr': 'tr', 'uk': 'uk', 'ur': 'ur', 'vi': 'vi', 'cy': 'cy',
+}
+# Longer texts are refused; the speech service cuts what it sends well below this.
+SPEECH_MAX_CHARACTERS = 1000
+SPEECH_SECONDS = 30
+# espeak-ng processes at a time; further requests wait.
+SPEECH_AT_ONCE = 2
 
 
 def fail(message):
@@ -110,6 +132,64 @@ def write_modes(root, installed=INSTALLED_MODES):
             os.remove(os.path.join(modes, name))
 
 
+def fixed_wav(data):
+    """espeak-ng writing to a pipe cannot go back to fill in the sizes of its
+    RIFF header; players that trust them want the real ones."""
+    if len(data) < 12 or data[0:4] != b'RIFF' or data[8:12] != b'WAVE':
+        return None
+    data = bytearray(data)
+    struct.pack_into('<I', data, 4, len(data) - 8)
+    offset = 12
+    while offset + 8 <= len(data):
+        chunk, size = data[offset:offset + 4], struct.unpack_from('<I', data, offset + 4)[0]
+        if chunk == b'data':
+            struct.pack_into('<I', data, offset + 4, len(data) - offset - 8)
+            return bytes(data)
+        offset += 8 + size + (size & 1)
+    return None
+
+
+async def speak(voice, text, limit):
+    """The WAV espeak-ng makes of the text, or None. The text goes through
+    standard input, never the command line, and is not read as markup."""
+    async with limit:
+        process = await asyncio.create_subprocess_exec(
+            'espeak-ng', '-v', voice, '-b', '1', '--stdout',
+            stdin=asyncio.subprocess.PIPE, stdout=asyncio.subprocess.PIPE, stderr=asyncio.subprocess.DEVNULL)
+        try:
+            output, _ = await asyncio.wait_for(process.communicate(text.encode('utf-8')), SPEECH_SECONDS)
+        except asyncio.TimeoutError:
+            process.kill()
+            await process.wait()
+            return None
+        if process.returncode != 0:
+            return None
+        return fixed_wav(output)
+
+
+def speech_handler():
+    import tornado.web
+
+    limit = asyncio.Semaphore(SPEECH_AT_ONCE)
+
+    class SpeakHandler(tornado.web.RequestHandler):
+        async def get(self):
+            voice = SPEECH_VOICES.get(self.get_query_argument('lang', ''))
+            text = self.get_query_argument('q', '')
+            if voice is None:
+                raise tornado.web.HTTPError(400, reason='Unknown language')
+            if not text or len(text) > SPEECH_MAX_CHARACTERS:
+                raise tornado.web.HTTPError(400, reason='Empty or too long text')
+            audio = await speak(voice, text, limit)
+            if audio is None:
+                raise tornado.web.HTTPError(500, reason='Speech failed')
+            self.set_header('Content-Type', 'audio/wav')
+            self.set_header('Cache-Control', 'no-store')
+            self.write(audio)
+
+    return SpeakHandler
+
+
 def serve(port, root):
     # APy's parse_args takes sys.argv as it is when the module is imported.
     sys.argv = ['apertium-apy', '-p', str(port), '-l', LANG_NAMES, root]
@@ -125,6 +205,16 @@ def serve(port, root):
         return bind(self, port, LOOPBACK, *args, **kwargs)
 
     tornado.tcpserver.TCPServer.bind = loopback_bind
+
+    # Speech beside translation, on the same port.
+    setup_application = apy.setup_application
+
+    def with_speech(args):
+        application = setup_application(args)
+        application.wildcard_router.add_rules([(r'/speak', speech_handler())])
+        return application
+
+    apy.setup_application = with_speech
     apy.main()
 
 

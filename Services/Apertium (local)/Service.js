@@ -15,6 +15,10 @@ Core_ApertiumService({
     languages: Apertium_Languages,
     codeOverrides: null,
     aliases: null,
-    info: "Rule-based translation by the Apertium server on this computer (port 2737), without the Internet. " +
+    info: "Rule-based translation by the Apertium server on this computer (port 2737), without the Internet; " +
+        "listening through Speech (local). " +
         "<a href=\"https://www.apertium.org\">www.apertium.org</a>"
 });
+
+// Listening goes to Speech (local), id 14: espeak-ng through the same local engine.
+function Service_GetCapabiltyPlayText() { return 14; }

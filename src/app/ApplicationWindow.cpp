@@ -130,6 +130,11 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
     case utils::UWM_LISTEN_RESULT:
         OnListenResult(wParam);
         return;
+    case utils::UWM_AUDIO_EVENT:
+        if (audio_) {
+            audio_->HandleAudioEvents();
+        }
+        return;
     case utils::UWM_SHOW_POPUP_RESULT:
         OnPopupResult(wParam);
         return;
@@ -172,6 +177,10 @@ void ApplicationWindow::OnCreate() {
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     utils::SetTaskbarCreatedMessage(taskbarCreated_);
 
+    // Before the worker starts, which plays through it.
+    audio_ = std::make_unique<common::AudioPlayer>(Handle());
+    audio_->Install();
+
     worker_.SetTargetWindow(Handle());
     static_cast<void>(worker_.Start());
     // Registered while the services load: one press made now waits in the
@@ -188,6 +197,10 @@ void ApplicationWindow::OnDestroy() {
     hotKeys_.Register(Handle(), false, settings::GetSettings());
     progress_.Destroy();
     worker_.Stop(ShutdownWait(settings::GetSettings().timeout));
+    // The audio stops with the program, and its temporary file goes.
+    if (audio_) {
+        audio_->Shutdown();
+    }
     utils::SetApplicationWindowHandle(nullptr);
 }
 

@@ -4,6 +4,7 @@
 #include "app/HotKeys.h"
 #include "app/MouseTracker.h"
 #include "app/TrayIcon.h"
+#include "common/AudioPlayer.h"
 #include "ui/WindowImpl.h"
 #include "windows/ProgressWindow.h"
 #include "worker/WorkerThread.h"
@@ -62,6 +63,10 @@ private:
     void GatherState();
 
     WorkerThread worker_;
+    // Made in OnCreate and shut down after the worker has stopped; the object
+    // stays until the window object goes, in case a worker that did not stop
+    // in time is still inside PlayAudio.
+    std::unique_ptr<common::AudioPlayer> audio_;
     app::HotKeys hotKeys_;
     app::MouseTracker mouse_;
     app::TrayIcon tray_;

@@ -488,4 +488,8 @@ ReplyResult HttpClient::ReadReplyBytes(std::string& bytes) {
     return ReadDecodedBody(false, bytes);
 }
 
+ReplyResult HttpClient::ReadOkReplyBytes(std::string& bytes) {
+    return ReadDecodedBody(true, bytes);
+}
+
 } // namespace net

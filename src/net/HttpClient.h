@@ -79,6 +79,8 @@ public:
     [[nodiscard]] ReplyResult ReadReply(std::wstring& text);
     // The body of the last reply as bytes, whatever its status, decompressed like ReadReply (downloaded audio).
     [[nodiscard]] ReplyResult ReadReplyBytes(std::string& bytes);
+    // The body of a 200 reply as bytes, decompressed like ReadReply; any other status is HttpError, unread.
+    [[nodiscard]] ReplyResult ReadOkReplyBytes(std::string& bytes);
     // The status of the last reply whose head arrived; 0 before that.
     [[nodiscard]] DWORD LastStatus() const { return lastStatus_; }
 

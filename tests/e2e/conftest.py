@@ -99,3 +99,39 @@ def app(portable, wine, inspector, build_dir, request):
     if report is not None and report.failed:
         _screenshot(request, wine, build_dir)
     program.stop()
+
+
+def _sound_server_answers():
+    try:
+        return subprocess.run(["pactl", "info"], capture_output=True, timeout=10).returncode == 0
+    except (OSError, subprocess.TimeoutExpired):
+        return False
+
+
+@pytest.fixture(scope="session")
+def sound_server():
+    """A PulseAudio server for Wine to play into: the running one, or a null
+    sink started for the session and stopped after it."""
+    if _sound_server_answers():
+        yield
+        return
+    started = subprocess.run(
+        [
+            "pulseaudio",
+            "--daemonize=yes",
+            "--exit-idle-time=-1",
+            "-n",
+            "--load=module-null-sink sink_name=null",
+            "--load=module-native-protocol-unix",
+        ],
+        capture_output=True,
+        timeout=30,
+    )
+    if started.returncode != 0:
+        pytest.fail(f"PulseAudio did not start: {started.stderr.decode(errors='replace')}")
+    try:
+        wait_until(_sound_server_answers, 10, "PulseAudio")
+        yield
+    finally:
+        # Ends this user's daemon, which is the one started here.
+        subprocess.run(["pulseaudio", "--kill"], capture_output=True, timeout=30)

@@ -2,6 +2,9 @@
 
 import http.server
 import json
+import os
+import subprocess
+import tempfile
 import threading
 import time
 import urllib.parse
@@ -90,3 +93,75 @@ class FakeApertium:
         handler.send_header("Content-Length", str(len(payload)))
         handler.end_headers()
         handler.wfile.write(payload)
+
+
+def speech_wav(text, voice="en-us"):
+    """A WAV of the text spoken by espeak-ng."""
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "speech.wav")
+        subprocess.run(["espeak-ng", "-v", voice, "-w", path], input=text.encode("utf-8"), check=True, timeout=30)
+        with open(path, "rb") as f:
+            return f.read()
+
+
+class FakeSpeech:
+    """Answers GET /speak?lang=CODE&q=TEXT as the local engine does, with a WAV
+    that espeak-ng makes of the text, or with `status` when that is not 200.
+    Every request is logged as (path, query)."""
+
+    def __init__(self):
+        self.status = 200
+        self.requests = []
+        self._lock = threading.Lock()
+        self._server = None
+
+    @property
+    def port(self):
+        return self._server.server_address[1]
+
+    def start(self):
+        fake = self
+
+        class Handler(http.server.BaseHTTPRequestHandler):
+            protocol_version = "HTTP/1.1"
+
+            def do_GET(self):
+                fake._answer(self)
+
+            def log_message(self, *args):
+                pass
+
+        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+        self._server.daemon_threads = True
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
+        return self
+
+    def stop(self):
+        if self._server is not None:
+            self._server.shutdown()
+            self._server.server_close()
+            self._server = None
+
+    def clear(self):
+        with self._lock:
+            self.requests.clear()
+
+    def spoken(self):
+        """(lang, q) of every request to /speak, in order."""
+        with self._lock:
+            return [(q.get("lang", [""])[0], q.get("q", [""])[0]) for path, q in self.requests if path == "/speak"]
+
+    def _answer(self, handler):
+        url = urllib.parse.urlsplit(handler.path)
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        with self._lock:
+            self.requests.append((url.path, query))
+        if url.path != "/speak" or self.status != 200:
+            body, status, kind = b"no speech here", (self.status if url.path == "/speak" else 404), "text/plain"
+        else:
+            body, status, kind = speech_wav(query.get("q", [""])[0]), 200, "audio/wav"
+        handler.send_response(status)
+        handler.send_header("Content-Type", kind)
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)

@@ -1,13 +1,16 @@
 """The local Apertium engine started by scripts/local-engine: translation,
-language identification, and a start/stop that only ever touches its own server."""
+language identification, speech, and a start/stop that only ever touches its own server."""
 
+import array
 import http.server
 import json
 import os
 import socket
+import struct
 import subprocess
 import threading
 import time
+import urllib.error
 import urllib.parse
 import urllib.request
 from pathlib import Path
@@ -121,6 +124,50 @@ def test_identifies_the_language(engine, text, language):
     scores = get_json(engine, "/identifyLang", q=text)
     assert scores, "no analyser modes: identifyLang answered {}"
     assert max(scores, key=scores.get) == language, scores
+
+
+def speak(port, **query):
+    """Status, content type and body of GET /speak."""
+    url = f"http://127.0.0.1:{port}/speak?" + urllib.parse.urlencode(query)
+    try:
+        with urllib.request.urlopen(url, timeout=30) as reply:
+            return reply.status, reply.headers.get("Content-Type"), reply.read()
+    except urllib.error.HTTPError as error:
+        return error.code, error.headers.get("Content-Type"), error.read()
+
+
+def test_speaks_a_text_as_a_wav_with_true_sizes(engine):
+    status, kind, body = speak(engine, lang="en", q="The cat is sleeping.")
+    assert (status, kind) == (200, "audio/wav")
+    assert body[:4] == b"RIFF" and body[8:12] == b"WAVE"
+    assert struct.unpack_from("<I", body, 4)[0] == len(body) - 8
+    data = body.index(b"data")
+    assert struct.unpack_from("<I", body, data + 4)[0] == len(body) - data - 8
+    # Spoken, not silence: more than a quarter of a second of 22 kHz 16-bit samples, and loud ones among them.
+    pcm = body[data + 8 :]
+    samples = array.array("h", pcm[: len(pcm) // 2 * 2])
+    assert len(samples) > 22050 // 4 and max(abs(s) for s in samples) > 1000
+
+
+@pytest.mark.parametrize(
+    "query",
+    [
+        pytest.param({"lang": "xx", "q": "Hello"}, id="unknown-language"),
+        pytest.param({"lang": "gl", "q": "Ola"}, id="language-without-voice"),
+        pytest.param({"q": "Hello"}, id="no-language"),
+        pytest.param({"lang": "en", "q": ""}, id="empty-text"),
+        pytest.param({"lang": "en", "q": "a" * 1001}, id="too-long"),
+    ],
+)
+def test_refuses_what_it_cannot_speak(engine, query):
+    assert speak(engine, **query)[0] == 400
+
+
+def test_a_text_that_looks_like_options_is_only_spoken(engine, tmp_path):
+    target = tmp_path / "written.wav"
+    status, kind, body = speak(engine, lang="en", q=f"--help -w {target} [[h@l'oU]]")
+    assert (status, kind) == (200, "audio/wav")
+    assert not target.exists()
 
 
 def test_start_twice_then_stop_leaves_nothing_behind(tmp_path):

@@ -60,13 +60,16 @@ constexpr uint32_t kR = services::CapabilityRomanization;
 
 const ShippedService kShipped[] = {
     {L"Google Translate", 1, L"https://translate.googleapis.com", kT | kD | kP | kR, true},
-    {L"Apertium (local)", 5, L"127.0.0.1:2737", kT | kD, true},
+    // Listening is delegated to Speech (local).
+    {L"Apertium (local)", 5, L"127.0.0.1:2737", kT | kD | kP, true},
     {L"Apertium", 12, L"https://apertium.org", kT | kD, true},
     {L"LibreTranslate", 13, L"https://libretranslate.com", kT | kD, true},
     // Detection is delegated to Google Translate.
     {L"MyMemory", 9, L"https://api.mymemory.translated.net", kT | kD, true},
     {L"Lingva", 7, L"https://lingva.ml", kT | kD | kR, true},
     {L"Wikipedia", 10, L"https://en.wikipedia.org", kT | kD, false},
+    // Detection is delegated to Apertium (local).
+    {L"Speech (local)", 14, L"127.0.0.1:2737", kD | kP, false},
 };
 
 // The Services folder of the source tree, which the build names.
@@ -289,23 +292,34 @@ TEST(ShippedServicesTest, RegistryLoadsEveryServiceWithItsDescription) {
         EXPECT_EQ(again.GetId(), expected.id);
     }
 
-    // Only MyMemory borrows a capability: detection, from Google Translate.
-    EXPECT_EQ(factory.FindService(9)->GetDelegate(kD), factory.FindService(1));
+    // The borrowed capabilities: MyMemory's detection from Google Translate, the local Apertium's listening from
+    // the local speech, whose detection comes from the local Apertium.
+    const struct {
+        int id;
+        uint32_t bit;
+        int from;
+    } borrowed[] = {{9, kD, 1}, {5, kP, 14}, {14, kD, 5}};
     for (const ShippedService& s : kShipped) {
         for (uint32_t bit : {kT, kD, kP}) {
-            if (s.id != 9 || bit != kD) {
-                EXPECT_EQ(factory.FindService(s.id)->GetDelegate(bit), nullptr) << s.id << " " << bit;
+            int from = 0;
+            for (const auto& b : borrowed) {
+                if (b.id == s.id && b.bit == bit) {
+                    from = b.from;
+                }
             }
+            EXPECT_EQ(factory.FindService(s.id)->GetDelegate(bit), from != 0 ? factory.FindService(from) : nullptr)
+                << s.id << " " << bit;
         }
     }
 
-    // The default order of the settings puts the shipped services in a sensible order; web search stays out.
+    // The default order of the settings puts the shipped services in a sensible order; the ones it leaves out
+    // (the local speech, web search) follow in folder order.
     factory.ApplyServicesOrder(settings::Settings().servicesOrder);
     std::vector<int> ids;
     for (ITranslateService* service : factory.Services()) {
         ids.push_back(service->GetId());
     }
-    EXPECT_EQ(ids, (std::vector<int>{1, 5, 12, 13, 9, 7, 10}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 5, 12, 13, 9, 7, 14, 10}));
     EXPECT_TRUE(factory.SelectService(1));
     EXPECT_EQ(factory.CurrentService(), factory.FindService(1));
     // Web search is never the current service.
@@ -360,8 +374,9 @@ TEST(ShippedServicesTest, EachVisibleServiceStartsAlone) {
         for (uint32_t bit : {kT, kD, kP, kR}) {
             EXPECT_EQ(service->HasCapability(bit), (expected.capabilities & bit) != 0) << "capability " << bit;
         }
-        // MyMemory brings Google Translate along for its detection.
+        // MyMemory brings Google Translate along for its detection, the local Apertium the local speech.
         EXPECT_EQ(service->GetDelegate(kD), expected.id == 9 ? factory.FindService(1) : nullptr);
+        EXPECT_EQ(service->GetDelegate(kP), expected.id == 5 ? factory.FindService(14) : nullptr);
     }
 }
 
@@ -595,7 +610,38 @@ TEST_F(ServiceAgainstServer, ApertiumLocalRefusals) {
     EXPECT_EQ(Translate(5, L"The cat", kEnglish, kGerman), services::ResultCode::TargetUnsupported);
     EXPECT_EQ(Translate(5, L"Die Katze", kGerman, kEnglish), services::ResultCode::SourceUnsupported);
     EXPECT_EQ(Requests().size(), before);
-    EXPECT_EQ(Service(5).PlayText(L"The cat", kEnglish), services::ResultCode::NoCapability);
+}
+
+TEST_F(ServiceAgainstServer, ApertiumLocalSpeaksThroughTheLocalSpeech) {
+    const std::wstring speak = L"http://" + server.Host() + L"/speak?";
+    ASSERT_EQ(Service(5).PlayText(L"The cat 😀 sleeps", kEnglish), services::ResultCode::Success);
+    ASSERT_EQ(PlayedUrls().size(), 1u);
+    EXPECT_EQ(PlayedUrls().back(), speak + L"lang=en&q=The%20cat%20%F0%9F%98%80%20sleeps");
+
+    // Without a language the local Apertium detects it first.
+    server.SetReply("/identifyLang", Json("{\"spa\":0.9,\"eng\":0.1}"));
+    ASSERT_EQ(Service(5).PlayText(L"El gato", kAuto), services::ResultCode::Success);
+    EXPECT_EQ(Requests().back().target, "/identifyLang?q=El%20gato");
+    EXPECT_EQ(PlayedUrls().back(), speak + L"lang=es&q=El%20gato");
+
+    // A long text is cut after its last whole word within 500 characters.
+    std::wstring longText;
+    std::wstring spoken = L"word";
+    for (int i = 0; i < 120; ++i) {
+        longText += L"word ";
+        if (i > 0 && i < 100) {
+            spoken += L"%20word";
+        }
+    }
+    ASSERT_EQ(Service(5).PlayText(longText, kEnglish), services::ResultCode::Success);
+    EXPECT_EQ(PlayedUrls().back(), speak + L"lang=en&q=" + spoken);
+
+    // Languages without a voice are refused before a request: Galician, Filipino, Yiddish.
+    const size_t played = PlayedUrls().size();
+    for (int language : {22, 20, 59}) {
+        EXPECT_EQ(Service(5).PlayText(L"Ola", language), services::ResultCode::AudioUnsupported) << language;
+    }
+    EXPECT_EQ(PlayedUrls().size(), played);
 }
 
 TEST_F(ServiceAgainstServer, ApertiumPublicUsesTheApyPaths) {
@@ -792,6 +838,9 @@ TEST_F(ServiceAgainstServer, UnusableRepliesAreNoDataForEveryService) {
     for (const ShippedService& shipped : kShipped) {
         auto* service = static_cast<TranslateServiceScript*>(factory.FindService(shipped.id));
         ASSERT_NE(service, nullptr);
+        if ((shipped.capabilities & kT) == 0) {
+            continue; // speech only: it reads no replies
+        }
         for (const std::wstring& reply : replies) {
             TranslateData data;
             data.sourceLang = kEnglish;
