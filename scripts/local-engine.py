@@ -9,6 +9,7 @@
   probe PORT         exit 0 when an Apertium server answers /listPairs on PORT
   wait PORT PID SECS wait until it answers; exit 1 when PID died, 2 on time-out
   warm PORT          start the English-Spanish pipelines with one tiny request
+  speaks PORT        exit 0 when the server on PORT answers /speak with a WAV
   describe PORT      print what answers on PORT and what it lacks; exit 1 when
                      it cannot detect languages
 """
@@ -234,6 +235,17 @@ def list_pairs(port, timeout=2):
     return reply['responseData']
 
 
+def speaks(port, timeout=10):
+    """Whether the server answers /speak with a WAV (an engine started before
+    speech was added does not)."""
+    url = 'http://%s:%d/speak?%s' % (LOOPBACK, port, urllib.parse.urlencode({'lang': 'en', 'q': 'a'}))
+    try:
+        with urllib.request.urlopen(url, timeout=timeout) as reply:
+            return reply.read(4) == b'RIFF'
+    except (OSError, ValueError):
+        return False
+
+
 def describe(port, timeout=5):
     """What answers on the port, in words, and whether it can detect languages."""
     url = 'http://%s:%d/listPairs' % (LOOPBACK, port)
@@ -314,6 +326,8 @@ def main(argv):
         return 0 if list_pairs(int(argv[2])) is not None else 1
     elif command == 'wait' and len(argv) == 5:
         return wait(int(argv[2]), int(argv[3]), float(argv[4]))
+    elif command == 'speaks' and len(argv) == 3:
+        return 0 if speaks(int(argv[2])) else 1
     elif command == 'describe' and len(argv) == 3:
         return describe(int(argv[2]))
     elif command == 'warm' and len(argv) == 3:
