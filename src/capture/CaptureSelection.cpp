@@ -105,7 +105,10 @@ bool GetClipboardText(HWND owner, std::wstring& text) {
 
 bool WaitForModifierRelease() {
     const ULONGLONG start = GetTickCount64();
-    while (IsKeyDown(VK_MENU) || IsKeyDown(VK_SHIFT)) {
+    // Ctrl and the Windows keys too: a user who lets go of Ctrl between the
+    // Ctrl and the C of the chord sent below would type a "c" over the selection.
+    while (IsKeyDown(VK_MENU) || IsKeyDown(VK_SHIFT) || IsKeyDown(VK_CONTROL) || IsKeyDown(VK_LWIN) ||
+           IsKeyDown(VK_RWIN)) {
         if (GetTickCount64() - start >= kModifierWaitLimit) {
             return false;
         }

@@ -14,7 +14,7 @@ namespace capture {
 // The most characters taken from the clipboard, as in any text field.
 constexpr size_t kMaxClipboardText = 1024000;
 
-// The longest wait for Alt and Shift to be released before a keystroke goes
+// The longest wait for the modifiers to be released before a keystroke goes
 // out anyway, so that a key the system believes stuck cannot hold the worker.
 constexpr DWORD kModifierWaitLimit = 2000;
 
@@ -24,10 +24,10 @@ constexpr DWORD kModifierWaitLimit = 2000;
 // when the clipboard holds Unicode text, also when it is empty.
 [[nodiscard]] bool GetClipboardText(HWND owner, std::wstring& text);
 
-// Waits while Alt or Shift is down (for the calling thread or on the
-// keyboard), so that the keystroke about to be sent is not read as another
-// chord, for at most kModifierWaitLimit milliseconds. True when both were (or
-// became) released; false when the wait ran out.
+// Waits while a modifier (Alt, Shift, Ctrl or a Windows key) is down, for the
+// calling thread or on the keyboard, so that the keystroke about to be sent is
+// not read as another chord, for at most kModifierWaitLimit milliseconds. True
+// when all were (or became) released; false when the wait ran out.
 bool WaitForModifierRelease();
 
 // Waits for the clipboard's sequence number to move on from `sequence`, with

@@ -31,22 +31,28 @@ class CaptureDriver:
     def start(self, *args):
         # Output goes to a file: Wine's background processes would hold a pipe open.
         out = tempfile.TemporaryFile()
+        err = tempfile.TemporaryFile()
         process = subprocess.Popen(
             ["wine", self.exe, "--desktop", self.desktop, *args],
             env=self.wine.env,
             stdout=out,
-            stderr=subprocess.DEVNULL,
+            stderr=err,
         )
-        return process, out
+        return process, (out, err)
 
     @staticmethod
-    def finish(process, out, timeout=30, check=True):
+    def finish(process, files, timeout=30, check=True):
+        out, err = files
         code = process.wait(timeout=timeout)
         out.seek(0)
         text = out.read().decode("utf-8")
+        err.seek(0)
+        # Only the driver's own lines: Wine's notes are not about the test.
+        errors = [line for line in err.read().decode(errors="replace").splitlines() if "capture-driver" in line]
         out.close()
+        err.close()
         if code != 0:
-            assert not check, f"capture-driver gave {code}"
+            assert not check, f"capture-driver gave {code}: {' '.join(errors)}"
             return None
         return json.loads(text)
 

@@ -154,7 +154,8 @@ def test_replace_selection_swaps_the_selection_round_after_round(tray, notepad, 
             wait_until(lambda: driver.clipboard() == user_clipboard, 5, "the user's clipboard back")
             assert driver.focus()["hwnd"] == notepad.field
         except (AssertionError, pytest.fail.Exception) as error:
-            failures.append(f"round {round_number}: {error}")
+            failures.append(f"round {round_number}: {error}; notepad held {notepad.text()!r}, "
+                            f"the service was asked {fake.texts()[-2:]!r}")
             notepad.write([FIRST_LINE, SENTENCE])
             user_clipboard = fill_user_clipboard(driver)
             replacement = SENTENCE

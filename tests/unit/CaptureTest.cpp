@@ -429,11 +429,11 @@ ULONGLONG TimeModifierWait(int key, bool& released) {
     return elapsed;
 }
 
-TEST(KeyInput, WaitsForAltAndShiftButNeverLongerThanTheLimit) {
+TEST(KeyInput, WaitsForTheModifiersButNeverLongerThanTheLimit) {
     const struct {
         int key;
         bool waits;
-    } cases[] = {{VK_SHIFT, true}, {VK_MENU, true}, {VK_CONTROL, false}, {VK_LWIN, false}};
+    } cases[] = {{VK_SHIFT, true}, {VK_MENU, true}, {VK_CONTROL, true}, {VK_LWIN, true}, {'A', false}};
     for (const auto& c : cases) {
         bool released = false;
         const ULONGLONG elapsed = TimeModifierWait(c.key, released);

@@ -147,8 +147,9 @@ std::wstring TextOf(HWND window) {
 }
 
 bool OpenClipboardPatiently(HWND owner) {
-    // Another program may hold the clipboard for a moment.
-    for (int attempt = 0; attempt < 100; ++attempt) {
+    // Another program may hold the clipboard for a moment; one that holds it
+    // for seconds is a fault worth a failure.
+    for (int attempt = 0; attempt < 300; ++attempt) {
         if (OpenClipboard(owner)) {
             return true;
         }
