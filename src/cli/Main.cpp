@@ -266,6 +266,24 @@ int Translate(const cli::CommandLine& commandLine, bool everyServiceLoaded) {
     record.sourceLang = commandLine.from;
     record.translationLang = commandLine.to;
     services::ResultCode code = service->Translate(&record);
+    // The detectors that may stand in for the service's own are among the
+    // services not loaded yet: one more try with all of them.
+    if (code == services::ResultCode::CantDetect && !everyServiceLoaded && !service->DetectionNote().empty()) {
+        if (!StartAllServices()) {
+            return kExitFailure;
+        }
+        everyServiceLoaded = true;
+        service = commandLine.serviceGiven ? factory.FindService(commandLine.serviceId) : factory.CurrentService();
+        if (service == nullptr) {
+            Err(L"There is no service to translate with.");
+            return kExitFailure;
+        }
+        record = services::TranslateData();
+        record.text = text;
+        record.sourceLang = commandLine.from;
+        record.translationLang = commandLine.to;
+        code = service->Translate(&record);
+    }
     ReportDetection(*service);
 
     // Offline, the current service is often out of reach while another one,
@@ -337,7 +355,8 @@ int Run(const std::vector<std::wstring>& arguments) {
         // loads the one it needs, and every service only when that one cannot
         // be told apart without running them all.
         const int id = commandLine.serviceGiven ? commandLine.serviceId : settings::GetSettings().translateServiceId;
-        const bool oneService = factory.StartOneService(id);
+        const bool oneService =
+            factory.StartOneService(id, services::CapabilityTranslate | services::CapabilityDetectLanguage);
         result = oneService || StartAllServices() ? Translate(commandLine, !oneService) : kExitFailure;
     }
     factory.DestroyServices();

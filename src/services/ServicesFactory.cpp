@@ -254,7 +254,7 @@ bool ServicesFactory::LoadServiceFromFolder(TranslateServiceScript& service, con
     return service.Initialize(ServiceFolderOf(folder, folderName), core + script);
 }
 
-bool ServicesFactory::StartOneService(int id) {
+bool ServicesFactory::StartOneService(int id, uint32_t capabilities) {
     DestroyServices();
     initializationError_.clear();
     std::wstring folder;
@@ -267,14 +267,14 @@ bool ServicesFactory::StartOneService(int id) {
     // Folders load in the order of the full start until the service and every
     // one it hands a capability to are there, so that each id finds what it
     // would find after the full start.
-    const auto missing = [this, id] {
+    const auto missing = [this, id, capabilities] {
         std::vector<int> needed = {id};
         for (size_t i = 0; i < needed.size(); ++i) {
             const auto* service = static_cast<const TranslateServiceScript*>(FindService(needed[i]));
             if (service == nullptr) {
                 return true;
             }
-            for (int other : service->DelegatedIds()) {
+            for (int other : service->DelegatedIds(capabilities)) {
                 if (std::find(needed.begin(), needed.end(), other) == needed.end()) {
                     needed.push_back(other);
                 }

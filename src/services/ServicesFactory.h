@@ -62,7 +62,9 @@ public:
     // with nothing loaded and no initialisation error, when no visible service
     // has that id or none of the loaded ones can translate: StartServices then
     // gives the answer.
-    [[nodiscard]] bool StartOneService(int id);
+    // Only the delegates of the capabilities in `capabilities` are loaded with it
+    // (a translation needs no speech); the others stay unresolved.
+    [[nodiscard]] bool StartOneService(int id, uint32_t capabilities = ~0u);
 
     // (Re)initialises `service` from the folder `folderName` of the services
     // folder. The service is not added to the list. Names that are not a

@@ -70,7 +70,7 @@ void TranslateServiceScript::Clear() {
     // A reloaded service must not keep the previous script's id, delegates,
     // language table or connection.
     id_ = 0;
-    delegatedIds_.clear();
+    delegations_.clear();
     visible_ = true;
     languages_.clear();
     ClearDelegates();
@@ -117,9 +117,8 @@ bool TranslateServiceScript::Initialize(const std::wstring& folder, const std::w
         }
         if (value == 0) {
             capabilities_ |= capability.bit;
-        } else if (value != -1 && capability.bit != CapabilityRomanization &&
-                   std::find(delegatedIds_.begin(), delegatedIds_.end(), value) == delegatedIds_.end()) {
-            delegatedIds_.push_back(value);
+        } else if (value != -1 && capability.bit != CapabilityRomanization) {
+            delegations_.emplace_back(capability.bit, value);
         }
     }
 
@@ -355,6 +354,16 @@ ResultCode TranslateServiceScript::PlayUrl(const std::wstring& path) {
 
 ResultCode TranslateServiceScript::PlayBuffer(const std::string&) {
     return ResultCode::CantPlayAudio;
+}
+
+std::vector<int> TranslateServiceScript::DelegatedIds(uint32_t capabilities) const {
+    std::vector<int> ids;
+    for (const auto& [bit, id] : delegations_) {
+        if ((bit & capabilities) != 0 && std::find(ids.begin(), ids.end(), id) == ids.end()) {
+            ids.push_back(id);
+        }
+    }
+    return ids;
 }
 
 } // namespace services

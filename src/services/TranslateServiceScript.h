@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "script/ScriptHost.h"
@@ -64,7 +65,8 @@ public:
 
     [[nodiscard]] const std::wstring& GetFolder() const { return folder_; }
     // The ids of the services the script hands a capability to, as it told at set-up.
-    [[nodiscard]] const std::vector<int>& DelegatedIds() const { return delegatedIds_; }
+    // The ids of the services this one hands the capabilities in `capabilities` to.
+    [[nodiscard]] std::vector<int> DelegatedIds(uint32_t capabilities = ~0u) const;
     // The script host's description of the last failed call.
     [[nodiscard]] const std::wstring& ScriptErrorText() const { return script_.ErrorText(); }
 
@@ -104,7 +106,8 @@ private:
     std::wstring host_;
     std::wstring info_;
     uint32_t capabilities_ = 0;
-    std::vector<int> delegatedIds_;
+    // Capability bit and the id it is handed to.
+    std::vector<std::pair<uint32_t, int>> delegations_;
     utils::UniqueIcon icon_;
     bool visible_ = true;
     std::unordered_map<int, bool> languages_;

@@ -573,6 +573,11 @@ TEST_F(ServicesFactoryTest, OneServiceStartsWithItsDelegatesAsTheFullStartHasThe
         EXPECT_TRUE(factory_.InitializationError().empty());
     }
 
+    // A translation needs no speech: service 6's speaker (8) is not looked for.
+    ASSERT_TRUE(factory_.StartOneService(4, services::CapabilityTranslate | services::CapabilityDetectLanguage));
+    EXPECT_EQ(Ids(), (std::vector<int>{2, 4, 6}));
+    EXPECT_TRUE(factory_.FindService(4)->HasCapability(services::CapabilityDetectLanguage));
+
     // A detection through the delegate reaches the delegate's server.
     testing_support::FakeHttpServer server;
     ASSERT_TRUE(server.Start());
