@@ -21,6 +21,8 @@ class FakeApertium:
     def __init__(self):
         self.translations = {}
         self.delay = 0.0
+        # False: answers /identifyLang as a server without language identification does.
+        self.detects = True
         self.requests = []
         self._lock = threading.Lock()
         self._server = None
@@ -66,20 +68,25 @@ class FakeApertium:
     def _answer(self, handler):
         url = urllib.parse.urlsplit(handler.path)
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        # The public server answers under /apy; the same fake stands in for it.
+        path = url.path.removeprefix("/apy")
         with self._lock:
-            self.requests.append((url.path, query))
+            self.requests.append((path, query))
         if self.delay:
             time.sleep(self.delay)
         text = query.get("q", [""])[0]
-        if url.path == "/translate":
+        if path == "/translate":
             pair = query.get("langpair", [""])[0]
             target = pair.split("|")[-1]
             translated = self.translations.get(text, f"[{target}] {text}")
             body = {"responseData": {"translatedText": translated}, "responseDetails": None, "responseStatus": 200}
             self._send(handler, 200, body)
-        elif url.path == "/identifyLang":
+        elif path == "/identifyLang" and not self.detects:
+            self._send(handler, 400, {"status": "error", "code": 400, "message": "Bad Request",
+                                      "explanation": "Language identification not supported"})
+        elif path == "/identifyLang":
             self._send(handler, 200, {"eng": 0.9, "spa": 0.1})
-        elif url.path == "/listPairs":
+        elif path == "/listPairs":
             pairs = [{"sourceLanguage": "eng", "targetLanguage": "spa"}, {"sourceLanguage": "spa", "targetLanguage": "eng"}]
             self._send(handler, 200, {"responseData": pairs, "responseDetails": None, "responseStatus": 200})
         else:
@@ -154,8 +161,10 @@ class FakeSpeech:
     def _answer(self, handler):
         url = urllib.parse.urlsplit(handler.path)
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        # The public server answers under /apy; the same fake stands in for it.
+        path = url.path.removeprefix("/apy")
         with self._lock:
-            self.requests.append((url.path, query))
+            self.requests.append((path, query))
         if url.path != "/speak" or self.status != 200:
             body, status, kind = b"no speech here", (self.status if url.path == "/speak" else 404), "text/plain"
         else:

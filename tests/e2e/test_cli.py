@@ -16,6 +16,8 @@ from pathlib import Path
 
 import pytest
 
+from fakes import FakeApertium
+
 LOCAL_ENGINE = Path(__file__).resolve().parents[2] / "scripts" / "local-engine"
 CLI_TIMEOUT = 60
 SENTENCE = "The cat is sleeping on the red chair."
@@ -142,6 +144,37 @@ def test_falls_back_to_the_local_service_and_says_so(cli):
     assert lines[0].startswith("linguarist-cli: Google Translate (id 1) failed: ")
     assert lines[1] == "linguarist-cli: Apertium (local) (id 5) answered instead."
     assert not cli.data.exists(), "the companion created the Data folder"
+
+
+def test_a_service_that_cannot_detect_borrows_the_next_detector_and_says_so(cli):
+    # The local service's server translates but has no language identification;
+    # the online Apertium service (a fake here) detects instead.
+    server = FakeApertium().start()
+    server.detects = False
+    server.translations = {SENTENCE: TRANSLATION}
+    detector = FakeApertium().start()
+    try:
+        point_service_at(cli.folder, "Apertium (local)", server.port)
+        point_service_at(cli.folder, "Apertium", detector.port)
+        # The other detectors stay off the Internet.
+        for name in ("LibreTranslate", "Lingva"):
+            point_service_at(cli.folder, name, free_port())
+        code, out, err = cli.run("translate", "--to", "Spanish", "--service", "5", SENTENCE)
+        assert (code, out) == (0, TRANSLATION + "\n"), err
+        assert err == ("linguarist-cli: Apertium (local) could not detect the language (The service answered with "
+                       "an error (HTTP 400).); Apertium detected it.\n")
+        assert [query["langpair"] for path, query in server.requests if path == "/translate"] == [["eng|spa"]]
+        assert detector.texts("/identifyLang") == [SENTENCE]
+
+        # With no detector in reach the user learns why, and nothing is translated.
+        point_service_at(cli.folder, "Apertium", free_port())
+        code, out, err = cli.run("translate", "--to", "Spanish", "--service", "5", SENTENCE)
+        assert (code, out) == (1, "")
+        assert "could not detect the language" in err and "no other service could" in err
+        assert "Can't detect language" in err
+    finally:
+        server.stop()
+        detector.stop()
 
 
 def test_a_named_service_is_never_replaced(cli):
