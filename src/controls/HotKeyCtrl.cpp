@@ -1,0 +1,256 @@
+#include "controls/HotKeyCtrl.h"
+
+#include <commctrl.h>
+
+#include "settings/HotKeyValue.h"
+
+namespace controls {
+namespace {
+
+constexpr UINT_PTR kSubclassId = 0x484B; // "HK"
+constexpr UINT_PTR kSecondPressTimer = 1;
+// Any free id serves for the registration test; it is released at once.
+constexpr int kTestHotKeyId = 0xBFF0;
+constexpr uint8_t kAlt = 1;
+constexpr uint8_t kCtrl = 2;
+constexpr uint8_t kShift = 4;
+constexpr uint8_t kWin = 8;
+
+bool IsDown(int key) {
+    return (static_cast<USHORT>(GetKeyState(key)) & 0x8000) != 0;
+}
+
+bool IsModifierKey(WPARAM key) {
+    switch (key) {
+    case VK_SHIFT:
+    case VK_CONTROL:
+    case VK_MENU:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_LMENU:
+    case VK_RMENU:
+        return true;
+    default:
+        return false;
+    }
+}
+
+uint16_t Candidate(WPARAM key) {
+    uint8_t modifiers = 0;
+    if (key == VK_CONTROL || IsDown(VK_CONTROL)) {
+        modifiers |= kCtrl;
+    }
+    if (key == VK_SHIFT || IsDown(VK_SHIFT)) {
+        modifiers |= kShift;
+    }
+    if (key == VK_MENU || IsDown(VK_MENU)) {
+        modifiers |= kAlt;
+    }
+    if (key == VK_LWIN || key == VK_RWIN || IsDown(VK_LWIN) || IsDown(VK_RWIN)) {
+        modifiers |= kWin;
+    }
+    const auto virtualKey = static_cast<uint8_t>(IsModifierKey(key) ? 0 : key);
+    return settings::MakeHotKeyValue(virtualKey, modifiers, false);
+}
+
+// Keys whose scan code the system names only with the extended flag (the
+// arrows and the block above them, among others); a value read from the
+// settings does not carry the flag of the press that made it.
+bool IsExtendedKey(uint8_t key) {
+    switch (key) {
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_HOME:
+    case VK_END:
+    case VK_PRIOR:
+    case VK_NEXT:
+    case VK_LEFT:
+    case VK_RIGHT:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_DIVIDE:
+    case VK_NUMLOCK:
+    case VK_SNAPSHOT:
+    case VK_APPS:
+        return true;
+    default:
+        return false;
+    }
+}
+
+std::wstring KeyName(UINT virtualKey, bool extended) {
+    const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
+    LONG lParam = static_cast<LONG>(scan << 16);
+    if (extended) {
+        lParam |= 1 << 24;
+    }
+    wchar_t name[64] = {};
+    const int length = GetKeyNameTextW(lParam, name, 64);
+    return length > 0 ? std::wstring(name, static_cast<size_t>(length)) : std::wstring();
+}
+
+UINT RegistrationModifiers(uint8_t modifiers) {
+    // The settings' modifier bits are RegisterHotKey's.
+    return modifiers | MOD_NOREPEAT;
+}
+
+} // namespace
+
+HotKeyCtrl::~HotKeyCtrl() {
+    Detach();
+}
+
+bool HotKeyCtrl::Attach(HWND edit) {
+    Detach();
+    if (edit == nullptr ||
+        !SetWindowSubclass(edit, &HotKeyCtrl::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
+        return false;
+    }
+    edit_ = edit;
+    Show(false);
+    return true;
+}
+
+void HotKeyCtrl::Detach() {
+    if (edit_ == nullptr) {
+        return;
+    }
+    KillTimer(edit_, kSecondPressTimer);
+    RemoveWindowSubclass(edit_, &HotKeyCtrl::SubclassProc, kSubclassId);
+    edit_ = nullptr;
+    secondPress_ = false;
+}
+
+void HotKeyCtrl::SetValue(uint16_t value) {
+    value_ = value;
+    if (edit_ != nullptr) {
+        Show(false);
+    }
+}
+
+std::wstring HotKeyCtrl::TextOfValue(uint16_t value, bool extendedKey) {
+    if (value == 0) {
+        return L"None";
+    }
+    const uint8_t modifiers = settings::HotKeyModifiers(value);
+    const uint8_t key = settings::HotKeyKey(value);
+    std::wstring text;
+    const auto add = [&text](const std::wstring& part) {
+        if (!text.empty()) {
+            text += L" + ";
+        }
+        text += part;
+    };
+    if ((modifiers & kCtrl) != 0) {
+        add(KeyName(VK_CONTROL, false));
+    }
+    if ((modifiers & kShift) != 0) {
+        add(KeyName(VK_SHIFT, false));
+    }
+    if ((modifiers & kAlt) != 0) {
+        add(KeyName(VK_MENU, false));
+    }
+    if ((modifiers & kWin) != 0) {
+        add(L"Win");
+    }
+    if (key != 0) {
+        add(KeyName(key, extendedKey || IsExtendedKey(key)));
+    }
+    return settings::IsDoublePress(value) ? L"Double " + text : text;
+}
+
+LRESULT CALLBACK HotKeyCtrl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR data) {
+    auto* self = reinterpret_cast<HotKeyCtrl*>(data);
+    bool handled = false;
+    const LRESULT result = self->OnMessage(message, wParam, lParam, handled);
+    if (message == WM_NCDESTROY) {
+        // The control goes first: nothing may reach it afterwards.
+        self->Detach();
+    }
+    return handled ? result : DefSubclassProc(window, message, wParam, lParam);
+}
+
+LRESULT HotKeyCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled) {
+    switch (message) {
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+        // Bit 30: the key was already down, an auto-repeat.
+        if ((lParam & (1 << 30)) == 0) {
+            Capture(wParam, lParam);
+        }
+        handled = true;
+        return 0;
+    case WM_KEYUP:
+    case WM_SYSKEYUP:
+        TestRegistration(wParam);
+        handled = true;
+        return 0;
+    case WM_TIMER:
+        if (wParam != kSecondPressTimer) {
+            return 0;
+        }
+        secondPress_ = false;
+        KillTimer(edit_, kSecondPressTimer);
+        handled = true;
+        return 0;
+    case WM_CHAR:
+    case WM_SYSCHAR:
+    case WM_DEADCHAR:
+    case WM_SYSDEADCHAR:
+        handled = true;
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void HotKeyCtrl::Capture(WPARAM key, LPARAM lParam) {
+    released_ = false;
+    if (key == VK_BACK || key == VK_RETURN || key == VK_ESCAPE || key == VK_DELETE) {
+        value_ = 0;
+    } else {
+        const uint16_t candidate = Candidate(key);
+        if (secondPress_ && candidate == value_) {
+            value_ = static_cast<uint16_t>(value_ | settings::kHotKeyDoublePress);
+            KillTimer(edit_, kSecondPressTimer);
+        } else {
+            value_ = candidate;
+        }
+    }
+    Show((lParam & (1 << 24)) != 0);
+    SetTimer(edit_, kSecondPressTimer, GetDoubleClickTime(), nullptr);
+    secondPress_ = true;
+}
+
+void HotKeyCtrl::TestRegistration(WPARAM) {
+    if (released_) {
+        return;
+    }
+    released_ = true;
+    // The value itself is tested, not the key released first: a user who lets
+    // go of Ctrl before T must still learn that Ctrl+Shift+T is taken.
+    if (value_ == 0) {
+        return;
+    }
+    const UINT modifiers = RegistrationModifiers(settings::HotKeyModifiers(value_));
+    if (RegisterHotKey(nullptr, kTestHotKeyId, modifiers, settings::HotKeyKey(value_))) {
+        UnregisterHotKey(nullptr, kTestHotKeyId);
+        return;
+    }
+    value_ = 0;
+    Show(false);
+}
+
+void HotKeyCtrl::Show(bool extendedKey) {
+    const std::wstring text = TextOfValue(value_, extendedKey);
+    SetWindowTextW(edit_, text.c_str());
+    const auto end = static_cast<LPARAM>(text.size());
+    SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(end), end);
+}
+
+} // namespace controls

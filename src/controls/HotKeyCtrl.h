@@ -1,0 +1,47 @@
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+namespace controls {
+
+// The hot-key entry field: an edit control that, once attached, shows the key
+// combination pressed in it instead of typing ("Ctrl + Shift + T", "Double
+// Ctrl", "None"). A combination another program holds falls back to "None"
+// when the key is released. Values use the settings' encoding (HotKeyValue.h).
+class HotKeyCtrl {
+public:
+    HotKeyCtrl() = default;
+    ~HotKeyCtrl();
+    HotKeyCtrl(const HotKeyCtrl&) = delete;
+    HotKeyCtrl& operator=(const HotKeyCtrl&) = delete;
+
+    // Subclasses the edit control; false when the system refuses.
+    [[nodiscard]] bool Attach(HWND edit);
+    // Removes the subclass; the control keeps its text.
+    void Detach();
+
+    [[nodiscard]] uint16_t GetValue() const { return value_; }
+    void SetValue(uint16_t value);
+
+    // What the field shows for `value`, with the system's key names.
+    [[nodiscard]] static std::wstring TextOfValue(uint16_t value, bool extendedKey = false);
+
+private:
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR data);
+    LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
+    void Capture(WPARAM key, LPARAM lParam);
+    void TestRegistration(WPARAM key);
+    void Show(bool extendedKey);
+
+    HWND edit_ = nullptr; // not owned: the dialog's control
+    uint16_t value_ = 0;
+    // The timer of a possible second press runs.
+    bool secondPress_ = false;
+    // The registration test ran for the current press.
+    bool released_ = true;
+};
+
+} // namespace controls
