@@ -1,10 +1,14 @@
 #include "ui/WindowImpl.h"
 
+#include <commctrl.h>
+
 // The image base of the module this code is linked into (the program itself).
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
 namespace ui {
 namespace {
+
+constexpr UINT_PTR kSubclassId = 1;
 
 // Messages whose value a dialog procedure returns directly instead of through
 // DWLP_MSGRESULT.
@@ -31,7 +35,9 @@ bool ReturnsDirectly(UINT message) {
 } // namespace
 
 WindowImpl::~WindowImpl() {
-    if (window_ != nullptr) {
+    if (attached_) {
+        Detach();
+    } else if (window_ != nullptr) {
         // The derived part of the object is already gone: unbind first so the
         // destruction messages get only the default processing.
         HWND window = window_;
@@ -58,24 +64,34 @@ bool WindowImpl::Create(const WindowClassInfo& windowClass, const WindowCreateIn
         return false;
     }
     const std::wstring className = RegisteredClassName(windowClass.name);
+    WNDCLASSEXW base{};
+    base.cbSize = sizeof(base);
+    if (windowClass.baseClass != nullptr && !GetClassInfoExW(nullptr, windowClass.baseClass, &base)) {
+        return false;
+    }
     WNDCLASSEXW existing{};
     existing.cbSize = sizeof(existing);
     if (!GetClassInfoExW(Instance(), className.c_str(), &existing)) {
         WNDCLASSEXW wc{};
         wc.cbSize = sizeof(wc);
-        wc.style = windowClass.style;
+        wc.style = windowClass.style | base.style;
+        wc.cbClsExtra = base.cbClsExtra;
+        wc.cbWndExtra = base.cbWndExtra;
         wc.lpfnWndProc = GetWindowProc();
         wc.hInstance = Instance();
         wc.hIcon = windowClass.icon;
         wc.hIconSm = windowClass.smallIcon;
-        wc.hCursor = windowClass.cursor != nullptr ? windowClass.cursor : LoadCursorW(nullptr, IDC_ARROW);
-        wc.hbrBackground = windowClass.background;
+        wc.hCursor = windowClass.cursor != nullptr ? windowClass.cursor
+                     : base.hCursor != nullptr     ? base.hCursor
+                                                   : LoadCursorW(nullptr, IDC_ARROW);
+        wc.hbrBackground = windowClass.baseClass != nullptr ? base.hbrBackground : windowClass.background;
         wc.lpszClassName = className.c_str();
         if (RegisterClassExW(&wc) == 0) {
             return false;
         }
     }
     isDialog_ = false;
+    baseProc_ = windowClass.baseClass != nullptr ? base.lpfnWndProc : nullptr;
     HWND window = CreateWindowExW(info.exStyle, className.c_str(), info.title, info.style, info.x, info.y, info.width,
                                   info.height, info.parent, info.menu, Instance(), this);
     if (window == nullptr) {
@@ -114,6 +130,32 @@ bool WindowImpl::FinishDialogCreation(HWND window) {
     return window_ == window;
 }
 
+bool WindowImpl::Attach(HWND window) {
+    if (window_ != nullptr || window == nullptr || !IsWindow(window)) {
+        return false;
+    }
+    window_ = window;
+    isDialog_ = false;
+    attached_ = true;
+    baseProc_ = nullptr;
+    if (!SetWindowSubclass(window, &WindowImpl::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
+        window_ = nullptr;
+        attached_ = false;
+        return false;
+    }
+    return true;
+}
+
+bool WindowImpl::Detach() {
+    if (!attached_ || window_ == nullptr) {
+        return false;
+    }
+    RemoveWindowSubclass(window_, &WindowImpl::SubclassProc, kSubclassId);
+    window_ = nullptr;
+    attached_ = false;
+    return true;
+}
+
 bool WindowImpl::Destroy() {
     if (window_ == nullptr) {
         return false;
@@ -135,7 +177,13 @@ bool WindowImpl::SafeProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, 
 }
 
 void WindowImpl::Finish(HWND window) {
-    SetWindowLongPtrW(window, isDialog_ ? DWLP_USER : GWLP_USERDATA, 0);
+    if (attached_) {
+        // The control's own data stays as it is; only our procedure goes.
+        RemoveWindowSubclass(window, &WindowImpl::SubclassProc, kSubclassId);
+        attached_ = false;
+    } else {
+        SetWindowLongPtrW(window, isDialog_ ? DWLP_USER : GWLP_USERDATA, 0);
+    }
     window_ = nullptr;
     try {
         OnFinalMessage(window);
@@ -161,9 +209,23 @@ LRESULT CALLBACK WindowImpl::WindowProc(HWND window, UINT message, WPARAM wParam
     }
     LRESULT result = 0;
     if (!self->SafeProcessMessage(message, wParam, lParam, result)) {
-        result = DefWindowProcW(window, message, wParam, lParam);
+        result = self->baseProc_ != nullptr ? CallWindowProcW(self->baseProc_, window, message, wParam, lParam)
+                                            : DefWindowProcW(window, message, wParam, lParam);
     }
     if (message == WM_NCDESTROY) {
+        self->Finish(window);
+    }
+    return result;
+}
+
+LRESULT CALLBACK WindowImpl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
+                                          DWORD_PTR data) {
+    auto* self = reinterpret_cast<WindowImpl*>(data);
+    LRESULT result = 0;
+    if (self == nullptr || !self->SafeProcessMessage(message, wParam, lParam, result)) {
+        result = DefSubclassProc(window, message, wParam, lParam);
+    }
+    if (message == WM_NCDESTROY && self != nullptr) {
         self->Finish(window);
     }
     return result;

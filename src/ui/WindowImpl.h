@@ -15,6 +15,9 @@ struct WindowClassInfo {
     HCURSOR cursor = nullptr; // null: the arrow
     HICON icon = nullptr;
     HICON smallIcon = nullptr;
+    // A system class to superclass ("BUTTON"): its procedure gets the messages
+    // the object leaves unhandled, and its class styles and extra bytes are kept.
+    const wchar_t* baseClass = nullptr;
 };
 
 // Where and how the system window is created.
@@ -86,6 +89,17 @@ public:
     // The same from a template in memory.
     [[nodiscard]] bool CreateModelessDialog(const DLGTEMPLATE* dialogTemplate, HWND owner);
 
+    // Binds the object to a window that exists already (a dialog's control) by
+    // subclassing it: its messages go to ProcessMessage first, and those left
+    // unhandled to the window's own procedure. The object does not own such a
+    // window: it lets go of it at WM_NCDESTROY (OnFinalMessage runs), on Detach
+    // or when it is destroyed, and never destroys it. False when the object has
+    // a window already or the window is null.
+    [[nodiscard]] bool Attach(HWND window);
+    // Gives an attached window back to its own procedure; true when there was one.
+    bool Detach();
+    bool IsAttached() const { return attached_; }
+
     // Destroys the system window, if any; true when there was one.
     bool Destroy();
 
@@ -103,6 +117,8 @@ public:
 private:
     static LRESULT CALLBACK WindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
     static INT_PTR CALLBACK DialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+    static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
+                                         DWORD_PTR data);
 
     // Runs ProcessMessage, catching anything it throws; true when handled.
     bool SafeProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -112,6 +128,9 @@ private:
 
     HWND window_ = nullptr;
     bool isDialog_ = false;
+    bool attached_ = false;
+    // The superclassed system class's procedure, null for a class of our own.
+    WNDPROC baseProc_ = nullptr;
 };
 
 } // namespace ui

@@ -256,3 +256,74 @@ TEST(WindowImplTest, ModelessDialogIsBoundAtInitDialogAndReturnsResults) {
 }
 
 } // namespace
+
+namespace {
+
+// Answers kAnswer; counts the clicks its button children report.
+class AttachedWindow : public ui::WindowImpl {
+public:
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result, bool& handled) override {
+        if (message == kAnswer) {
+            result = static_cast<LRESULT>(wParam * 2);
+            handled = true;
+        } else if (message == WM_COMMAND && HIWORD(wParam) == BN_CLICKED) {
+            ++clicks;
+        }
+    }
+    void OnFinalMessage(HWND window) override { finalWindows.push_back(window); }
+
+    int clicks = 0;
+    std::vector<HWND> finalWindows;
+};
+
+} // namespace
+
+TEST(WindowImplTest, AttachedWindowKeepsItsOwnProcedureForWhatTheObjectLeaves) {
+    HWND edit = CreateWindowExW(0, L"EDIT", L"typed", WS_POPUP, 0, 0, 100, 20, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(edit, nullptr);
+    AttachedWindow window;
+    ASSERT_TRUE(window.Attach(edit));
+    EXPECT_FALSE(window.Attach(edit)) << "one window per object";
+    EXPECT_EQ(SendMessageW(edit, kAnswer, 21, 0), 42);
+    // The edit control's own procedure still answers.
+    EXPECT_EQ(SendMessageW(edit, WM_GETTEXTLENGTH, 0, 0), 5);
+
+    EXPECT_TRUE(window.Detach());
+    EXPECT_FALSE(window.Exists());
+    EXPECT_NE(SendMessageW(edit, kAnswer, 21, 0), 42);
+    EXPECT_TRUE(IsWindow(edit)) << "an attached window is not the object's to destroy";
+
+    // Destroyed while attached: the object lets go and hears of it once.
+    ASSERT_TRUE(window.Attach(edit));
+    DestroyWindow(edit);
+    EXPECT_FALSE(window.Exists());
+    ASSERT_EQ(window.finalWindows.size(), 1u);
+    EXPECT_EQ(window.finalWindows[0], edit);
+}
+
+TEST(WindowImplTest, SuperclassOfSystemButtonStillClicks) {
+    AttachedWindow parent;
+    HWND host = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(parent.Attach(host));
+
+    class Button : public ui::WindowImpl {};
+    Button button;
+    ui::WindowClassInfo windowClass;
+    windowClass.name = L"WindowImplTestButton";
+    windowClass.baseClass = L"BUTTON";
+    ui::WindowCreateInfo info;
+    info.style = WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON;
+    info.title = L"press";
+    info.x = 0;
+    info.y = 0;
+    info.width = 50;
+    info.height = 20;
+    info.parent = host;
+    ASSERT_TRUE(button.Create(windowClass, info));
+    EXPECT_EQ(ClassNameOf(button.Handle()), L"Linguarist_WindowImplTestButton");
+    EXPECT_EQ(TextOf(button.Handle()), L"press");
+    SendMessageW(button.Handle(), BM_CLICK, 0, 0);
+    EXPECT_EQ(parent.clicks, 1);
+    button.Destroy();
+    DestroyWindow(host);
+}

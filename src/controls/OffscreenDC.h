@@ -1,0 +1,34 @@
+#pragma once
+#include <windows.h>
+
+namespace controls {
+
+// Double buffering: drawing goes into a memory bitmap in the target's
+// coordinates, and End copies it to the target in one go.
+class OffscreenDC {
+public:
+    OffscreenDC() = default;
+    ~OffscreenDC() { End(); }
+    OffscreenDC(const OffscreenDC&) = delete;
+    OffscreenDC& operator=(const OffscreenDC&) = delete;
+
+    // Starts buffering the rectangle of the target (its clip box when null).
+    // False, and nothing to end, when the memory context or bitmap cannot be
+    // made or the rectangle is empty.
+    [[nodiscard]] bool Begin(HDC target, const RECT* rect = nullptr);
+    // Copies the buffer to the target and frees it; a second call does nothing.
+    void End();
+
+    // The context to draw into (null before Begin and after End).
+    HDC Get() const { return memory_; }
+    const RECT& Rect() const { return rect_; }
+
+private:
+    HDC target_ = nullptr; // not owned
+    HDC memory_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ oldBitmap_ = nullptr;
+    RECT rect_{};
+};
+
+} // namespace controls

@@ -1,0 +1,147 @@
+// A test-only window that shows the custom controls, to look at them at the
+// display's scale: a section title, icon buttons and a splitter between two panes.
+#include <windows.h>
+
+#include <array>
+
+#include "controls/Drawing.h"
+#include "controls/HSplitterCtrl.h"
+#include "controls/IconButtonCtrl.h"
+#include "controls/StaticCtrl.h"
+#include "resource.h"
+#include "ui/Fonts.h"
+#include "ui/Images.h"
+#include "ui/WindowImpl.h"
+
+namespace {
+
+class GalleryWindow : public ui::WindowImpl {
+public:
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override {
+        switch (message) {
+        case WM_CREATE:
+            OnCreate();
+            handled = true;
+            break;
+        case WM_SIZE:
+            Layout(LOWORD(lParam), HIWORD(lParam));
+            break;
+        case WM_CTLCOLORSTATIC:
+            // The panes' labels sit on the window's face like the rest.
+            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
+            result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
+            handled = true;
+            break;
+        case WM_DESTROY:
+            PostQuitMessage(0);
+            break;
+        default:
+            break;
+        }
+    }
+
+private:
+    int Scaled(int pixels) const { return MulDiv(pixels, dpi_, USER_DEFAULT_SCREEN_DPI); }
+
+    HWND Child(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0) {
+        HWND child = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
+                                     nullptr, Instance(), nullptr);
+        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(ui::TextFont()), FALSE);
+        return child;
+    }
+
+    void OnCreate() {
+        HDC screen = GetDC(nullptr);
+        dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
+        const int iconSide = controls::IconSquareSide(screen);
+        ReleaseDC(nullptr, screen);
+
+        (void)title_.Attach(Child(L"STATIC", L"Popup window", SS_LEFT));
+        (void)buttonsTitle_.Attach(
+            Child(L"STATIC", L"Icon buttons on a light and a dark face (the fifth disabled)", SS_LEFT));
+        const std::array<int, 7> icons{IDI_CLOSE, IDI_COPY, IDI_LISTEN, IDI_SWAP, IDI_HISTORY, IDI_SWAP, IDI_COPY};
+        for (size_t i = 0; i < buttons_.size(); ++i) {
+            if (!buttons_[i].Create(Handle())) {
+                continue;
+            }
+            // The popup's light face on the first row, a dark one on the last two.
+            buttons_[i].SetFaceColour(i < 5 ? RGB(255, 255, 240) : RGB(52, 73, 94));
+            buttons_[i].SetIcon(ui::LoadIconImage(icons[i], iconSide));
+        }
+        EnableWindow(buttons_[4].Handle(), FALSE);
+        (void)splitterTitle_.Attach(Child(L"STATIC", L"Splitter: drag the bar, double-click to collapse", SS_LEFT));
+        upper_ = Child(L"EDIT", L"Hello, world!\r\nThe upper pane holds the translation.",
+                       ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE);
+        lower_ = Child(L"EDIT", L"¡Hola, mundo!\r\nThe lower pane holds the back-translation.",
+                       ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE);
+        HWND bar = Child(L"STATIC", L"", SS_NOTIFY);
+        (void)splitter_.Attach(bar);
+        splitter_.SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+    }
+
+    void Layout(int width, int height) {
+        const int margin = Scaled(10);
+        const int titleHeight = Scaled(22);
+        const int gap = Scaled(8);
+        int y = margin;
+        MoveWindow(title_.Handle(), margin, y, width - 2 * margin, titleHeight, TRUE);
+        y += titleHeight + gap;
+        MoveWindow(buttonsTitle_.Handle(), margin, y, width - 2 * margin, titleHeight, TRUE);
+        y += titleHeight + gap;
+        const int side = Scaled(24);
+        for (size_t i = 0; i < buttons_.size(); ++i) {
+            const int x = margin + static_cast<int>(i) * (side + Scaled(4)) + (i >= 5 ? gap : 0);
+            MoveWindow(buttons_[i].Handle(), x, y, side, side, TRUE);
+        }
+        y += side + gap + Scaled(4);
+        MoveWindow(splitterTitle_.Handle(), margin, y, width - 2 * margin, titleHeight, TRUE);
+        y += titleHeight + gap;
+        const int bottom = height - margin;
+        const int bar = Scaled(6);
+        const int paneHeight = (bottom - y - bar) / 2;
+        MoveWindow(upper_, margin, y, width - 2 * margin, paneHeight, TRUE);
+        MoveWindow(splitter_.Handle(), margin, y + paneHeight, width - 2 * margin, bar, TRUE);
+        MoveWindow(lower_, margin, y + paneHeight + bar, width - 2 * margin, bottom - (y + paneHeight + bar), TRUE);
+        splitter_.SetMinimumHeights(0, 0);
+        splitter_.SetPanes(upper_, lower_);
+        splitter_.SetMinimumHeights(Scaled(40), 0);
+    }
+
+    int dpi_ = USER_DEFAULT_SCREEN_DPI;
+    controls::StaticCtrl title_;
+    controls::StaticCtrl buttonsTitle_;
+    controls::StaticCtrl splitterTitle_;
+    std::array<controls::IconButtonCtrl, 7> buttons_;
+    controls::HSplitterCtrl splitter_;
+    HWND upper_ = nullptr; // children of the window, which destroys them
+    HWND lower_ = nullptr;
+};
+
+} // namespace
+
+int wmain() {
+    GalleryWindow window;
+    ui::WindowClassInfo windowClass;
+    windowClass.name = L"ControlsGallery";
+    windowClass.background = GetSysColorBrush(COLOR_BTNFACE);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    ui::WindowCreateInfo info;
+    info.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE;
+    info.title = L"Controls gallery";
+    info.x = MulDiv(20, dpi, 96);
+    info.y = MulDiv(20, dpi, 96);
+    info.width = MulDiv(420, dpi, 96);
+    info.height = MulDiv(400, dpi, 96);
+    if (!window.Create(windowClass, info)) {
+        return 1;
+    }
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+    }
+    ui::DeleteSharedFonts();
+    return 0;
+}
