@@ -1,0 +1,27 @@
+#pragma once
+#include <windows.h>
+
+namespace controls {
+
+// The bit of a saved placement's flags that marks a window closed while topmost.
+constexpr UINT kPlacementTopmost = 16;
+
+// Applies a saved placement (a window's placement setting) at initialisation.
+// Nothing ever saved (all zero): the window is centred on the work area of its
+// monitor. Otherwise a topmost placement makes the window topmost again, and
+// the placement is applied as saved, a maximised one shown maximised. A normal
+// rectangle that lies on no monitor any more (a monitor removed, the screen
+// made smaller) is brought back onto the work area of the nearest one.
+void RestoreWindowPlacement(HWND window, const WINDOWPLACEMENT& saved);
+
+// The normal rectangle of a placement (workspace coordinates) as it is when
+// it touches a monitor; else moved into the work area of the nearest monitor,
+// made smaller where it does not fit.
+[[nodiscard]] RECT NormalRectOnScreen(HWND window, const RECT& normal);
+
+// The window's current placement for its placement setting: a minimised
+// window is saved in the normal show state, and the flags are kPlacementTopmost
+// for a topmost window, 0 otherwise. False when the system gives none.
+[[nodiscard]] bool SaveWindowPlacement(HWND window, WINDOWPLACEMENT& saved);
+
+} // namespace controls
