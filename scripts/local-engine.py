@@ -5,11 +5,14 @@
                      analyser mode per source language (used by /identifyLang)
   serve PORT DIR     run apertium-apy on 127.0.0.1:PORT with the modes in DIR,
                      and GET /speak?lang=CODE&q=TEXT, which answers a WAV that
-                     espeak-ng makes (CODE: ISO 639-1 as the services send it)
+                     espeak-ng makes (CODE: ISO 639-1 as the services send it),
+                     POST /tbproxy/spell?lang=CODE (spell checking) and
+                     GET /complete/search?q=WORD (completions), from Hunspell
   probe PORT         exit 0 when an Apertium server answers /listPairs on PORT
   wait PORT PID SECS wait until it answers; exit 1 when PID died, 2 on time-out
   warm PORT          start the English-Spanish pipelines with one tiny request
   speaks PORT        exit 0 when the server on PORT answers /speak with a WAV
+  spells PORT        exit 0 when the server on PORT checks spelling and completes
   describe PORT      print what answers on PORT and what it lacks; exit 1 when
                      it cannot detect languages
 """
@@ -191,6 +194,240 @@ def speech_handler():
     return SpeakHandler
 
 
+# --- Spelling and completions, from the Hunspell dictionaries -----------------
+
+HUNSPELL_FOLDER = '/usr/share/hunspell'
+# The dictionary a bare language code stands for where several are installed.
+PREFERRED_DICTIONARIES = {'en': 'en_US', 'es': 'es_ES', 'pt': 'pt_PT', 'de': 'de_DE', 'fr': 'fr_FR'}
+LANGUAGE_CODE = re.compile(r'^([A-Za-z]{2,3})(?:[-_][A-Za-z0-9]{1,8})*$')
+# A spelling request is a short XML document around the text of one field.
+SPELL_MAX_BODY_BYTES = 256 * 1024
+# Later misspellings are left out (the reply says it is clipped): each one costs
+# Hunspell a search for suggestions.
+SPELL_MAX_FINDINGS = 200
+SPELL_MAX_SUGGESTIONS = 10
+# Hunspell does not handle longer words; they are reported without suggestions.
+SPELL_MAX_WORD = 100
+COMPLETIONS_MAX = 10
+COMPLETION_MAX_PREFIX = 100
+# Letters, with apostrophes and hyphens inside a word; digits and underscores
+# are taken along so that a word with digits can be recognised and skipped.
+WORD = re.compile(r"\w+(?:['\u2019-]\w+)*")
+DICTIONARY_WORD = re.compile(r"^[^\W\d_]+(?:['\u2019-][^\W\d_]+)*$")
+
+
+def language_of(text):
+    """The primary subtag of a language tag such as "en", "en-US" or
+    "es;q=0.8", lowercased; None for anything else."""
+    match = LANGUAGE_CODE.match(text.split(',', 1)[0].split(';', 1)[0].strip())
+    return match.group(1).lower() if match else None
+
+
+class Dictionary:
+    """One Hunspell dictionary and its stems sorted for prefix search."""
+
+    def __init__(self, stem):
+        import hunspell
+        self.checker = hunspell.HunSpell(stem + '.dic', stem + '.aff')
+        encoding = self.checker.get_dic_encoding() or 'utf-8'
+        words = set()
+        with open(stem + '.dic', encoding=encoding, errors='replace') as f:
+            next(f, None)  # the count of entries
+            for line in f:
+                word = line.split('/', 1)[0].split(None, 1)[0] if line.strip() else ''
+                if DICTIONARY_WORD.match(word):
+                    words.add(word)
+        self.keys = sorted((word.casefold(), word) for word in words)
+
+    def misspelled(self, word):
+        return not self.checker.spell(word)
+
+    def suggestions(self, word):
+        if len(word) > SPELL_MAX_WORD:
+            return []
+        found = [s for s in self.checker.suggest(word) if '\t' not in s]
+        # Hunspell lists them in no order a user expects; a swap of two
+        # letters is the commonest slip, so the same letters come first, then
+        # the same length, Hunspell's order deciding the rest.
+        letters = sorted(word.casefold())
+        return sorted(found, key=lambda s: (sorted(s.casefold()) != letters, abs(len(s) - len(word)),
+                                            found.index(s)))[:SPELL_MAX_SUGGESTIONS]
+
+    def completions(self, prefix):
+        import bisect
+        key = prefix.casefold()
+        start = bisect.bisect_left(self.keys, (key,))
+        matches = {}
+        for folded, word in self.keys[start:]:
+            if not folded.startswith(key):
+                break
+            # One form of a word: the one written as typed ("niño" rather than the name "Niño").
+            if folded != key and (folded not in matches or word.startswith(prefix)):
+                matches[folded] = word
+        # The shortest words are the likeliest ends of what is typed.
+        chosen = sorted(matches.values(), key=lambda w: (len(w), w.casefold(), w))[:COMPLETIONS_MAX]
+        if prefix[:1].isupper():
+            chosen = [w[:1].upper() + w[1:] for w in chosen]
+        return chosen
+
+
+class Dictionaries:
+    """The installed dictionaries by language code, loaded on first use. Used
+    from one worker thread only: Hunspell objects are not shared."""
+
+    def __init__(self, folder=HUNSPELL_FOLDER):
+        self.folder = folder
+        self.loaded = {}
+
+    def stem_for(self, language):
+        try:
+            names = {name[:-4] for name in os.listdir(self.folder) if name.endswith('.dic')}
+        except OSError:
+            return None
+        candidates = [PREFERRED_DICTIONARIES.get(language), '%s_%s' % (language, language.upper()), language]
+        candidates += sorted(name for name in names if name.startswith(language + '_'))
+        for name in candidates:
+            if name in names and os.path.isfile(os.path.join(self.folder, name + '.aff')):
+                return os.path.join(self.folder, name)
+        return None
+
+    def get(self, language):
+        """The dictionary of a code checked by language_of, or None."""
+        if language not in self.loaded:
+            stem = self.stem_for(language)
+            self.loaded[language] = Dictionary(stem) if stem else None
+        return self.loaded[language]
+
+
+def utf16_length(text):
+    # The program counts positions in UTF-16 units, as its text fields do.
+    return len(text) + sum(1 for c in text if ord(c) > 0xFFFF)
+
+
+def check_spelling(dictionary, text, ignore_digits=True, ignore_all_caps=False):
+    """The findings (offset, length, confidence, suggestions) and whether the
+    list was cut short."""
+    findings = []
+    position, counted = 0, 0
+    for match in WORD.finditer(text):
+        word = match.group()
+        if '_' in word or (ignore_digits and any(c.isdigit() for c in word)):
+            continue
+        if ignore_all_caps and word.isupper():
+            continue
+        if not dictionary.misspelled(word):
+            continue
+        if len(findings) == SPELL_MAX_FINDINGS:
+            return findings, True
+        counted += utf16_length(text[position:match.start()])
+        position = match.start()
+        suggestions = dictionary.suggestions(word)
+        # Confidence 0 where the dictionary has nothing near: a name, perhaps.
+        findings.append((counted, utf16_length(word), 1 if suggestions else 0, suggestions))
+    return findings, False
+
+
+def parse_spell_request(body):
+    """The text and options of a spelling request, or None when it is not one.
+    Documents with a DOCTYPE are refused, so no entity is ever declared, and an
+    expansion attack is refused before it starts."""
+    import defusedxml
+    import defusedxml.ElementTree
+    import xml.etree.ElementTree
+    try:
+        root = defusedxml.ElementTree.fromstring(body, forbid_dtd=True, forbid_entities=True,
+                                                 forbid_external=True)
+    except (xml.etree.ElementTree.ParseError, defusedxml.DefusedXmlException, ValueError):
+        return None
+    text = root.find('text')
+    if root.tag != 'spellrequest' or text is None:
+        return None
+    return {
+        'text': ''.join(text.itertext()),
+        'ignore_digits': root.get('ignoredigits', '1') != '0',
+        'ignore_all_caps': root.get('ignoreallcaps', '0') == '1',
+    }
+
+
+def spell_reply(findings, clipped, checked):
+    from xml.sax.saxutils import escape
+    parts = ['<?xml version="1.0" encoding="UTF-8"?>',
+             '<spellresult error="0" clipped="%d" charschecked="%d">' % (clipped, checked)]
+    for offset, length, confidence, suggestions in findings:
+        parts.append('<c o="%d" l="%d" s="%d">%s</c>' % (offset, length, confidence,
+                                                         escape('\t'.join(suggestions))))
+    parts.append('</spellresult>')
+    return ''.join(parts).encode('utf-8')
+
+
+def spelling_handlers():
+    import concurrent.futures
+    import tornado.ioloop
+    import tornado.web
+
+    dictionaries = Dictionaries()
+    # One thread: Hunspell's objects stay on it, and translation keeps the loop.
+    worker = concurrent.futures.ThreadPoolExecutor(max_workers=1, thread_name_prefix='hunspell')
+
+    def run(function, *arguments):
+        return tornado.ioloop.IOLoop.current().run_in_executor(worker, function, *arguments)
+
+    @tornado.web.stream_request_body
+    class SpellHandler(tornado.web.RequestHandler):
+        def prepare(self):
+            self.request.connection.set_max_body_size(SPELL_MAX_BODY_BYTES)
+            self.chunks = []
+
+        def data_received(self, chunk):
+            self.chunks.append(chunk)
+
+        async def post(self):
+            # The program reads the code from its detection script; no such
+            # code is malformed, an unknown one is only unchecked.
+            language = language_of(self.get_query_argument('lang', ''))
+            if language is None:
+                raise tornado.web.HTTPError(400, reason='No language')
+            request = parse_spell_request(b''.join(self.chunks))
+            if request is None:
+                raise tornado.web.HTTPError(400, reason='Not a spelling request')
+
+            def check():
+                dictionary = dictionaries.get(language)
+                if dictionary is None:
+                    return [], False
+                return check_spelling(dictionary, request['text'], request['ignore_digits'],
+                                      request['ignore_all_caps'])
+
+            findings, clipped = await run(check)
+            self.set_header('Content-Type', 'text/xml; charset=UTF-8')
+            self.set_header('Cache-Control', 'no-store')
+            self.write(spell_reply(findings, clipped, utf16_length(request['text'])))
+
+    class CompletionsHandler(tornado.web.RequestHandler):
+        async def get(self):
+            prefix = self.get_query_argument('q', None)
+            if prefix is None:
+                raise tornado.web.HTTPError(400, reason='No query')
+            # The language of the user's interface, as the first request
+            # carries it; the second has none but may say it in a header.
+            asked = self.get_query_argument('hl', '') or self.request.headers.get('Accept-Language', '') or 'en'
+            language = language_of(asked)
+
+            def complete():
+                word = prefix.strip()
+                if not word or len(word) > COMPLETION_MAX_PREFIX or language is None:
+                    return []
+                dictionary = dictionaries.get(language)
+                return dictionary.completions(word) if dictionary else []
+
+            words = await run(complete)
+            self.set_header('Content-Type', 'application/json; charset=UTF-8')
+            self.set_header('Cache-Control', 'no-store')
+            self.write(json.dumps([prefix, words], ensure_ascii=False).encode('utf-8'))
+
+    return [(r'/tbproxy/spell', SpellHandler), (r'/complete/search', CompletionsHandler)]
+
+
 def serve(port, root):
     # APy's parse_args takes sys.argv as it is when the module is imported.
     sys.argv = ['apertium-apy', '-p', str(port), '-l', LANG_NAMES, root]
@@ -207,15 +444,15 @@ def serve(port, root):
 
     tornado.tcpserver.TCPServer.bind = loopback_bind
 
-    # Speech beside translation, on the same port.
+    # Speech, spelling and completions beside translation, on the same port.
     setup_application = apy.setup_application
 
-    def with_speech(args):
+    def with_tools(args):
         application = setup_application(args)
-        application.wildcard_router.add_rules([(r'/speak', speech_handler())])
+        application.wildcard_router.add_rules([(r'/speak', speech_handler())] + spelling_handlers())
         return application
 
-    apy.setup_application = with_speech
+    apy.setup_application = with_tools
     apy.main()
 
 
@@ -244,6 +481,23 @@ def speaks(port, timeout=10):
             return reply.read(4) == b'RIFF'
     except (OSError, ValueError):
         return False
+
+
+def spells(port, timeout=10):
+    """Whether the server checks spelling and completes words (an engine
+    started before they were added does not)."""
+    body = ('<?xml version="1.0" encoding="utf-8" ?><spellrequest><text>Teh</text></spellrequest>').encode()
+    base = 'http://%s:%d' % (LOOPBACK, port)
+    try:
+        request = urllib.request.Request(base + '/tbproxy/spell?lang=en', data=body, method='POST')
+        with urllib.request.urlopen(request, timeout=timeout) as reply:
+            checked = b'<c o="0" l="3"' in reply.read()
+        with urllib.request.urlopen(base + '/complete/search?json&client=firefox&hl=en&q=the',
+                                    timeout=timeout) as reply:
+            completed = isinstance(json.loads(reply.read().decode('utf-8')), list)
+    except (OSError, ValueError):
+        return False
+    return checked and completed
 
 
 def describe(port, timeout=5):
@@ -328,6 +582,8 @@ def main(argv):
         return wait(int(argv[2]), int(argv[3]), float(argv[4]))
     elif command == 'speaks' and len(argv) == 3:
         return 0 if speaks(int(argv[2])) else 1
+    elif command == 'spells' and len(argv) == 3:
+        return 0 if spells(int(argv[2])) else 1
     elif command == 'describe' and len(argv) == 3:
         return describe(int(argv[2]))
     elif command == 'warm' and len(argv) == 3:

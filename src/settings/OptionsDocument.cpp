@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "languages/Languages.h"
+#include "net/HttpClient.h"
 #include "settings/Placement.h"
 #include "utils/ProtectedText.h"
 
@@ -44,6 +45,8 @@ enum class OnLoad {
     LanguagePair,   // when a field of the pair is not a real language, the whole pair gives its defaults
     Timeout,        // 0 stands for the system's time-outs; below 0 or above kTimeoutMax gives the default
     Port,           // outside 1..65535 gives the default
+    HttpHost,       // white space around it is dropped; what net::ParseHttpHost refuses gives the default, but
+                    // an empty text stays empty (no service)
     Distinct,       // an id already in the list is dropped
     Languages,      // as Distinct, and what is not a real language is dropped too
 };
@@ -102,6 +105,8 @@ constexpr Field kFields[] = {
     {kAutoDetection, L"LanguageFirst", &Settings::languageFirst, Kind::Integer, OnLoad::LanguagePair},
     {kAutoDetection, L"LanguageSecond", &Settings::languageSecond, Kind::Integer, OnLoad::LanguagePair},
     {kInternet, L"Timeout", &Settings::timeout, Kind::Integer, OnLoad::Timeout},
+    {kInternet, L"SpellHost", &Settings::spellHost, Kind::Text, OnLoad::HttpHost},
+    {kInternet, L"SuggestHost", &Settings::suggestHost, Kind::Text, OnLoad::HttpHost},
     {kProxy, L"ProxyType", &Settings::proxyType, Kind::Integer, OnLoad::AsRead},
     {kProxy, L"Host", &Settings::host, Kind::Text, OnLoad::AsRead},
     {kProxy, L"Port", &Settings::port, Kind::Unsigned, OnLoad::Port},
@@ -161,6 +166,8 @@ constexpr bool RuleFitsMember(const Field& field) {
         return Holds<MouseMode>(field);
     case OnLoad::Port:
         return Holds<uint32_t>(field);
+    case OnLoad::HttpHost:
+        return field.kind == Kind::Text;
     case OnLoad::Distinct:
     case OnLoad::Languages:
         return field.kind == Kind::IdList;
@@ -268,9 +275,28 @@ void Read(const Field& field, const json::Object& section, WINDOWPLACEMENT& valu
     }
 }
 
-void Read(const Field& field, const json::Object& section, std::wstring& value, const std::wstring&) {
+std::wstring NormalisedHost(std::wstring_view text, const std::wstring& fallback) {
+    const auto space = [](wchar_t c) { return c == L' ' || c == L'\t' || c == L'\r' || c == L'\n'; };
+    while (!text.empty() && space(text.front())) {
+        text.remove_prefix(1);
+    }
+    while (!text.empty() && space(text.back())) {
+        text.remove_suffix(1);
+    }
+    net::HttpHost parsed;
+    if (text.empty() || net::ParseHttpHost(text, parsed)) {
+        return std::wstring(text);
+    }
+    return fallback;
+}
+
+void Read(const Field& field, const json::Object& section, std::wstring& value, const std::wstring& fallback) {
     const json::String* stored = section.GetString(field.key);
     if (stored == nullptr) {
+        return;
+    }
+    if (field.onLoad == OnLoad::HttpHost) {
+        value = NormalisedHost(stored->Get(), fallback);
         return;
     }
     // A hand-edited file may hold the password itself; it is protected at the next save.

@@ -29,10 +29,11 @@ constexpr int kTimeoutMax = 60000;
 constexpr uint16_t kHotKeyDoubleCtrl = 33280;
 
 // The user's preferences, kept in Options.json in the data folder. The record
-// is written on the user-interface thread only. The connection fields (timeout
-// to password) are copied by other threads: change them only through
-// SetConnectionSettings, and read them off the user-interface thread only
-// through GetConnectionSettings. The initialisers are the fixed defaults, and
+// is written on the user-interface thread only. The connection fields (the
+// time-out and the proxy's) are copied by other threads: change them only
+// through SetConnectionSettings, and read them off the user-interface thread
+// only through GetConnectionSettings. The service hosts are read on the
+// user-interface thread and handed to the threads that ask those services. The initialisers are the fixed defaults, and
 // the only place of them (the table of fields that reads and writes the file
 // names none); ResetSettings adds those that depend on the system.
 struct Settings {
@@ -63,6 +64,10 @@ struct Settings {
 
     // Internet
     int timeout = 10000; // milliseconds
+    // Where spell checking and search suggestions are asked, in a form net::ParseHttpHost takes; empty asks
+    // nobody. There is no public spelling service to fall back on.
+    std::wstring spellHost;
+    std::wstring suggestHost = L"https://suggestqueries.google.com";
 
     // Proxy
     net::ProxyType proxyType = net::ProxyType::System;

@@ -1,5 +1,6 @@
 """The local Apertium engine started by scripts/local-engine: translation,
-language identification, speech, and a start/stop that only ever touches its own server."""
+language identification, speech, spelling and completions, and a start/stop that only
+ever touches its own server."""
 
 import array
 import http.server
@@ -254,3 +255,120 @@ def test_a_port_held_by_another_program_fails_clearly(tmp_path):
     assert started.returncode == 1
     assert f"port {port} is taken" in started.stderr
     assert not (tmp_path / f"local-engine-{port}.pid").exists()
+
+
+SPELL_REQUEST = (
+    '<?xml version="1.0" encoding="utf-8" ?><spellrequest textalreadyclipped="0" ignoredups="0" '
+    'ignoredigits="1" ignoreallcaps="0"><text>{}</text></spellrequest>'
+)
+
+
+def post_spell(port, language, body, timeout=30):
+    """Status and findings (offset, length, confidence, suggestions) of a spelling request,
+    read the way the program reads the reply: the root's children and their attributes."""
+    import xml.etree.ElementTree
+
+    request = urllib.request.Request(
+        f"http://127.0.0.1:{port}/tbproxy/spell?lang={language}",
+        data=body.encode("utf-8"),
+        method="POST",
+        headers={"Content-Type": "application/x-www-form-urlencoded", "Accept-Charset": "utf-8"},
+    )
+    try:
+        with urllib.request.urlopen(request, timeout=timeout) as reply:
+            root = xml.etree.ElementTree.fromstring(reply.read())
+    except urllib.error.HTTPError as error:
+        return error.code, None
+    findings = [
+        (int(c.get("o")), int(c.get("l")), int(c.get("s")), [s for s in (c.text or "").split("\t") if s])
+        for c in root
+    ]
+    return 200, findings
+
+
+@pytest.mark.parametrize(
+    "language, text, expected",
+    [
+        pytest.param("en", "Teh cat", [(0, 3, "The")], id="english"),
+        pytest.param("es", "El gatto duerme.", [(3, 5, "gato")], id="spanish"),
+        pytest.param("en-US", "The cat is sleeping on the red chair.", [], id="correct"),
+        # Entities count as the one character they stand for; a character above
+        # the basic plane counts twice, as the program's text fields count it.
+        pytest.param("en", "&lt;b&gt; &amp; &#x1F600; Teh", [(9, 3, "The")], id="entities"),
+        pytest.param("en", "Teh\rcat\rTeh", [(0, 3, "The"), (8, 3, "The")], id="lines"),
+        pytest.param("xx", "Teh cat", [], id="unknown-language"),
+    ],
+)
+def test_checks_spelling(engine, language, text, expected):
+    status, findings = post_spell(engine, language, SPELL_REQUEST.format(text))
+    assert status == 200
+    assert [(o, l) for o, l, _, _ in findings] == [(o, l) for o, l, _ in expected]
+    for (_, _, confidence, suggestions), (_, _, wanted) in zip(findings, expected):
+        assert confidence == 1 and wanted in suggestions, suggestions
+
+
+BILLION_LAUGHS = (
+    '<?xml version="1.0"?><!DOCTYPE lolz [<!ENTITY lol "lol">'
+    + "".join(f'<!ENTITY lol{i} "{("&lol%s;" % (i - 1 if i > 1 else "")) * 10}">' for i in range(1, 10))
+    + ']><spellrequest><text>&lol9;</text></spellrequest>'
+)
+
+
+@pytest.mark.parametrize(
+    "language, body",
+    [
+        pytest.param("en", BILLION_LAUGHS, id="entity-expansion"),
+        pytest.param(
+            "en",
+            '<!DOCTYPE x [<!ENTITY e SYSTEM "file:///etc/passwd">]><spellrequest><text>&e;</text></spellrequest>',
+            id="external-entity",
+        ),
+        pytest.param("en", "<spellrequest><text>Teh", id="unclosed"),
+        pytest.param("en", "<other><text>Teh</text></other>", id="not-a-request"),
+        pytest.param("", SPELL_REQUEST.format("Teh"), id="no-language"),
+        pytest.param("en", SPELL_REQUEST.format("a " * 140_000), id="too-large"),
+    ],
+)
+def test_refuses_malformed_spelling_requests_quickly(engine, language, body):
+    started = time.monotonic()
+    status, _ = post_spell(engine, language, body, timeout=10)
+    assert status == 400
+    assert time.monotonic() - started < 5
+
+
+def completions(port, query, headers=None):
+    """The suggestion strings, parsed as the program parses the reply: an array whose
+    second element is the array of suggestions."""
+    request = urllib.request.Request(f"http://127.0.0.1:{port}/complete/search?{query}", headers=headers or {})
+    with urllib.request.urlopen(request, timeout=30) as reply:
+        assert reply.headers.get_content_charset() == "utf-8"
+        root = json.loads(reply.read().decode("utf-8"))
+    assert isinstance(root, list) and len(root) >= 2 and isinstance(root[1], list), root
+    assert all(isinstance(s, str) for s in root[1])
+    return root[1]
+
+
+@pytest.mark.parametrize(
+    "query, headers, prefix",
+    [
+        pytest.param("json&client=firefox&ds=d&hl=en&q=transl", None, "transl", id="english"),
+        pytest.param("json&client=firefox&ds=d&hl=en&q=Transl", None, "Transl", id="capital-kept"),
+        # The second request carries no language and the word unencoded.
+        pytest.param("json&client=firefox&q=transl", None, "transl", id="no-language"),
+        pytest.param("json&client=firefox&q=traduc", {"Accept-Language": "es-ES;q=0.8,en;q=0.4"}, "traduc",
+                     id="header-language"),
+        pytest.param("json&client=firefox&ds=d&hl=es&q=" + urllib.parse.quote("niñ"), None, "niñ",
+                     id="spanish-non-ascii"),
+    ],
+)
+def test_completes_words_by_prefix(engine, query, headers, prefix):
+    words = completions(engine, query, headers)
+    assert 0 < len(words) <= 10
+    assert all(w.startswith(prefix) and w != prefix for w in words), words
+
+
+@pytest.mark.parametrize(
+    "query", ["json&client=firefox&ds=d&hl=xx&q=transl", "json&client=firefox&hl=en&q=qqzzx", "json&client=firefox&q="]
+)
+def test_completes_nothing_without_words(engine, query):
+    assert completions(engine, query) == []

@@ -73,6 +73,8 @@ void ExpectSameRecord(const Settings& a, const Settings& b) {
     EXPECT_FIELD(languageFirst);
     EXPECT_FIELD(languageSecond);
     EXPECT_FIELD(timeout);
+    EXPECT_FIELD(spellHost);
+    EXPECT_FIELD(suggestHost);
     EXPECT_FIELD(proxyType);
     EXPECT_FIELD(host);
     EXPECT_FIELD(port);
@@ -119,6 +121,8 @@ void FillNonDefault(Settings& s) {
     s.enableHistory = false;
     s.languageFirst = 33;
     s.languageSecond = 35;
+    s.spellHost = L"127.0.0.1:2737";
+    s.suggestHost = L"http://suggest.example.test:8080";
     s.enableHotKeys = false;
     s.hotKeyMainWindow = 0xFFFF;
     s.hotKeyPopupWindow = 0x8000 | 0x200 | 'T';
@@ -188,6 +192,8 @@ const StoredKey kStoredKeys[] = {
     {L"AutoDetection", L"LanguageFirst", kInteger},
     {L"AutoDetection", L"LanguageSecond", kInteger},
     {L"Internet", L"Timeout", kInteger},
+    {L"Internet", L"SpellHost", kString},
+    {L"Internet", L"SuggestHost", kString},
     {L"Proxy", L"ProxyType", kInteger},
     {L"Proxy", L"Host", kString},
     {L"Proxy", L"Port", kInteger},
@@ -262,6 +268,8 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_EQ(s.languageFirst, first);
     EXPECT_EQ(s.languageSecond, second);
     EXPECT_EQ(s.timeout, 10000);
+    EXPECT_EQ(s.spellHost, L"");
+    EXPECT_EQ(s.suggestHost, L"https://suggestqueries.google.com");
     EXPECT_EQ(s.proxyType, net::ProxyType::System);
     EXPECT_EQ(s.host, L"");
     EXPECT_EQ(s.port, 8080u);
@@ -374,6 +382,33 @@ TEST_F(SettingsTest, HandEditedValuesAreNormalised) {
         SCOPED_TRACE(testing::Message() << "document: " << c.document);
         ASSERT_TRUE(LoadText(c.document));
         EXPECT_EQ(c.field(GetSettings()), c.expected);
+    }
+}
+
+// The service hosts are taken in every form a connection opens, trimmed; what no
+// connection could open gives the default, so that a slip does not switch a service off.
+TEST_F(SettingsTest, ServiceHostsAreNormalised) {
+    const std::wstring suggestDefault = Settings{}.suggestHost;
+    struct HostCase {
+        const wchar_t* document;
+        std::wstring spellHost;
+        std::wstring suggestHost;
+    };
+    const HostCase cases[] = {
+        {LR"({"Internet":{"SpellHost":"127.0.0.1:2737","SuggestHost":"127.0.0.1:2737"}})", L"127.0.0.1:2737",
+         L"127.0.0.1:2737"},
+        {LR"({"Internet":{"SpellHost":" https://spell.example.test \t","SuggestHost":"HTTP://s.example.test:81"}})",
+         L"https://spell.example.test", L"HTTP://s.example.test:81"},
+        {LR"({"Internet":{"SpellHost":"","SuggestHost":"  "}})", L"", L""},
+        {LR"({"Internet":{"SpellHost":"host:0","SuggestHost":"ftp://s.example.test"}})", L"", suggestDefault},
+        {LR"({"Internet":{"SpellHost":"host/path","SuggestHost":"user@s.example.test"}})", L"", suggestDefault},
+        {LR"({"Internet":{"SpellHost":7,"SuggestHost":"s.example.test:65536"}})", L"", suggestDefault},
+    };
+    for (const HostCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "document: " << c.document);
+        ASSERT_TRUE(LoadText(c.document));
+        EXPECT_EQ(GetSettings().spellHost, c.spellHost);
+        EXPECT_EQ(GetSettings().suggestHost, c.suggestHost);
     }
 }
 
