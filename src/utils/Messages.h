@@ -12,6 +12,8 @@ constexpr UINT UWM_SELECTION_DRAGGED = WM_USER + 100; // 1124
 constexpr UINT UWM_SELECTION_DOUBLE_CLICKED = WM_USER + 105; // 1129
 // Media framework: the audio player has events to drain (posted, no parameters).
 constexpr UINT UWM_AUDIO_EVENT = WM_USER + 110; // 1134
+// Spell checker: a check of the field's text ended; the field reads the results (posted, no parameters).
+constexpr UINT UWM_SPELL_RESULTS = WM_USER + 115; // 1139
 // Options pages: settings changed (sent; wParam a SettingsChange code, lParam flags).
 constexpr UINT UWM_SETTINGS_CHANGED = WM_USER + 130; // 1154
 // Worker thread: its status (sent; wParam a WorkerStatus code, lParam its argument).
