@@ -10,6 +10,7 @@
 #include "controls/OffscreenDC.h"
 #include "controls/StaticCtrl.h"
 #include "resource.h"
+#include "support/RealInput.h"
 #include "support/TestWindows.h"
 #include "ui/Images.h"
 #include "ui/WindowImpl.h"
@@ -273,50 +274,11 @@ struct Harness {
     Parent parent;
 };
 
-// Real input: the system turns it into the mouse messages the control sees.
-void MouseTo(HWND window, int x, int y) {
-    POINT point{x, y};
-    ClientToScreen(window, &point);
-    SetCursorPos(point.x, point.y);
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = MulDiv(point.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
-    input.mi.dy = MulDiv(point.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
-    input.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    SendInput(1, &input, sizeof(input));
-}
-
-void Button(bool down) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dwFlags = down ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    SendInput(1, &input, sizeof(input));
-}
-
-// Lets the input arrive and be handled (and the paints that follow).
-void Settle() {
-    for (int i = 0; i < 10; ++i) {
-        Sleep(10);
-        testing_support::PumpMessages();
-    }
-}
-
-// Settles until the condition holds, for at most two seconds (a mouse leave
-// is noticed on the system's own timer).
-template <typename Condition> bool SettleUntil(Condition condition) {
-    for (int i = 0; i < 100 && !condition(); ++i) {
-        Settle();
-    }
-    return condition();
-}
-
-COLORREF ScreenPixel(HWND window, int x, int y) {
-    UpdateWindow(window);
-    HDC dc = GetDC(window);
-    const COLORREF pixel = GetPixel(dc, x, y);
-    ReleaseDC(window, dc);
-    return pixel;
-}
+using testing_support::MouseButton;
+using testing_support::MouseTo;
+using testing_support::ScreenPixel;
+using testing_support::Settle;
+using testing_support::SettleUntil;
 
 TEST(IconButtonCtrlTest, HoverPressAndClickFromTheMouse) {
     Harness harness;
@@ -354,7 +316,7 @@ TEST(IconButtonCtrlTest, HoverPressAndClickFromTheMouse) {
             MouseTo(harness.window.Get(), step.x, step.y);
         }
         if (step.button >= 0) {
-            Button(step.button == 1);
+            MouseButton(step.button == 1);
         }
         SettleUntil([&] { return button.IsHovered() == step.hovered && button.IsPressed() == step.pressed; });
         EXPECT_EQ(button.IsHovered(), step.hovered) << step.what;
@@ -414,7 +376,7 @@ TEST(HSplitterCtrlTest, DragStopsAtTheMinimumsAndDoubleClickCollapsesAndRestores
     };
     MouseTo(harness.window.Get(), 100, 147);
     Settle();
-    Button(true);
+    MouseButton(true);
     Settle();
     for (const Drag& drag : drags) {
         MouseTo(harness.window.Get(), 100, drag.toY);
@@ -424,7 +386,7 @@ TEST(HSplitterCtrlTest, DragStopsAtTheMinimumsAndDoubleClickCollapsesAndRestores
         EXPECT_EQ(height(upper) + 6 + height(lower), 280) << drag.what;
     }
     EXPECT_EQ(GetCursor(), LoadCursorW(nullptr, IDC_SIZENS));
-    Button(false);
+    MouseButton(false);
     Settle();
     EXPECT_EQ(harness.parent.released, 1);
     EXPECT_EQ(GetCapture(), nullptr);
@@ -438,8 +400,8 @@ TEST(HSplitterCtrlTest, DragStopsAtTheMinimumsAndDoubleClickCollapsesAndRestores
         MouseTo(harness.window.Get(), 100, barRect.top + 3);
         Settle();
         for (int click = 0; click < 2; ++click) {
-            Button(true);
-            Button(false);
+            MouseButton(true);
+            MouseButton(false);
         }
         Settle();
         EXPECT_EQ(splitter.LowerPaneHeight(), lowerHeight);

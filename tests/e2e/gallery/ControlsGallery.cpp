@@ -1,14 +1,19 @@
 // A test-only window that shows the custom controls, to look at them at the
-// display's scale: a section title, icon buttons and a splitter between two panes.
+// display's scale: a section title, icon buttons, service buttons and a splitter
+// between two panes. With a services folder as its argument the service buttons
+// are those of the services there; otherwise plain items.
 #include <windows.h>
 
 #include <array>
+#include <string>
 
+#include "controls/ButtonGroupCtrl.h"
 #include "controls/Drawing.h"
 #include "controls/HSplitterCtrl.h"
 #include "controls/IconButtonCtrl.h"
 #include "controls/StaticCtrl.h"
 #include "resource.h"
+#include "services/ServicesFactory.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
 #include "ui/WindowImpl.h"
@@ -17,6 +22,8 @@ namespace {
 
 class GalleryWindow : public ui::WindowImpl {
 public:
+    explicit GalleryWindow(const services::ServicesFactory* registry) : registry_(registry) {}
+
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override {
         switch (message) {
         case WM_CREATE:
@@ -69,6 +76,28 @@ private:
             buttons_[i].SetIcon(ui::LoadIconImage(icons[i], iconSide));
         }
         EnableWindow(buttons_[4].Handle(), FALSE);
+
+        (void)groupTitle_.Attach(Child(L"STATIC", L"Service buttons; narrow and disabled below", SS_LEFT));
+        if (registry_ != nullptr) {
+            controls::FillServiceButtons(services_, Handle(), *registry_);
+        } else {
+            (void)services_.Create(Handle());
+            services_.AddItem(1, L"Apertium", ui::LoadIconImage(IDI_SWAP, iconSide));
+            services_.AddItem(2, L"MyMemory", ui::LoadIconImage(IDI_COPY, iconSide));
+            services_.AddItem(3, L"Lingva", ui::LoadIconImage(IDI_LISTEN, iconSide));
+            (void)services_.SelectItem(2);
+            services_.SetFont(ui::DialogFont());
+        }
+        const wchar_t* names[] = {L"Google Translate", L"LibreTranslate", L"Wikipedia"};
+        for (controls::ButtonGroupCtrl* group : {&narrow_, &disabled_}) {
+            (void)group->Create(Handle());
+            for (int i = 0; i < 3; ++i) {
+                group->AddItem(i, names[i], i == 1 ? nullptr : ui::LoadIconImage(IDI_HISTORY, iconSide));
+            }
+            (void)group->SelectItem(0);
+            group->SetFont(ui::DialogFont());
+        }
+        EnableWindow(disabled_.Handle(), FALSE);
         (void)splitterTitle_.Attach(Child(L"STATIC", L"Splitter: drag the bar, double-click to collapse", SS_LEFT));
         upper_ = Child(L"EDIT", L"Hello, world!\r\nThe upper pane holds the translation.",
                        ES_MULTILINE | ES_AUTOVSCROLL | WS_VSCROLL, WS_EX_CLIENTEDGE);
@@ -94,6 +123,15 @@ private:
             MoveWindow(buttons_[i].Handle(), x, y, side, side, TRUE);
         }
         y += side + gap + Scaled(4);
+        MoveWindow(groupTitle_.Handle(), margin, y, width - 2 * margin, titleHeight, TRUE);
+        y += titleHeight + gap;
+        const int groupHeight = Scaled(20);
+        MoveWindow(services_.Handle(), margin, y, width - 2 * margin, groupHeight, TRUE);
+        y += groupHeight + gap;
+        const int half = (width - 2 * margin - gap) / 2;
+        MoveWindow(narrow_.Handle(), margin, y, half, groupHeight, TRUE);
+        MoveWindow(disabled_.Handle(), margin + half + gap, y, half, groupHeight, TRUE);
+        y += groupHeight + gap + Scaled(4);
         MoveWindow(splitterTitle_.Handle(), margin, y, width - 2 * margin, titleHeight, TRUE);
         y += titleHeight + gap;
         const int bottom = height - margin;
@@ -107,10 +145,15 @@ private:
         splitter_.SetMinimumHeights(Scaled(40), 0);
     }
 
+    const services::ServicesFactory* registry_; // not owned; null for plain items
     int dpi_ = USER_DEFAULT_SCREEN_DPI;
     controls::StaticCtrl title_;
     controls::StaticCtrl buttonsTitle_;
     controls::StaticCtrl splitterTitle_;
+    controls::StaticCtrl groupTitle_;
+    controls::ButtonGroupCtrl services_;
+    controls::ButtonGroupCtrl narrow_;
+    controls::ButtonGroupCtrl disabled_;
     std::array<controls::IconButtonCtrl, 7> buttons_;
     controls::HSplitterCtrl splitter_;
     HWND upper_ = nullptr; // children of the window, which destroys them
@@ -119,8 +162,14 @@ private:
 
 } // namespace
 
-int wmain() {
-    GalleryWindow window;
+int wmain(int argc, wchar_t** argv) {
+    services::ServicesFactory registry;
+    bool loaded = false;
+    if (argc > 1) {
+        registry.SetServicesFolder(argv[1]);
+        loaded = registry.StartServices();
+    }
+    GalleryWindow window(loaded ? &registry : nullptr);
     ui::WindowClassInfo windowClass;
     windowClass.name = L"ControlsGallery";
     windowClass.background = GetSysColorBrush(COLOR_BTNFACE);
@@ -132,8 +181,8 @@ int wmain() {
     info.title = L"Controls gallery";
     info.x = MulDiv(20, dpi, 96);
     info.y = MulDiv(20, dpi, 96);
-    info.width = MulDiv(420, dpi, 96);
-    info.height = MulDiv(400, dpi, 96);
+    info.width = MulDiv(600, dpi, 96);
+    info.height = MulDiv(490, dpi, 96);
     if (!window.Create(windowClass, info)) {
         return 1;
     }
@@ -143,5 +192,6 @@ int wmain() {
         DispatchMessageW(&message);
     }
     ui::DeleteSharedFonts();
+    registry.DestroyServices();
     return 0;
 }

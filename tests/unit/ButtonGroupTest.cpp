@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "controls/ButtonGroupCtrl.h"
+#include "services/NetworkProbe.h"
+#include "services/ServicesFactory.h"
+#include "settings/Settings.h"
+#include "support/RealInput.h"
+#include "support/ServiceFixtures.h"
+#include "support/TempFolder.h"
+#include "support/TestWindows.h"
+#include "ui/Fonts.h"
+#include "ui/WindowImpl.h"
+
+namespace {
+
+using controls::ButtonGroupCtrl;
+using controls::ButtonGroupItem;
+using testing_support::MouseButton;
+using testing_support::MouseTo;
+using testing_support::SettleUntil;
+
+constexpr int kSelected = ButtonGroupItem::kSelected;
+constexpr int kHot = ButtonGroupItem::kHot;
+constexpr int kPressed = ButtonGroupItem::kPressed;
+
+// The group's parent: records the keys of the items it is told about.
+class Parent : public ui::WindowImpl {
+public:
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&, bool&) override {
+        if (message == controls::UWM_GROUP_SELECT) {
+            selected.push_back(reinterpret_cast<const ButtonGroupItem*>(wParam)->key);
+        }
+    }
+    std::vector<int> selected;
+};
+
+// A shown window with a group of three items 80 pixels wide (keys 10, 20, 30) at (10, 10), and
+// two spare pixels beyond the last one.
+class ButtonGroupTest : public testing::Test {
+protected:
+    ButtonGroupTest() : window_(Options()) {}
+
+    void SetUp() override {
+        ASSERT_TRUE(parent_.Attach(window_.Get()));
+        ASSERT_TRUE(group_.Create(window_.Get()));
+        MoveWindow(group_.Handle(), 10, 10, 242, 20, TRUE);
+        group_.AddItem(10, L"Alpha", nullptr);
+        group_.AddItem(20, L"Beta", nullptr);
+        group_.AddItem(30, L"Gamma", nullptr);
+        ShowWindow(window_.Get(), SW_SHOWNOACTIVATE);
+        UpdateWindow(window_.Get());
+        testing_support::PumpMessages();
+    }
+    void TearDown() override { parent_.Detach(); }
+
+    static testing_support::TestWindow::Options Options() {
+        testing_support::TestWindow::Options options;
+        options.style = WS_POPUP | WS_CLIPCHILDREN;
+        options.rect = {100, 100, 400, 300};
+        return options;
+    }
+
+    // Moves to x of the group (y in its middle), or into the parent below it when x is negative.
+    void MoveTo(int x) {
+        if (x >= 0) {
+            MouseTo(group_.Handle(), x, 10);
+        } else {
+            MouseTo(window_.Get(), 150, 150);
+        }
+    }
+
+    std::vector<int> States() const {
+        std::vector<int> states;
+        for (const ButtonGroupItem& item : group_.Items()) {
+            states.push_back(item.state);
+        }
+        return states;
+    }
+
+    testing_support::TestWindow window_;
+    Parent parent_;
+    ButtonGroupCtrl group_;
+};
+
+TEST_F(ButtonGroupTest, BoundariesAndTheSpareEndHitNoItem) {
+    EXPECT_EQ(GetWindowLongPtrW(group_.Handle(), GWL_STYLE) & (WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN),
+              WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN);
+    wchar_t name[64]{};
+    GetClassNameW(group_.Handle(), name, 64);
+    EXPECT_STREQ(name, L"Linguarist_ButtonGroupCtrl");
+
+    const struct {
+        int x;
+        int item;
+    } cases[] = {{-1, -1}, {0, -1},   {1, 0},   {79, 0},  {80, -1},  {81, 1},
+                 {159, 1}, {160, -1}, {161, 2}, {239, 2}, {240, -1}, {241, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(group_.HitTest(c.x), c.item) << "x " << c.x;
+    }
+    group_.RemoveAllItems();
+    EXPECT_EQ(group_.HitTest(40), -1);
+    group_.AddItem(1, L"Only", nullptr);
+    EXPECT_EQ(group_.HitTest(241), 0);
+    EXPECT_EQ(group_.HitTest(242), -1);
+
+    // SelectItem: an unknown key unselects everything.
+    group_.AddItem(2, L"Second", nullptr);
+    EXPECT_TRUE(group_.SelectItem(2));
+    EXPECT_TRUE(group_.SelectItem(2));
+    EXPECT_EQ(States(), (std::vector<int>{0, kSelected}));
+    EXPECT_FALSE(group_.SelectItem(7));
+    EXPECT_EQ(States(), (std::vector<int>{0, 0}));
+}
+
+TEST_F(ButtonGroupTest, TheMouseMarksPressesAndSelects) {
+    ASSERT_TRUE(group_.SelectItem(10));
+    MoveTo(-1);
+    testing_support::Settle();
+
+    struct Step {
+        const char* what;
+        int x;      // in the group; -1 the parent; -2 the mouse stays
+        int button; // 1 down, 0 up, -1 nothing
+        std::vector<int> states;
+        std::vector<int> selected; // the keys the parent was told so far
+    };
+    const Step steps[] = {
+        {"onto Beta", 120, -1, {kSelected, kHot, 0}, {}},
+        {"press Beta", -2, 1, {kSelected, kHot | kPressed, 0}, {}},
+        {"drag onto Gamma", 200, -1, {kSelected, 0, kHot}, {}},
+        {"release over Gamma", -2, 0, {kSelected, 0, kHot}, {}},
+        {"press the selected Alpha", 40, 1, {kSelected | kHot | kPressed, 0, 0}, {}},
+        {"release it", -2, 0, {kSelected | kHot | kPressed, 0, 0}, {}},
+        {"press Beta again", 120, 1, {kSelected, kHot | kPressed, 0}, {}},
+        {"release Beta", -2, 0, {0, kSelected | kHot | kPressed, 0}, {20}},
+        {"onto the boundary", 160, -1, {0, kSelected, 0}, {20}},
+        {"click the boundary", -2, 1, {0, kSelected, 0}, {20}},
+        {"", -2, 0, {0, kSelected, 0}, {20}},
+        {"press Gamma", 200, 1, {0, kSelected, kHot | kPressed}, {20}},
+        {"leave while pressed", -1, -1, {0, kSelected, 0}, {20}},
+        {"release outside", -2, 0, {0, kSelected, 0}, {20}},
+        // A press that started outside is not Gamma's, even though Gamma was pressed last.
+        {"press outside", -2, 1, {0, kSelected, 0}, {20}},
+        {"drag back onto Gamma", 200, -1, {0, kSelected, kHot}, {20}},
+        {"release over Gamma", -2, 0, {0, kSelected, kHot}, {20}},
+        {"click Gamma", -2, 1, {0, kSelected, kHot | kPressed}, {20}},
+        {"", -2, 0, {0, 0, kSelected | kHot | kPressed}, {20, 30}},
+        {"away", -1, -1, {0, 0, kSelected}, {20, 30}},
+    };
+    for (const Step& step : steps) {
+        if (step.x != -2) {
+            MoveTo(step.x);
+        }
+        if (step.button >= 0) {
+            MouseButton(step.button == 1);
+        }
+        SettleUntil([&] { return States() == step.states && parent_.selected == step.selected; });
+        EXPECT_EQ(States(), step.states) << step.what;
+        EXPECT_EQ(parent_.selected, step.selected) << step.what;
+    }
+}
+
+TEST_F(ButtonGroupTest, SelectedAndHotButtonsLookDifferent) {
+    ASSERT_TRUE(group_.SelectItem(20));
+    MoveTo(-1);
+    ASSERT_TRUE(SettleUntil([&] { return States() == std::vector<int>{0, kSelected, 0}; }));
+    using testing_support::ScreenPixel;
+    // The right part of each button, above the text's line: face colours only.
+    const COLORREF plain = ScreenPixel(group_.Handle(), 230, 4);
+    const COLORREF selected = ScreenPixel(group_.Handle(), 150, 4);
+    EXPECT_EQ(selected, controls::ComputeButtonColours(controls::DefaultColour, false, true, false, true, true,
+                                                       controls::DefaultColour, controls::DefaultColour)
+                            .c0);
+    EXPECT_NE(plain, selected);
+    EXPECT_EQ(ScreenPixel(group_.Handle(), 70, 4), plain) << "Alpha looks as Gamma does";
+    MoveTo(40);
+    ASSERT_TRUE(SettleUntil([&] { return States() == std::vector<int>{kHot, kSelected, 0}; }));
+    EXPECT_NE(ScreenPixel(group_.Handle(), 70, 4), plain) << "the hot button changes";
+    EXPECT_NE(ScreenPixel(group_.Handle(), 80, 15), ScreenPixel(group_.Handle(), 78, 15)) << "a separator line";
+
+    EnableWindow(group_.Handle(), FALSE);
+    MouseButton(true);
+    MouseButton(false);
+    testing_support::Settle();
+    EXPECT_TRUE(parent_.selected.empty()) << "a disabled group takes no clicks";
+}
+
+bool AlwaysUp() {
+    return true;
+}
+
+TEST(FillServiceButtonsTest, OffersTheVisibleTranslatorsThatAreNotDisabledInRegistryOrder) {
+    testing_support::ServiceSettingsGuard guard;
+    testing_support::TempFolder root;
+    settings::Settings& options = settings::GetSettings();
+    const std::vector<int> disabled = options.disabledServices;
+    options.disabledServices = {11};
+    services::SetNetworkProbe(&AlwaysUp);
+
+    const std::wstring folder = root.File(L"Services");
+    ASSERT_TRUE(testing_support::WriteUtf8File(folder + L"\\Core.js", testing_support::TestCoreScript()));
+    auto write = [&](const wchar_t* name, int id, const wchar_t* title, auto change) {
+        testing_support::ServiceScriptOptions script;
+        script.id = id;
+        script.name = title;
+        change(script);
+        ASSERT_TRUE(testing_support::WriteUtf8File(folder + L"\\" + name + L"\\Service.js",
+                                                   testing_support::TestServiceScript(script)));
+    };
+    auto same = [](testing_support::ServiceScriptOptions&) {};
+    write(L"a", 3, L"Alpha", same);
+    write(L"b", 5, L"Hidden", [](auto& s) { s.visible = L"false"; });
+    write(L"c", 7, L"Speaker", [](auto& s) {
+        s.translate = -1;
+        s.play = 0;
+    });
+    write(L"d", 9, L"Delta", same);
+    write(L"e", 11, L"Disabled", same);
+    ASSERT_TRUE(CopyFileW((std::wstring(LINGUARIST_SHIPPED_SERVICES) + L"\\Apertium\\Service.ico").c_str(),
+                          (folder + L"\\d\\Service.ico").c_str(), FALSE));
+
+    services::ServicesFactory registry;
+    registry.SetServicesFolder(folder);
+    ASSERT_TRUE(registry.StartServices()) << registry.InitializationError();
+    registry.ApplyServicesOrder({9, 3});
+    ASSERT_EQ(registry.CurrentService()->GetId(), 3);
+
+    testing_support::TestWindow window;
+    ButtonGroupCtrl group;
+    group.AddItem(1, L"left over", nullptr);
+    controls::FillServiceButtons(group, window.Get(), registry);
+    ASSERT_NE(group.Handle(), nullptr);
+    EXPECT_EQ(GetParent(group.Handle()), window.Get());
+    const HWND created = group.Handle();
+
+    auto keys = [&] {
+        std::vector<int> result;
+        for (const ButtonGroupItem& item : group.Items()) {
+            result.push_back(item.key);
+        }
+        return result;
+    };
+    ASSERT_EQ(keys(), (std::vector<int>{9, 3}));
+    EXPECT_EQ(group.Items()[0].text, L"Delta");
+    EXPECT_NE(group.Items()[0].icon, nullptr);
+    EXPECT_EQ(group.Items()[1].text, L"Alpha");
+    EXPECT_EQ(group.Items()[1].icon, nullptr);
+    EXPECT_EQ(group.Items()[0].state, 0);
+    EXPECT_EQ(group.Items()[1].state, kSelected);
+
+    // Filling again rebuilds the same window's items from the changed settings.
+    options.disabledServices = {9};
+    ASSERT_TRUE(registry.SelectService(3));
+    controls::FillServiceButtons(group, window.Get(), registry);
+    EXPECT_EQ(group.Handle(), created);
+    EXPECT_EQ(keys(), (std::vector<int>{3, 11}));
+
+    registry.DestroyServices();
+    services::SetNetworkProbe(nullptr);
+    options.disabledServices = disabled;
+}
+
+} // namespace
