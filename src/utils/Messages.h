@@ -14,6 +14,9 @@ constexpr UINT UWM_SELECTION_DOUBLE_CLICKED = WM_USER + 105; // 1129
 constexpr UINT UWM_AUDIO_EVENT = WM_USER + 110; // 1134
 // Spell checker: a check of the field's text ended; the field reads the results (posted, no parameters).
 constexpr UINT UWM_SPELL_RESULTS = WM_USER + 115; // 1139
+// Completion list: to the list's popup without parameters (commit the selection); to the text field with lParam
+// the chosen text, a const wchar_t* valid while the message is handled (sent).
+constexpr UINT UWM_SUGGESTION_CHOSEN = WM_USER + 125; // 1149
 // Options pages: settings changed (sent; wParam a SettingsChange code, lParam flags).
 constexpr UINT UWM_SETTINGS_CHANGED = WM_USER + 130; // 1154
 // Worker thread: its status (sent; wParam a WorkerStatus code, lParam its argument).
