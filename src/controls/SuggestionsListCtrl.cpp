@@ -64,8 +64,7 @@ void ListBoxSuggestions::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPar
         }
         break;
     case WM_LBUTTONDBLCLK:
-        // The list selects the entry under the pointer first.
-        DefWindowProcW(Handle(), message, wParam, lParam);
+        // Posted: the list's own handling selects the entry under the pointer first.
         PostMessageW(GetParent(Handle()), utils::UWM_SUGGESTION_CHOSEN, 0, 0);
         break;
     default:

@@ -201,10 +201,21 @@ TEST_F(SuggestionsTest, CommitSendsTheSelectedTextToTheOwner) {
     // Enter in the list commits through the popup; Escape hides it.
     SendMessageW(list_.ListHandle(), WM_KEYDOWN, VK_RETURN, 0);
     EXPECT_EQ(g_chosenCount, 2);
+    // A double click commits the entry under the pointer.
+    RECT item{};
+    SendMessageW(list_.ListHandle(), LB_GETITEMRECT, 0, reinterpret_cast<LPARAM>(&item));
+    const LPARAM at = MAKELPARAM(item.left + 2, item.top + 2);
+    SendMessageW(list_.ListHandle(), WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageW(list_.ListHandle(), WM_LBUTTONUP, 0, at);
+    SendMessageW(list_.ListHandle(), WM_LBUTTONDBLCLK, MK_LBUTTON, at);
+    SendMessageW(list_.ListHandle(), WM_LBUTTONUP, 0, at);
+    testing_support::PumpMessages();
+    EXPECT_EQ(g_chosenCount, 3);
+    EXPECT_EQ(g_chosen, L"go1");
     SendMessageW(list_.ListHandle(), WM_KEYDOWN, VK_ESCAPE, 0);
     EXPECT_FALSE(IsWindowVisible(list_.Handle()));
     list_.CommitSuggestion(); // hidden: nothing
-    EXPECT_EQ(g_chosenCount, 2);
+    EXPECT_EQ(g_chosenCount, 3);
     SetWindowLongPtrW(owner_.Get(), GWLP_WNDPROC, old);
 }
 
