@@ -3,12 +3,14 @@
 
 #include <richedit.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "controls/RichEditCtrl.h"
 #include "support/TestWindows.h"
 #include "ui/WindowImpl.h"
+#include "utils/Messages.h"
 
 namespace {
 
@@ -162,6 +164,146 @@ TEST_F(RichEditTest, PaintingTellsTheParentFirst) {
     UpdateWindow(Edit());
     PumpMessages();
     EXPECT_GE(parent_.Count(controls::UWM_EDIT_PAINT, Edit()), 1);
+}
+
+// One entry of a menu as the user sees it.
+struct MenuEntry {
+    UINT id;
+    std::wstring text; // empty for a separator
+    bool greyed;
+    bool operator==(const MenuEntry&) const = default;
+};
+
+void PrintTo(const MenuEntry& entry, std::ostream* out) {
+    *out << entry.id << " '" << testing::PrintToString(entry.text) << "'" << (entry.greyed ? " greyed" : "");
+}
+
+std::vector<MenuEntry> ReadMenu(HMENU menu) {
+    std::vector<MenuEntry> entries;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[256] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = 255;
+        GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+        const bool separator = (info.fType & MFT_SEPARATOR) != 0;
+        entries.push_back(
+            {separator ? 0 : info.wID, separator ? L"" : text, !separator && (info.fState & MFS_GRAYED) != 0});
+    }
+    return entries;
+}
+
+TEST_F(RichEditTest, ContextMenuEntriesFollowTheSelection) {
+    const bool canPaste = SendMessageW(Edit(), EM_CANPASTE, 0, 0) != 0;
+    struct Case {
+        const wchar_t* text;
+        LONG start;
+        LONG end;
+        bool typed;            // a character typed at the end, so that there is something to undo
+        const wchar_t* search; // the web-search entry, null when there is none
+    };
+    const Case cases[] = {
+        {L"hello world", 0, 0, false, nullptr},
+        {L"hello world", 3, 3, true, nullptr},
+        {L"hello world", 6, 11, false, L"Web Search for 'world'"},
+        {L"  padded  ", 0, 10, false, L"Web Search for 'padded'"},
+        {L"abcdefghijklmnopqrstuvwx", 0, 24, false, L"Web Search for 'abcdefghijklmnopqrstuvwx'"},
+        {L"abcdefghijklmnopqrstuvwxyz", 0, 26, true, L"Web Search for 'abcdefghijklmnopqrstuvwx...'"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(field_.SetText(c.text));
+        SendMessageW(Edit(), EM_EMPTYUNDOBUFFER, 0, 0);
+        if (c.typed) {
+            SendMessageW(Edit(), EM_SETSEL, -1, -1);
+            Type(L'!');
+        }
+        SendMessageW(Edit(), EM_SETSEL, c.start, c.end);
+        const bool selected = c.end > c.start;
+        std::vector<MenuEntry> expected = {
+            {controls::kRichEditUndo, L"Undo", !c.typed},        {0, L"", false},
+            {controls::kRichEditCut, L"Cut", !selected},         {controls::kRichEditCopy, L"Copy", !selected},
+            {controls::kRichEditPaste, L"Paste", !canPaste},     {0, L"", false},
+            {controls::kRichEditSelectAll, L"SelectAll", false},
+        };
+        if (c.search != nullptr) {
+            expected.push_back({0, L"", false});
+            expected.push_back({controls::kRichEditWebSearch, c.search, false});
+        }
+        HMENU menu = field_.BuildContextMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(ReadMenu(menu), expected) << c.text << " " << c.start << ".." << c.end;
+        DestroyMenu(menu);
+    }
+}
+
+TEST_F(RichEditTest, ContextMenuCommands) {
+    ASSERT_TRUE(field_.SetText(L"hello world", 0, -1, true));
+    field_.RunCommand(controls::kRichEditSelectAll);
+    EXPECT_EQ(Selection().cpMin, 0);
+    EXPECT_GE(Selection().cpMax, 11); // the multi-line control also selects its final paragraph mark
+
+    SendMessageW(Edit(), EM_EMPTYUNDOBUFFER, 0, 0);
+    SendMessageW(Edit(), EM_SETSEL, -1, -1);
+    Type(L'!');
+    ASSERT_EQ(field_.GetText(), L"hello world!");
+    field_.RunCommand(controls::kRichEditUndo);
+    EXPECT_EQ(field_.GetText(), L"hello world");
+
+    // The web search goes to the application window, found by its class.
+    class Application : public ui::WindowImpl {
+    public:
+        void ProcessMessage(UINT message, WPARAM, LPARAM, LRESULT&, bool& handled) override {
+            if (message == utils::UWM_WEB_SEARCH_SELECTION) {
+                ++searches;
+                handled = true;
+            }
+        }
+        int searches = 0;
+    } application;
+    ui::WindowCreateInfo info;
+    info.style = WS_POPUP;
+    ASSERT_TRUE(application.Create(ui::WindowClassInfo{L"ApplicationWindow"}, info));
+    ASSERT_EQ(FindWindowW(utils::kApplicationWindowClass, nullptr), application.Handle());
+    field_.RunCommand(controls::kRichEditWebSearch);
+    EXPECT_EQ(application.searches, 0); // posted, not sent
+    PumpMessages();
+    EXPECT_EQ(application.searches, 1);
+    application.Destroy();
+}
+
+TEST(RichEditLinks, OnlyWebAndMailAddressesOpen) {
+    struct Case {
+        const wchar_t* link;
+        const wchar_t* opened; // null: refused
+    };
+    const Case cases[] = {
+        {L"http://example.com/a?b=c", L"http://example.com/a?b=c"},
+        {L"HTTPS://example.com", L"HTTPS://example.com"},
+        {L"mailto:someone@example.com", L"mailto:someone@example.com"},
+        {L"www.example.com", L"http://www.example.com"},
+        {L"WWW.Example.com/path", L"http://WWW.Example.com/path"},
+        {L"www.example.com:8080/x", L"http://www.example.com:8080/x"},
+        {L"file:///C:/Windows/system32/calc.exe", nullptr},
+        {L"ftp://example.com", nullptr},
+        {L"javascript:alert(1)", nullptr},
+        {L"shell:startup", nullptr},
+        {L"news:comp.lang", nullptr},
+        {L"example.com", nullptr},
+        {L"C:\\Windows\\notepad.exe", nullptr},
+        {L"http://", nullptr},
+        {L"www.example.com\" x.exe", nullptr},
+        {L"", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::wstring> opened = controls::LinkAddressToOpen(c.link);
+        if (c.opened == nullptr) {
+            EXPECT_FALSE(opened.has_value()) << c.link;
+        } else {
+            EXPECT_EQ(opened.value_or(L"(refused)"), c.opened) << c.link;
+        }
+    }
 }
 
 } // namespace
