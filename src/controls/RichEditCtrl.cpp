@@ -1,6 +1,7 @@
 #include "controls/RichEditCtrl.h"
 
 #include <richedit.h>
+#include <commctrl.h>
 #include <windowsx.h>
 
 #include "utils/Messages.h"
@@ -13,6 +14,18 @@ namespace {
 constexpr LONG kTextLimit = 1024000;
 constexpr int kMargin = 3;
 constexpr size_t kWebSearchCut = 24;
+constexpr UINT_PTR kSpellTimer = 1;
+constexpr UINT kSpellDelay = 1000;
+// The rich edit's underline colours 5 (magenta) and 9 (dark blue): sure and unsure misspellings.
+constexpr COLORREF kSureMarkColour = RGB(255, 0, 255);
+constexpr COLORREF kUnsureMarkColour = RGB(0, 0, 128);
+
+// IID_ITextDocument, which the import libraries do not all carry.
+constexpr IID kTextDocumentId = {0x8CC497C0, 0xA1DF, 0x11CE, {0x80, 0x98, 0x00, 0xAA, 0x00, 0x47, 0xBE, 0x5D}};
+
+bool ControlDown() {
+    return (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+}
 
 bool IsSpace(wchar_t ch) {
     return ch == L' ' || ch == L'\t' || ch == L'\r' || ch == L'\n' || ch == L'\v' || ch == L'\f' || ch == 0xA0;
@@ -153,10 +166,28 @@ int RichEditCtrl::GetTextSize() const {
     return format.yHeight / 20;
 }
 
-HMENU RichEditCtrl::BuildContextMenu() const {
+HMENU RichEditCtrl::BuildContextMenu(LONG spellPosition) {
     HMENU menu = CreatePopupMenu();
     if (menu == nullptr) {
         return nullptr;
+    }
+    menuMark_.reset();
+    if (spellingOn_ && spellPosition >= 0) {
+        for (const common::SpellResult& mark : marks_) {
+            if (mark.start <= spellPosition && spellPosition <= mark.end) {
+                menuMark_ = mark;
+                break;
+            }
+        }
+    }
+    if (menuMark_) {
+        if (menuMark_->suggestions.empty()) {
+            AppendMenuW(menu, MF_STRING, kRichEditNoSuggestions, L"No suggestions");
+        }
+        for (size_t i = 0; i < menuMark_->suggestions.size(); ++i) {
+            AppendMenuW(menu, MF_STRING, kRichEditFirstSuggestion + i, menuMark_->suggestions[i].c_str());
+        }
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     }
     const CHARRANGE selection = Selection();
     const bool selected = selection.cpMax > selection.cpMin;
@@ -201,8 +232,154 @@ void RichEditCtrl::RunCommand(UINT command) {
         }
         break;
     default:
+        if (command >= kRichEditFirstSuggestion && menuMark_ &&
+            command - kRichEditFirstSuggestion < menuMark_->suggestions.size()) {
+            ChooseSuggestion(command - kRichEditFirstSuggestion);
+        }
         break;
     }
+}
+
+void RichEditCtrl::ChooseSuggestion(size_t index) {
+    const common::SpellResult mark = *menuMark_;
+    menuMark_.reset();
+    SetText(mark.suggestions[index].c_str(), mark.start, mark.end, false);
+    ClearSpellingMarks();
+    if (spellingOn_) {
+        RestartSpellCheck();
+    }
+    NotifyParent(UWM_EDIT_CHANGED);
+}
+
+bool RichEditCtrl::EnableSpellChecking(bool on) {
+    if (!document_) {
+        utils::ComPtr<IRichEditOle> richEdit;
+        if (SendMessageW(Handle(), EM_GETOLEINTERFACE, 0, reinterpret_cast<LPARAM>(richEdit.Put())) == 0 || !richEdit ||
+            FAILED(richEdit->QueryInterface(kTextDocumentId, reinterpret_cast<void**>(document_.Put())))) {
+            document_.Reset();
+        }
+    }
+    if (!document_) {
+        spellingOn_ = false;
+        return false;
+    }
+    spellingOn_ = on;
+    if (on) {
+        SetTimer(Handle(), kSpellTimer, kSpellDelay, nullptr);
+        RestartSpellCheck();
+    } else {
+        ClearSpellingMarks();
+        KillTimer(Handle(), kSpellTimer);
+    }
+    return true;
+}
+
+void RichEditCtrl::RestartSpellCheck() {
+    if (checker_.IsBusy()) {
+        resultsCurrent_ = false;
+        return;
+    }
+    resultsCurrent_ = true;
+    ClearSpellingMarks();
+    checker_.ClearResults();
+    SetTimer(Handle(), kSpellTimer, kSpellDelay, nullptr);
+}
+
+void RichEditCtrl::OnSpellTimer() {
+    KillTimer(Handle(), kSpellTimer);
+    if (checker_.IsBusy()) {
+        return;
+    }
+    std::wstring text = GetText();
+    if (text.empty()) {
+        return;
+    }
+    // The checker's positions count a line break as one character, as the control does.
+    std::wstring single;
+    single.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'\r' && i + 1 < text.size() && text[i + 1] == L'\n') {
+            ++i;
+        }
+        single += text[i];
+    }
+    checker_.CheckText(Handle(), single);
+}
+
+void RichEditCtrl::OnSpellResults() {
+    if (!resultsCurrent_) {
+        RestartSpellCheck();
+        return;
+    }
+    std::vector<common::SpellResult> results = checker_.Results();
+    if (!results.empty()) {
+        MarkSpelling(std::move(results));
+    }
+}
+
+void RichEditCtrl::MarkSpelling(std::vector<common::SpellResult> results) {
+    marks_ = std::move(results);
+    InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void RichEditCtrl::ClearSpellingMarks() {
+    if (!marks_.empty()) {
+        marks_.clear();
+        InvalidateRect(Handle(), nullptr, FALSE);
+    }
+}
+
+void RichEditCtrl::DrawSpellingMarks(HDC dc) const {
+    if (marks_.empty()) {
+        return;
+    }
+    const int pixelsPerInch = GetDeviceCaps(dc, LOGPIXELSY);
+    const int textHeight = MulDiv(GetTextSize(), pixelsPerInch, 72);
+    // Below the characters' descenders: a line of text is about 1.2 times its point size high.
+    const int baseline = textHeight + textHeight / 5 + 1;
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const LONG length = static_cast<LONG>(GetWindowTextLengthW(Handle()));
+    for (const common::SpellResult& mark : marks_) {
+        if (mark.end <= mark.start || mark.start >= length) {
+            continue;
+        }
+        POINTL start{}, end{}, last{};
+        SendMessageW(Handle(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&start), mark.start);
+        SendMessageW(Handle(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&end), mark.end);
+        if (end.y != start.y || end.x <= start.x) {
+            // The word ends its line: measure to the right of its last character.
+            SendMessageW(Handle(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&last), mark.end - 1);
+            end.x = last.x + (mark.end - mark.start > 1 ? (last.x - start.x) / (mark.end - mark.start - 1) : 6);
+        }
+        const int y = start.y + baseline;
+        if (y < client.top || start.y > client.bottom) {
+            continue;
+        }
+        HPEN pen = CreatePen(PS_SOLID, 1, mark.confidence != 0 ? kSureMarkColour : kUnsureMarkColour);
+        HGDIOBJ old = SelectObject(dc, pen);
+        // A zigzag two pixels high with a period of four.
+        std::vector<POINT> wave;
+        for (LONG x = start.x; x <= end.x; x += 2) {
+            wave.push_back({x, ((x - start.x) / 2) % 2 == 0 ? y : y - 2});
+        }
+        if (wave.size() >= 2) {
+            Polyline(dc, wave.data(), static_cast<int>(wave.size()));
+        }
+        SelectObject(dc, old);
+        DeleteObject(pen);
+    }
+}
+
+bool RichEditCtrl::IsSpellRestartKey(WPARAM key) const {
+    const bool typingKey = (key >= 0x30 && key <= 0x5A) || key == VK_BACK || key == VK_SPACE || key == VK_DELETE;
+    return spellingOn_ && typingKey && (!ControlDown() || (key != VK_SPACE && key != 'C'));
+}
+
+void RichEditCtrl::OnFinalMessage(HWND window) {
+    document_.Reset();
+    spellingOn_ = false;
+    marks_.clear();
 }
 
 void RichEditCtrl::ShowContextMenu(LPARAM position) {
@@ -219,7 +396,13 @@ void RichEditCtrl::ShowContextMenu(LPARAM position) {
         }
         point.y += MulDiv(GetTextSize(), pixelsPerInch, 72) + 4;
     }
-    HMENU menu = BuildContextMenu();
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    ScreenToClient(Handle(), &cursor);
+    POINTL where{cursor.x, cursor.y};
+    const LONG spellPosition =
+        static_cast<LONG>(SendMessageW(Handle(), EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&where)));
+    HMENU menu = BuildContextMenu(spellPosition);
     if (menu == nullptr) {
         return;
     }
@@ -255,17 +438,46 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
     switch (message) {
     case WM_PAINT:
         NotifyParent(UWM_EDIT_PAINT);
+        if (!marks_.empty()) {
+            // The control paints first; the wavy marks go on top of its text.
+            result = DefSubclassProc(Handle(), message, wParam, lParam);
+            handled = true;
+            if (HDC dc = GetDC(Handle())) {
+                DrawSpellingMarks(dc);
+                ReleaseDC(Handle(), dc);
+            }
+        }
+        break;
+    case WM_SETTEXT:
+        result = DefSubclassProc(Handle(), message, wParam, lParam);
+        handled = true;
+        if (spellingOn_) {
+            RestartSpellCheck();
+        }
+        break;
+    case WM_TIMER:
+        if (wParam == kSpellTimer) {
+            OnSpellTimer();
+            handled = true;
+        }
+        break;
+    case utils::UWM_SPELL_RESULTS:
+        OnSpellResults();
+        handled = true;
         break;
     case WM_KEYDOWN:
         typing_ = false;
         break;
     case WM_CHAR:
-        if ((GetKeyState(VK_CONTROL) & 0x8000) == 0) {
+        if (!ControlDown()) {
             typing_ = true;
         }
         break;
     case WM_KEYUP:
-        if (typing_ || ((GetKeyState(VK_CONTROL) & 0x8000) != 0 && wParam == 'V')) {
+        if (IsSpellRestartKey(wParam)) {
+            RestartSpellCheck();
+        }
+        if (typing_ || (ControlDown() && wParam == 'V')) {
             NotifyParent(UWM_EDIT_CHANGED);
         }
         break;

@@ -2,13 +2,19 @@
 #include <windows.h>
 
 #include <richedit.h>
+#include <richole.h>
+#include <tom.h>
 
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "common/GoogleSpellThread.h"
 
 #include "controls/Drawing.h"
 #include "ui/WindowImpl.h"
+#include "utils/ComPtr.h"
 
 namespace controls {
 
@@ -25,6 +31,8 @@ enum RichEditCommand : UINT {
     kRichEditPaste = 3003,
     kRichEditSelectAll = 3004,
     kRichEditWebSearch = 3010,
+    kRichEditNoSuggestions = 3099,
+    kRichEditFirstSuggestion = 3100, // + the suggestion's index
 };
 
 // The web-search entry's text for a selection: "Web Search for '%s'" with the selection trimmed of
@@ -65,12 +73,30 @@ public:
     // The colour SetText gives the text it puts in; DefaultColour leaves the format alone.
     void SetInsertedTextColour(COLORREF colour) { textColour_ = colour; }
 
-    // The context menu as it would be shown now; the caller destroys it.
-    HMENU BuildContextMenu() const;
+    // Turns live spell checking on or off; false (and off) when the control has no text-object
+    // document to check with.
+    bool EnableSpellChecking(bool on);
+    bool IsSpellCheckingOn() const { return spellingOn_; }
+    // Shows the results of a check as wavy underlines, until the marks are cleared or replaced.
+    void MarkSpelling(std::vector<common::SpellResult> results);
+    void ClearSpellingMarks();
+    const std::vector<common::SpellResult>& SpellingMarks() const { return marks_; }
+
+    // The context menu as it would be shown now, with the spelling entries of the mark at
+    // spellPosition (a character position; -1 for none) when spelling is on; the caller destroys it.
+    HMENU BuildContextMenu(LONG spellPosition = -1);
     // Runs a context-menu command.
     void RunCommand(UINT command);
 
+    void OnFinalMessage(HWND window) override;
+
 private:
+    void RestartSpellCheck();
+    void OnSpellTimer();
+    void OnSpellResults();
+    void ChooseSuggestion(size_t index);
+    void DrawSpellingMarks(HDC dc) const;
+    bool IsSpellRestartKey(WPARAM key) const;
     void ShowContextMenu(LPARAM position);
     void OnLink(const ENLINK& link);
     void NotifyParent(UINT message) const;
@@ -79,6 +105,15 @@ private:
     COLORREF textColour_ = DefaultColour;
     // A character was typed since the last key press.
     bool typing_ = false;
+
+    common::GoogleSpellThread checker_;
+    utils::ComPtr<ITextDocument> document_;
+    bool spellingOn_ = false;
+    // False when the text changed while a check was running: its results are stale.
+    bool resultsCurrent_ = true;
+    std::vector<common::SpellResult> marks_;
+    // The mark whose suggestions the context menu offers.
+    std::optional<common::SpellResult> menuMark_;
 };
 
 } // namespace controls

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/RichEditCtrl.h"
+#include "settings/Settings.h"
 #include "support/TestWindows.h"
 #include "ui/WindowImpl.h"
 #include "utils/Messages.h"
@@ -304,6 +305,91 @@ TEST(RichEditLinks, OnlyWebAndMailAddressesOpen) {
             EXPECT_EQ(opened.value_or(L"(refused)"), c.opened) << c.link;
         }
     }
+}
+
+// Spelling: the checker asks no host in these tests; the marks are given as a check would give them.
+class RichEditSpellingTest : public RichEditTest {
+protected:
+    void SetUp() override {
+        settings::GetSettings().spellHost.clear();
+        RichEditTest::SetUp();
+        ASSERT_TRUE(field_.SetText(L"teh cat sat on teh mat"));
+        ASSERT_TRUE(field_.EnableSpellChecking(true));
+        field_.MarkSpelling({{0, 3, 1, {L"the", L"tea"}}, {8, 11, 0, {}}});
+    }
+    std::vector<std::wstring> SpellingEntries(LONG position) {
+        HMENU menu = field_.BuildContextMenu(position);
+        std::vector<std::wstring> entries;
+        for (const MenuEntry& entry : ReadMenu(menu)) {
+            if (entry.id == controls::kRichEditUndo) {
+                break;
+            }
+            entries.push_back(entry.id == 0 ? L"-" : std::to_wstring(entry.id) + L" " + entry.text);
+        }
+        DestroyMenu(menu);
+        return entries;
+    }
+};
+
+TEST_F(RichEditSpellingTest, MenuOffersTheSuggestionsOfTheMarkUnderTheCursor) {
+    using Entries = std::vector<std::wstring>;
+    EXPECT_EQ(SpellingEntries(0), (Entries{L"3100 the", L"3101 tea", L"-"}));
+    EXPECT_EQ(SpellingEntries(3), (Entries{L"3100 the", L"3101 tea", L"-"}));
+    EXPECT_EQ(SpellingEntries(9), (Entries{L"3099 No suggestions", L"-"}));
+    EXPECT_EQ(SpellingEntries(5), Entries{});
+    EXPECT_EQ(SpellingEntries(-1), Entries{});
+    ASSERT_TRUE(field_.EnableSpellChecking(false));
+    EXPECT_TRUE(field_.SpellingMarks().empty());
+    EXPECT_EQ(SpellingEntries(0), Entries{});
+}
+
+TEST_F(RichEditSpellingTest, ChoosingASuggestionReplacesTheWord) {
+    DestroyMenu(field_.BuildContextMenu(9));
+    field_.RunCommand(controls::kRichEditNoSuggestions);
+    EXPECT_EQ(field_.GetText(), L"teh cat sat on teh mat");
+    EXPECT_EQ(field_.SpellingMarks().size(), 2u);
+    EXPECT_EQ(parent_.Count(controls::UWM_EDIT_CHANGED, Edit()), 0);
+
+    DestroyMenu(field_.BuildContextMenu(1));
+    field_.RunCommand(controls::kRichEditFirstSuggestion + 1);
+    EXPECT_EQ(field_.GetText(), L"tea cat sat on teh mat");
+    EXPECT_TRUE(field_.SpellingMarks().empty());
+    EXPECT_EQ(parent_.Count(controls::UWM_EDIT_CHANGED, Edit()), 1);
+    // The menu's choice is used once: a second command finds no mark.
+    field_.RunCommand(controls::kRichEditFirstSuggestion);
+    EXPECT_EQ(field_.GetText(), L"tea cat sat on teh mat");
+}
+
+// Counts the pixels of a colour in the rows just below the characters start..end.
+int CountBelow(HWND edit, LONG start, LONG end, COLORREF colour) {
+    POINTL from{}, to{};
+    SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&from), start);
+    SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&to), end);
+    HDC dc = GetDC(edit);
+    int count = 0;
+    for (LONG y = from.y; y < from.y + 40; ++y) {
+        for (LONG x = from.x; x < to.x; ++x) {
+            count += GetPixel(dc, x, y) == colour ? 1 : 0;
+        }
+    }
+    ReleaseDC(edit, dc);
+    return count;
+}
+
+TEST_F(RichEditSpellingTest, MarksAreDrawnAsWavyLinesUnderTheirWords) {
+    constexpr COLORREF kSure = RGB(255, 0, 255);
+    constexpr COLORREF kUnsure = RGB(0, 0, 128);
+    ShowWindow(parent_.Handle(), SW_SHOWNOACTIVATE);
+    RedrawWindow(Edit(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpMessages();
+    EXPECT_GT(CountBelow(Edit(), 0, 3, kSure), 4);
+    EXPECT_GT(CountBelow(Edit(), 8, 11, kUnsure), 4);
+    EXPECT_EQ(CountBelow(Edit(), 4, 7, kSure) + CountBelow(Edit(), 4, 7, kUnsure), 0); // "cat" is unmarked
+
+    field_.ClearSpellingMarks();
+    RedrawWindow(Edit(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    PumpMessages();
+    EXPECT_EQ(CountBelow(Edit(), 0, 3, kSure), 0);
 }
 
 } // namespace
