@@ -157,6 +157,20 @@ TEST_F(RichEditTest, TypingNotifiesTheParent) {
     SendMessageW(Edit(), WM_KEYDOWN, VK_LEFT, 1);
     SendMessageW(Edit(), WM_KEYUP, VK_LEFT, 0xC0000001);
     EXPECT_EQ(parent_.Count(controls::UWM_EDIT_CHANGED, Edit()), 2);
+
+    // Releasing V with Ctrl down (a paste) counts as a change; C (a copy) does not.
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    const BYTE saved = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    for (WPARAM key : {WPARAM('C'), WPARAM('V')}) {
+        SendMessageW(Edit(), WM_KEYDOWN, key, 1);
+        SendMessageW(Edit(), WM_KEYUP, key, 0xC0000001);
+    }
+    keys[VK_CONTROL] = saved;
+    SetKeyboardState(keys);
+    EXPECT_EQ(parent_.Count(controls::UWM_EDIT_CHANGED, Edit()), 3);
 }
 
 TEST_F(RichEditTest, PaintingTellsTheParentFirst) {
@@ -341,6 +355,15 @@ TEST_F(RichEditSpellingTest, MenuOffersTheSuggestionsOfTheMarkUnderTheCursor) {
     ASSERT_TRUE(field_.EnableSpellChecking(false));
     EXPECT_TRUE(field_.SpellingMarks().empty());
     EXPECT_EQ(SpellingEntries(0), Entries{});
+}
+
+TEST_F(RichEditSpellingTest, TypingRemovesTheMarksUntilTheNextCheck) {
+    SendMessageW(Edit(), WM_KEYDOWN, VK_LEFT, 1);
+    SendMessageW(Edit(), WM_KEYUP, VK_LEFT, 0xC0000001);
+    EXPECT_EQ(field_.SpellingMarks().size(), 2u);
+    SendMessageW(Edit(), EM_SETSEL, -1, -1);
+    Type(L'x');
+    EXPECT_TRUE(field_.SpellingMarks().empty());
 }
 
 TEST_F(RichEditSpellingTest, ChoosingASuggestionReplacesTheWord) {
