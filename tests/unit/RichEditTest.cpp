@@ -9,6 +9,8 @@
 
 #include "controls/RichEditCtrl.h"
 #include "settings/Settings.h"
+#include "support/FakeHttpServer.h"
+#include "support/ServiceFixtures.h"
 #include "support/TestWindows.h"
 #include "ui/WindowImpl.h"
 #include "utils/Messages.h"
@@ -413,6 +415,47 @@ TEST_F(RichEditSpellingTest, MarksAreDrawnAsWavyLinesUnderTheirWords) {
     RedrawWindow(Edit(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     PumpMessages();
     EXPECT_EQ(CountBelow(Edit(), 0, 3, kSure), 0);
+}
+
+// Pumps messages until the condition holds or the time runs out.
+template <typename Condition> bool PumpUntil(Condition condition, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!condition() && GetTickCount64() < deadline) {
+        PumpMessages();
+        Sleep(20);
+    }
+    return condition();
+}
+
+TEST_F(RichEditTest, TypingDuringACheckRechecksWhenTheStaleResultsArrive) {
+    testing_support::ServiceSettingsGuard guard;
+    testing_support::FakeHttpServer server;
+    ASSERT_TRUE(server.Start());
+    net::ConnectionSettings connection;
+    connection.proxyType = net::ProxyType::Direct;
+    connection.timeout = 5000;
+    testing_support::SetServiceConnection(connection);
+    settings::GetSettings().spellHost = server.Host();
+    testing_support::FakeReply reply;
+    reply.headers = {{"Content-Type", "text/xml; charset=UTF-8"}};
+    reply.body = "<?xml version=\"1.0\"?><spellresult error=\"0\"><c o=\"0\" l=\"3\" s=\"1\">the</c></spellresult>";
+    reply.delayMs = 600;
+    server.SetReply("/tbproxy/spell", reply);
+
+    ASSERT_TRUE(field_.SetText(L"teh cat"));
+    ASSERT_TRUE(field_.EnableSpellChecking(true));
+    // The first check starts a second after spelling was turned on.
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1; }, 3000));
+    SendMessageW(Edit(), EM_SETSEL, -1, -1);
+    Type(L's');
+    // Its results are stale by the time they come: they are not shown, and the field checks again.
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 2; }, 5000));
+    EXPECT_TRUE(field_.SpellingMarks().empty());
+    ASSERT_TRUE(PumpUntil([&] { return !field_.SpellingMarks().empty(); }, 5000));
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_NE(server.Requests()[1].body.find("teh cats"), std::string::npos);
+    EXPECT_EQ(field_.SpellingMarks()[0].suggestions, std::vector<std::wstring>{L"the"});
+    settings::GetSettings().spellHost.clear();
 }
 
 } // namespace
