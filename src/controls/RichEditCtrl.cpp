@@ -89,6 +89,10 @@ CHARRANGE RichEditCtrl::Selection() const {
 }
 
 bool RichEditCtrl::SetText(const wchar_t* text, LONG start, LONG end, bool caretToStart) {
+    // The marks' positions belong to the text they were found in.
+    if (text == nullptr || (start == 0 && end == -1)) {
+        ClearSpellingMarks();
+    }
     CHARRANGE range{start, end};
     SendMessageW(Handle(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
     if (text == nullptr) {

@@ -290,6 +290,19 @@ TEST_F(RichEditTest, ContextMenuCommands) {
     application.Destroy();
 }
 
+TEST_F(RichEditTest, PointingAtALinkFocusesTheField) {
+    HWND other = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent_.Handle(), nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    SetFocus(other);
+    ASSERT_EQ(GetFocus(), other);
+    ENLINK link{};
+    link.nmhdr = {Edit(), 0, EN_LINK};
+    link.msg = WM_MOUSEMOVE;
+    SendMessageW(Edit(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&link));
+    EXPECT_EQ(GetFocus(), Edit());
+    DestroyWindow(other);
+}
+
 TEST(RichEditLinks, OnlyWebAndMailAddressesOpen) {
     struct Case {
         const wchar_t* link;
@@ -365,6 +378,13 @@ TEST_F(RichEditSpellingTest, TypingRemovesTheMarksUntilTheNextCheck) {
     EXPECT_EQ(field_.SpellingMarks().size(), 2u);
     SendMessageW(Edit(), EM_SETSEL, -1, -1);
     Type(L'x');
+    EXPECT_TRUE(field_.SpellingMarks().empty());
+}
+
+TEST_F(RichEditSpellingTest, SettingTheWholeTextRemovesTheMarks) {
+    ASSERT_TRUE(field_.SetText(L"X", 4, 7));
+    EXPECT_EQ(field_.SpellingMarks().size(), 2u);
+    ASSERT_TRUE(field_.SetText(L"new text"));
     EXPECT_TRUE(field_.SpellingMarks().empty());
 }
 
