@@ -1,0 +1,119 @@
+#pragma once
+#include <windows.h>
+
+#include <richedit.h>
+#include <richole.h>
+#include <tom.h>
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/GoogleSpellThread.h"
+
+#include "controls/Drawing.h"
+#include "ui/WindowImpl.h"
+#include "utils/ComPtr.h"
+
+namespace controls {
+
+// Sent to the field's parent before the field paints; wParam the field's window.
+constexpr UINT UWM_EDIT_PAINT = 1144;
+// Sent to the field's parent when the user changed the text; wParam the field's window.
+constexpr UINT UWM_EDIT_CHANGED = 1145;
+
+// The context menu's commands.
+enum RichEditCommand : UINT {
+    kRichEditUndo = 3000,
+    kRichEditCut = 3001,
+    kRichEditCopy = 3002,
+    kRichEditPaste = 3003,
+    kRichEditSelectAll = 3004,
+    kRichEditWebSearch = 3010,
+    kRichEditNoSuggestions = 3099,
+    kRichEditFirstSuggestion = 3100, // + the suggestion's index
+};
+
+// The web-search entry's text for a selection: "Web Search for '%s'" with the selection trimmed of
+// white space and cut to 24 characters followed by "..." when longer.
+std::wstring WebSearchMenuText(std::wstring_view selection);
+
+// The address to open for the text of a link the control detected, or nothing when it must not be
+// opened. Addresses detected without a scheme ("www.example.com") are web addresses and get "http://";
+// anything else must be an address utils::IsOpenableUrl accepts (http, https, mailto).
+std::optional<std::wstring> LinkAddressToOpen(std::wstring_view linkText);
+
+// The translation windows' text field: a rich edit 2.0 control ("RichEdit20W") taken over by
+// subclassing, with its own context menu, link opening and change notifications to the parent.
+class RichEditCtrl : public ui::WindowImpl {
+public:
+    // Loads the rich edit library that registers "RichEdit20W"; true when it is loaded. Call it
+    // before creating the control.
+    static bool LoadLibrary();
+
+    // Subclasses the rich edit window and sets it up: text limit, link notifications, automatic
+    // address detection and 3-pixel margins.
+    [[nodiscard]] bool Attach(HWND window);
+
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override;
+
+    // Replaces the characters start..end (0..-1: all) by text; with no text (null) clears the whole
+    // field whatever the range. Coloured with the inserted-text colour unless that is DefaultColour;
+    // caretToStart puts the caret at 0. False when the control refused the text.
+    bool SetText(const wchar_t* text, LONG start = 0, LONG end = -1, bool caretToStart = false);
+    std::wstring GetText() const;
+    // The text between two character positions; empty when end <= start.
+    std::wstring GetTextRange(LONG start, LONG end) const;
+    // Colours start..end (0..-1: all text).
+    void SetTextColour(COLORREF colour, LONG start = 0, LONG end = -1);
+    void SetTextSize(int points);
+    int GetTextSize() const;
+
+    // The colour SetText gives the text it puts in; DefaultColour leaves the format alone.
+    void SetInsertedTextColour(COLORREF colour) { textColour_ = colour; }
+
+    // Turns live spell checking on or off; false (and off) when the control has no text-object
+    // document to check with.
+    bool EnableSpellChecking(bool on);
+    bool IsSpellCheckingOn() const { return spellingOn_; }
+    // Shows the results of a check as wavy underlines, until the marks are cleared or replaced.
+    void MarkSpelling(std::vector<common::SpellResult> results);
+    void ClearSpellingMarks();
+    const std::vector<common::SpellResult>& SpellingMarks() const { return marks_; }
+
+    // The context menu as it would be shown now, with the spelling entries of the mark at
+    // spellPosition (a character position; -1 for none) when spelling is on; the caller destroys it.
+    HMENU BuildContextMenu(LONG spellPosition = -1);
+    // Runs a context-menu command.
+    void RunCommand(UINT command);
+
+    void OnFinalMessage(HWND window) override;
+
+private:
+    void RestartSpellCheck();
+    void OnSpellTimer();
+    void OnSpellResults();
+    void ChooseSuggestion(size_t index);
+    void DrawSpellingMarks(HDC dc) const;
+    bool IsSpellRestartKey(WPARAM key) const;
+    void ShowContextMenu(LPARAM position);
+    void OnLink(const ENLINK& link);
+    void NotifyParent(UINT message) const;
+    CHARRANGE Selection() const;
+
+    COLORREF textColour_ = DefaultColour;
+    // A character was typed since the last key press.
+    bool typing_ = false;
+
+    common::GoogleSpellThread checker_;
+    utils::ComPtr<ITextDocument> document_;
+    bool spellingOn_ = false;
+    // False when the text changed while a check was running: its results are stale.
+    bool resultsCurrent_ = true;
+    std::vector<common::SpellResult> marks_;
+    // The mark whose suggestions the context menu offers.
+    std::optional<common::SpellResult> menuMark_;
+};
+
+} // namespace controls

@@ -1,0 +1,481 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <richedit.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "controls/RichEditCtrl.h"
+#include "settings/Settings.h"
+#include "support/FakeHttpServer.h"
+#include "support/ServiceFixtures.h"
+#include "support/TestWindows.h"
+#include "ui/WindowImpl.h"
+#include "utils/Messages.h"
+
+namespace {
+
+using controls::RichEditCtrl;
+using testing_support::PumpMessages;
+
+// The field's parent: records the notifications the field sends it.
+class Parent : public ui::WindowImpl {
+public:
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&, bool&) override {
+        if (message == controls::UWM_EDIT_CHANGED || message == controls::UWM_EDIT_PAINT) {
+            received.push_back({message, reinterpret_cast<HWND>(wParam)});
+        }
+    }
+    int Count(UINT message, HWND from) const {
+        int count = 0;
+        for (const auto& [m, w] : received) {
+            count += m == message && w == from ? 1 : 0;
+        }
+        return count;
+    }
+    std::vector<std::pair<UINT, HWND>> received;
+};
+
+class RichEditTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(RichEditCtrl::LoadLibrary());
+        ui::WindowClassInfo windowClass{L"RichEditTestParent"};
+        ui::WindowCreateInfo info;
+        info.style = WS_POPUP | WS_CLIPCHILDREN;
+        info.x = 100;
+        info.y = 100;
+        info.width = 400;
+        info.height = 200;
+        ASSERT_TRUE(parent_.Create(windowClass, info));
+        HWND edit = CreateWindowExW(0, L"RichEdit20W", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 0, 0, 400, 200,
+                                    parent_.Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(edit, nullptr);
+        ASSERT_TRUE(field_.Attach(edit));
+    }
+    void TearDown() override {
+        if (parent_.Exists()) {
+            ShowWindow(parent_.Handle(), SW_HIDE);
+            parent_.Destroy();
+        }
+    }
+    HWND Edit() const { return field_.Handle(); }
+    CHARRANGE Selection() const {
+        CHARRANGE range{};
+        SendMessageW(Edit(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&range));
+        return range;
+    }
+    void Type(wchar_t ch) {
+        const WPARAM key = static_cast<WPARAM>(VkKeyScanW(ch) & 0xFF);
+        SendMessageW(Edit(), WM_KEYDOWN, key, 1);
+        SendMessageW(Edit(), WM_CHAR, ch, 1);
+        SendMessageW(Edit(), WM_KEYUP, key, 0xC0000001);
+    }
+
+    Parent parent_;
+    RichEditCtrl field_;
+};
+
+TEST_F(RichEditTest, AttachSetsUpTheControl) {
+    EXPECT_EQ(SendMessageW(Edit(), EM_GETLIMITTEXT, 0, 0), 1024000);
+    EXPECT_NE(SendMessageW(Edit(), EM_GETEVENTMASK, 0, 0) & ENM_LINK, 0);
+    // The margins are not checked: Wine's rich edit neither reports them nor moves the text by them.
+}
+
+TEST_F(RichEditTest, SetTextReplacesTheRangeOrClearsWithoutText) {
+    struct Case {
+        const wchar_t* text;
+        LONG start;
+        LONG end;
+        const wchar_t* expected;
+    };
+    const Case cases[] = {
+        {L"new", 0, -1, L"new"},         // the whole text
+        {L"XY", 2, 5, L"heXY world"},    // a range replaced
+        {L"", 0, 6, L"world"},           // an empty text removes the range
+        {L"!", 11, 11, L"hello world!"}, // inserted at the end
+        {nullptr, 2, 5, L""},            // no text: everything goes, whatever the range
+        {nullptr, 0, 0, L""},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(field_.SetText(L"hello world"));
+        EXPECT_TRUE(field_.SetText(c.text, c.start, c.end));
+        EXPECT_EQ(field_.GetText(), c.expected) << (c.text ? c.text : L"(none)") << " " << c.start << ".." << c.end;
+    }
+}
+
+TEST_F(RichEditTest, TextRangesAndCaret) {
+    ASSERT_TRUE(field_.SetText(L"hello world", 0, -1, true));
+    EXPECT_EQ(Selection().cpMin, 0);
+    EXPECT_EQ(Selection().cpMax, 0);
+    EXPECT_EQ(field_.GetTextRange(6, 11), L"world");
+    EXPECT_EQ(field_.GetTextRange(6, 6), L"");
+    EXPECT_EQ(field_.GetTextRange(6, 2), L"");
+    // Line breaks count as one character.
+    ASSERT_TRUE(field_.SetText(L"ab\r\ncd"));
+    EXPECT_EQ(field_.GetTextRange(3, 5), L"cd");
+}
+
+COLORREF ColourAt(HWND edit, LONG position) {
+    CHARRANGE range{position, position + 1};
+    SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof(format);
+    SendMessageW(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return (format.dwEffects & CFE_AUTOCOLOR) != 0 ? CLR_INVALID : format.crTextColor;
+}
+
+TEST_F(RichEditTest, ColourAndSize) {
+    ASSERT_TRUE(field_.SetText(L"hello world"));
+    field_.SetTextColour(RGB(200, 0, 0), 6, 11);
+    EXPECT_EQ(ColourAt(Edit(), 0), CLR_INVALID);
+    EXPECT_EQ(ColourAt(Edit(), 7), RGB(200, 0, 0));
+    field_.SetTextColour(RGB(0, 0, 200));
+    EXPECT_EQ(ColourAt(Edit(), 0), RGB(0, 0, 200));
+    EXPECT_EQ(ColourAt(Edit(), 7), RGB(0, 0, 200));
+
+    // Text put in takes the inserted-text colour; the rest keeps its own.
+    field_.SetInsertedTextColour(RGB(96, 96, 96));
+    ASSERT_TRUE(field_.SetText(L"XX", 0, 5));
+    EXPECT_EQ(field_.GetText(), L"XX world");
+    EXPECT_EQ(ColourAt(Edit(), 0), RGB(96, 96, 96));
+    EXPECT_EQ(ColourAt(Edit(), 4), RGB(0, 0, 200));
+
+    for (int points : {8, 14, 20}) {
+        field_.SetTextSize(points);
+        EXPECT_EQ(field_.GetTextSize(), points);
+    }
+}
+
+TEST_F(RichEditTest, TypingNotifiesTheParent) {
+    ASSERT_TRUE(field_.SetText(L""));
+    Type(L'a');
+    Type(L'b');
+    EXPECT_EQ(field_.GetText(), L"ab");
+    EXPECT_EQ(parent_.Count(controls::UWM_EDIT_CHANGED, Edit()), 2);
+    // A key that types nothing changes nothing.
+    SendMessageW(Edit(), WM_KEYDOWN, VK_LEFT, 1);
+    SendMessageW(Edit(), WM_KEYUP, VK_LEFT, 0xC0000001);
+    EXPECT_EQ(parent_.Count(controls::UWM_EDIT_CHANGED, Edit()), 2);
+
+    // Releasing V with Ctrl down (a paste) counts as a change; C (a copy) does not.
+    BYTE keys[256] = {};
+    GetKeyboardState(keys);
+    const BYTE saved = keys[VK_CONTROL];
+    keys[VK_CONTROL] = 0x80;
+    SetKeyboardState(keys);
+    for (WPARAM key : {WPARAM('C'), WPARAM('V')}) {
+        SendMessageW(Edit(), WM_KEYDOWN, key, 1);
+        SendMessageW(Edit(), WM_KEYUP, key, 0xC0000001);
+    }
+    keys[VK_CONTROL] = saved;
+    SetKeyboardState(keys);
+    EXPECT_EQ(parent_.Count(controls::UWM_EDIT_CHANGED, Edit()), 3);
+}
+
+TEST_F(RichEditTest, PaintingTellsTheParentFirst) {
+    ShowWindow(parent_.Handle(), SW_SHOWNOACTIVATE);
+    InvalidateRect(Edit(), nullptr, TRUE);
+    UpdateWindow(Edit());
+    PumpMessages();
+    EXPECT_GE(parent_.Count(controls::UWM_EDIT_PAINT, Edit()), 1);
+}
+
+// One entry of a menu as the user sees it.
+struct MenuEntry {
+    UINT id;
+    std::wstring text; // empty for a separator
+    bool greyed;
+    bool operator==(const MenuEntry&) const = default;
+};
+
+void PrintTo(const MenuEntry& entry, std::ostream* out) {
+    *out << entry.id << " '" << testing::PrintToString(entry.text) << "'" << (entry.greyed ? " greyed" : "");
+}
+
+std::vector<MenuEntry> ReadMenu(HMENU menu) {
+    std::vector<MenuEntry> entries;
+    for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+        wchar_t text[256] = {};
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_ID | MIIM_FTYPE | MIIM_STATE | MIIM_STRING;
+        info.dwTypeData = text;
+        info.cch = 255;
+        GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &info);
+        const bool separator = (info.fType & MFT_SEPARATOR) != 0;
+        entries.push_back(
+            {separator ? 0 : info.wID, separator ? L"" : text, !separator && (info.fState & MFS_GRAYED) != 0});
+    }
+    return entries;
+}
+
+TEST_F(RichEditTest, ContextMenuEntriesFollowTheSelection) {
+    const bool canPaste = SendMessageW(Edit(), EM_CANPASTE, 0, 0) != 0;
+    struct Case {
+        const wchar_t* text;
+        LONG start;
+        LONG end;
+        bool typed;            // a character typed at the end, so that there is something to undo
+        const wchar_t* search; // the web-search entry, null when there is none
+    };
+    const Case cases[] = {
+        {L"hello world", 0, 0, false, nullptr},
+        {L"hello world", 3, 3, true, nullptr},
+        {L"hello world", 6, 11, false, L"Web Search for 'world'"},
+        {L"  padded  ", 0, 10, false, L"Web Search for 'padded'"},
+        {L"abcdefghijklmnopqrstuvwx", 0, 24, false, L"Web Search for 'abcdefghijklmnopqrstuvwx'"},
+        {L"abcdefghijklmnopqrstuvwxyz", 0, 26, true, L"Web Search for 'abcdefghijklmnopqrstuvwx...'"},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(field_.SetText(c.text));
+        SendMessageW(Edit(), EM_EMPTYUNDOBUFFER, 0, 0);
+        if (c.typed) {
+            SendMessageW(Edit(), EM_SETSEL, -1, -1);
+            Type(L'!');
+        }
+        SendMessageW(Edit(), EM_SETSEL, c.start, c.end);
+        const bool selected = c.end > c.start;
+        std::vector<MenuEntry> expected = {
+            {controls::kRichEditUndo, L"Undo", !c.typed},        {0, L"", false},
+            {controls::kRichEditCut, L"Cut", !selected},         {controls::kRichEditCopy, L"Copy", !selected},
+            {controls::kRichEditPaste, L"Paste", !canPaste},     {0, L"", false},
+            {controls::kRichEditSelectAll, L"SelectAll", false},
+        };
+        if (c.search != nullptr) {
+            expected.push_back({0, L"", false});
+            expected.push_back({controls::kRichEditWebSearch, c.search, false});
+        }
+        HMENU menu = field_.BuildContextMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(ReadMenu(menu), expected) << c.text << " " << c.start << ".." << c.end;
+        DestroyMenu(menu);
+    }
+}
+
+TEST_F(RichEditTest, ContextMenuCommands) {
+    ASSERT_TRUE(field_.SetText(L"hello world", 0, -1, true));
+    field_.RunCommand(controls::kRichEditSelectAll);
+    EXPECT_EQ(Selection().cpMin, 0);
+    EXPECT_GE(Selection().cpMax, 11); // the multi-line control also selects its final paragraph mark
+
+    SendMessageW(Edit(), EM_EMPTYUNDOBUFFER, 0, 0);
+    SendMessageW(Edit(), EM_SETSEL, -1, -1);
+    Type(L'!');
+    ASSERT_EQ(field_.GetText(), L"hello world!");
+    field_.RunCommand(controls::kRichEditUndo);
+    EXPECT_EQ(field_.GetText(), L"hello world");
+
+    // The web search goes to the application window, found by its class.
+    class Application : public ui::WindowImpl {
+    public:
+        void ProcessMessage(UINT message, WPARAM, LPARAM, LRESULT&, bool& handled) override {
+            if (message == utils::UWM_WEB_SEARCH_SELECTION) {
+                ++searches;
+                handled = true;
+            }
+        }
+        int searches = 0;
+    } application;
+    ui::WindowCreateInfo info;
+    info.style = WS_POPUP;
+    ASSERT_TRUE(application.Create(ui::WindowClassInfo{L"ApplicationWindow"}, info));
+    ASSERT_EQ(FindWindowW(utils::kApplicationWindowClass, nullptr), application.Handle());
+    field_.RunCommand(controls::kRichEditWebSearch);
+    EXPECT_EQ(application.searches, 0); // posted, not sent
+    PumpMessages();
+    EXPECT_EQ(application.searches, 1);
+    application.Destroy();
+}
+
+TEST_F(RichEditTest, PointingAtALinkFocusesTheField) {
+    HWND other = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, parent_.Handle(), nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+    SetFocus(other);
+    ASSERT_EQ(GetFocus(), other);
+    ENLINK link{};
+    link.nmhdr = {Edit(), 0, EN_LINK};
+    link.msg = WM_MOUSEMOVE;
+    SendMessageW(Edit(), WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&link));
+    EXPECT_EQ(GetFocus(), Edit());
+    DestroyWindow(other);
+}
+
+TEST(RichEditLinks, OnlyWebAndMailAddressesOpen) {
+    struct Case {
+        const wchar_t* link;
+        const wchar_t* opened; // null: refused
+    };
+    const Case cases[] = {
+        {L"http://example.com/a?b=c", L"http://example.com/a?b=c"},
+        {L"HTTPS://example.com", L"HTTPS://example.com"},
+        {L"mailto:someone@example.com", L"mailto:someone@example.com"},
+        {L"www.example.com", L"http://www.example.com"},
+        {L"WWW.Example.com/path", L"http://WWW.Example.com/path"},
+        {L"www.example.com:8080/x", L"http://www.example.com:8080/x"},
+        {L"file:///C:/Windows/system32/calc.exe", nullptr},
+        {L"ftp://example.com", nullptr},
+        {L"javascript:alert(1)", nullptr},
+        {L"shell:startup", nullptr},
+        {L"news:comp.lang", nullptr},
+        {L"example.com", nullptr},
+        {L"C:\\Windows\\notepad.exe", nullptr},
+        {L"http://", nullptr},
+        {L"www.example.com\" x.exe", nullptr},
+        {L"", nullptr},
+    };
+    for (const Case& c : cases) {
+        const std::optional<std::wstring> opened = controls::LinkAddressToOpen(c.link);
+        if (c.opened == nullptr) {
+            EXPECT_FALSE(opened.has_value()) << c.link;
+        } else {
+            EXPECT_EQ(opened.value_or(L"(refused)"), c.opened) << c.link;
+        }
+    }
+}
+
+// Spelling: the checker asks no host in these tests; the marks are given as a check would give them.
+class RichEditSpellingTest : public RichEditTest {
+protected:
+    void SetUp() override {
+        settings::GetSettings().spellHost.clear();
+        RichEditTest::SetUp();
+        ASSERT_TRUE(field_.SetText(L"teh cat sat on teh mat"));
+        ASSERT_TRUE(field_.EnableSpellChecking(true));
+        field_.MarkSpelling({{0, 3, 1, {L"the", L"tea"}}, {8, 11, 0, {}}});
+    }
+    std::vector<std::wstring> SpellingEntries(LONG position) {
+        HMENU menu = field_.BuildContextMenu(position);
+        std::vector<std::wstring> entries;
+        for (const MenuEntry& entry : ReadMenu(menu)) {
+            if (entry.id == controls::kRichEditUndo) {
+                break;
+            }
+            entries.push_back(entry.id == 0 ? L"-" : std::to_wstring(entry.id) + L" " + entry.text);
+        }
+        DestroyMenu(menu);
+        return entries;
+    }
+};
+
+TEST_F(RichEditSpellingTest, MenuOffersTheSuggestionsOfTheMarkUnderTheCursor) {
+    using Entries = std::vector<std::wstring>;
+    EXPECT_EQ(SpellingEntries(0), (Entries{L"3100 the", L"3101 tea", L"-"}));
+    EXPECT_EQ(SpellingEntries(3), (Entries{L"3100 the", L"3101 tea", L"-"}));
+    EXPECT_EQ(SpellingEntries(9), (Entries{L"3099 No suggestions", L"-"}));
+    EXPECT_EQ(SpellingEntries(5), Entries{});
+    EXPECT_EQ(SpellingEntries(-1), Entries{});
+    ASSERT_TRUE(field_.EnableSpellChecking(false));
+    EXPECT_TRUE(field_.SpellingMarks().empty());
+    EXPECT_EQ(SpellingEntries(0), Entries{});
+}
+
+TEST_F(RichEditSpellingTest, TypingRemovesTheMarksUntilTheNextCheck) {
+    SendMessageW(Edit(), WM_KEYDOWN, VK_LEFT, 1);
+    SendMessageW(Edit(), WM_KEYUP, VK_LEFT, 0xC0000001);
+    EXPECT_EQ(field_.SpellingMarks().size(), 2u);
+    SendMessageW(Edit(), EM_SETSEL, -1, -1);
+    Type(L'x');
+    EXPECT_TRUE(field_.SpellingMarks().empty());
+}
+
+TEST_F(RichEditSpellingTest, SettingTheWholeTextRemovesTheMarks) {
+    ASSERT_TRUE(field_.SetText(L"X", 4, 7));
+    EXPECT_EQ(field_.SpellingMarks().size(), 2u);
+    ASSERT_TRUE(field_.SetText(L"new text"));
+    EXPECT_TRUE(field_.SpellingMarks().empty());
+}
+
+TEST_F(RichEditSpellingTest, ChoosingASuggestionReplacesTheWord) {
+    DestroyMenu(field_.BuildContextMenu(9));
+    field_.RunCommand(controls::kRichEditNoSuggestions);
+    EXPECT_EQ(field_.GetText(), L"teh cat sat on teh mat");
+    EXPECT_EQ(field_.SpellingMarks().size(), 2u);
+    EXPECT_EQ(parent_.Count(controls::UWM_EDIT_CHANGED, Edit()), 0);
+
+    DestroyMenu(field_.BuildContextMenu(1));
+    field_.RunCommand(controls::kRichEditFirstSuggestion + 1);
+    EXPECT_EQ(field_.GetText(), L"tea cat sat on teh mat");
+    EXPECT_TRUE(field_.SpellingMarks().empty());
+    EXPECT_EQ(parent_.Count(controls::UWM_EDIT_CHANGED, Edit()), 1);
+    // The menu's choice is used once: a second command finds no mark.
+    field_.RunCommand(controls::kRichEditFirstSuggestion);
+    EXPECT_EQ(field_.GetText(), L"tea cat sat on teh mat");
+}
+
+// Counts the pixels of a colour in the rows just below the characters start..end.
+int CountBelow(HWND edit, LONG start, LONG end, COLORREF colour) {
+    POINTL from{}, to{};
+    SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&from), start);
+    SendMessageW(edit, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&to), end);
+    HDC dc = GetDC(edit);
+    int count = 0;
+    for (LONG y = from.y; y < from.y + 40; ++y) {
+        for (LONG x = from.x; x < to.x; ++x) {
+            count += GetPixel(dc, x, y) == colour ? 1 : 0;
+        }
+    }
+    ReleaseDC(edit, dc);
+    return count;
+}
+
+TEST_F(RichEditSpellingTest, MarksAreDrawnAsWavyLinesUnderTheirWords) {
+    constexpr COLORREF kSure = RGB(255, 0, 255);
+    constexpr COLORREF kUnsure = RGB(0, 0, 128);
+    ShowWindow(parent_.Handle(), SW_SHOWNOACTIVATE);
+    RedrawWindow(Edit(), nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW);
+    PumpMessages();
+    EXPECT_GT(CountBelow(Edit(), 0, 3, kSure), 4);
+    EXPECT_GT(CountBelow(Edit(), 8, 11, kUnsure), 4);
+    EXPECT_EQ(CountBelow(Edit(), 4, 7, kSure) + CountBelow(Edit(), 4, 7, kUnsure), 0); // "cat" is unmarked
+
+    field_.ClearSpellingMarks();
+    RedrawWindow(Edit(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
+    PumpMessages();
+    EXPECT_EQ(CountBelow(Edit(), 0, 3, kSure), 0);
+}
+
+// Pumps messages until the condition holds or the time runs out.
+template <typename Condition> bool PumpUntil(Condition condition, DWORD timeoutMs) {
+    const ULONGLONG deadline = GetTickCount64() + timeoutMs;
+    while (!condition() && GetTickCount64() < deadline) {
+        PumpMessages();
+        Sleep(20);
+    }
+    return condition();
+}
+
+TEST_F(RichEditTest, TypingDuringACheckRechecksWhenTheStaleResultsArrive) {
+    testing_support::ServiceSettingsGuard guard;
+    testing_support::FakeHttpServer server;
+    ASSERT_TRUE(server.Start());
+    net::ConnectionSettings connection;
+    connection.proxyType = net::ProxyType::Direct;
+    connection.timeout = 5000;
+    testing_support::SetServiceConnection(connection);
+    settings::GetSettings().spellHost = server.Host();
+    testing_support::FakeReply reply;
+    reply.headers = {{"Content-Type", "text/xml; charset=UTF-8"}};
+    reply.body = "<?xml version=\"1.0\"?><spellresult error=\"0\"><c o=\"0\" l=\"3\" s=\"1\">the</c></spellresult>";
+    reply.delayMs = 600;
+    server.SetReply("/tbproxy/spell", reply);
+
+    ASSERT_TRUE(field_.SetText(L"teh cat"));
+    ASSERT_TRUE(field_.EnableSpellChecking(true));
+    // The first check starts a second after spelling was turned on.
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1; }, 3000));
+    SendMessageW(Edit(), EM_SETSEL, -1, -1);
+    Type(L's');
+    // Its results are stale by the time they come: they are not shown, and the field checks again.
+    ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 2; }, 5000));
+    EXPECT_TRUE(field_.SpellingMarks().empty());
+    ASSERT_TRUE(PumpUntil([&] { return !field_.SpellingMarks().empty(); }, 5000));
+    EXPECT_EQ(server.Requests().size(), 2u);
+    EXPECT_NE(server.Requests()[1].body.find("teh cats"), std::string::npos);
+    EXPECT_EQ(field_.SpellingMarks()[0].suggestions, std::vector<std::wstring>{L"the"});
+    settings::GetSettings().spellHost.clear();
+}
+
+} // namespace
