@@ -37,7 +37,36 @@ bool StartsWithNoCase(std::wstring_view text, std::wstring_view prefix) {
                                 static_cast<int>(prefix.size()), TRUE) == CSTR_EQUAL;
 }
 
+bool IsCompletionDelimiter(wchar_t ch) {
+    switch (ch) {
+    case L'\t':
+    case L' ':
+    case L'"':
+    case L'(':
+    case L')':
+    case L',':
+    case L'.':
+    case L';':
+    case L'{':
+    case L'}':
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
+
+std::optional<size_t> CompletionWordStart(std::wstring_view lineToCaret) {
+    if (lineToCaret.empty() || IsCompletionDelimiter(lineToCaret.back())) {
+        return std::nullopt;
+    }
+    size_t start = lineToCaret.size();
+    while (start > 0 && !IsCompletionDelimiter(lineToCaret[start - 1])) {
+        --start;
+    }
+    return start;
+}
 
 std::wstring WebSearchMenuText(std::wstring_view selection) {
     while (!selection.empty() && IsSpace(selection.front())) {
@@ -79,6 +108,7 @@ bool RichEditCtrl::Attach(HWND window) {
     SendMessageW(window, EM_SETEVENTMASK, 0, mask | ENM_LINK);
     SendMessageW(window, EM_AUTOURLDETECT, TRUE, 0);
     SendMessageW(window, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(kMargin, kMargin));
+    completionList_.SetOwner(window);
     return true;
 }
 
@@ -377,7 +407,7 @@ void RichEditCtrl::DrawSpellingMarks(HDC dc) const {
 
 bool RichEditCtrl::IsSpellRestartKey(WPARAM key) const {
     const bool typingKey = (key >= 0x30 && key <= 0x5A) || key == VK_BACK || key == VK_SPACE || key == VK_DELETE;
-    return spellingOn_ && typingKey && (!ControlDown() || (key != VK_SPACE && key != 'C'));
+    return spellingOn_ && typingKey && (!ControlDown() || (key != VK_SPACE && key != 'C')) && !AreCompletionsVisible();
 }
 
 void RichEditCtrl::OnFinalMessage(HWND window) {
@@ -386,19 +416,78 @@ void RichEditCtrl::OnFinalMessage(HWND window) {
     marks_.clear();
 }
 
+POINT RichEditCtrl::PointBelow(LONG position) const {
+    POINTL where{};
+    SendMessageW(Handle(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&where), position);
+    POINT point{where.x, where.y};
+    ClientToScreen(Handle(), &point);
+    HDC dc = GetDC(Handle());
+    const int pixelsPerInch = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
+    if (dc != nullptr) {
+        ReleaseDC(Handle(), dc);
+    }
+    point.y += MulDiv(GetTextSize(), pixelsPerInch, 72) + 4;
+    return point;
+}
+
+void RichEditCtrl::ShowCompletions() {
+    if (!completionsOn_) {
+        return;
+    }
+    const CHARRANGE selection = Selection();
+    const LONG line = static_cast<LONG>(SendMessageW(Handle(), EM_EXLINEFROMCHAR, 0, selection.cpMax));
+    const LONG lineStart = static_cast<LONG>(SendMessageW(Handle(), EM_LINEINDEX, line, 0));
+    const std::wstring text = GetTextRange(lineStart, selection.cpMax);
+    const std::optional<size_t> wordStart = CompletionWordStart(text);
+    if (!wordStart) {
+        HideCompletions();
+        return;
+    }
+    completionRange_ = {lineStart + static_cast<LONG>(*wordStart), selection.cpMax};
+    completionList_.ShowSuggestions(PointBelow(completionRange_.cpMin), text.substr(*wordStart));
+}
+
+void RichEditCtrl::HideCompletions() {
+    if (completionList_.Exists()) {
+        ShowWindow(completionList_.Handle(), SW_HIDE);
+        completionList_.SetRequested(false);
+    }
+}
+
+bool RichEditCtrl::AreCompletionsVisible() const {
+    return completionList_.Exists() && IsWindowVisible(completionList_.Handle());
+}
+
+void RichEditCtrl::OnSuggestionChosen(const wchar_t* text) {
+    // Without a text SetText would clear the whole field.
+    if (text != nullptr) {
+        SetText(text, completionRange_.cpMin, completionRange_.cpMax, false);
+    }
+    HideCompletions();
+    if (spellingOn_) {
+        RestartSpellCheck();
+    }
+}
+
+void RichEditCtrl::OnKillFocus(HWND next) {
+    if (next != nullptr && completionList_.Exists() &&
+        (next == completionList_.Handle() || IsChild(completionList_.Handle(), next))) {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        RECT list{};
+        GetWindowRect(completionList_.Handle(), &list);
+        if (PtInRect(&list, cursor)) {
+            return;
+        }
+    }
+    HideCompletions();
+}
+
 void RichEditCtrl::ShowContextMenu(LPARAM position) {
     POINT point{GET_X_LPARAM(position), GET_Y_LPARAM(position)};
     if (point.x == -1 && point.y == -1) {
         // From the keyboard: below the end of the selection.
-        const CHARRANGE selection = Selection();
-        SendMessageW(Handle(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&point), selection.cpMax);
-        ClientToScreen(Handle(), &point);
-        HDC dc = GetDC(Handle());
-        const int pixelsPerInch = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-        if (dc != nullptr) {
-            ReleaseDC(Handle(), dc);
-        }
-        point.y += MulDiv(GetTextSize(), pixelsPerInch, 72) + 4;
+        point = PointBelow(Selection().cpMax);
     }
     POINT cursor{};
     GetCursorPos(&cursor);
@@ -471,19 +560,75 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         break;
     case WM_KEYDOWN:
         typing_ = false;
+        if (AreCompletionsVisible()) {
+            switch (wParam) {
+            case VK_RETURN:
+                completionList_.CommitSuggestion();
+                handled = true;
+                break;
+            case VK_PRIOR:
+            case VK_NEXT:
+            case VK_END:
+            case VK_HOME:
+            case VK_UP:
+            case VK_DOWN:
+                SendMessageW(completionList_.ListHandle(), WM_KEYDOWN, wParam, lParam);
+                handled = true;
+                break;
+            default:
+                break;
+            }
+            if (handled) {
+                result = 0;
+            }
+        }
         break;
     case WM_CHAR:
-        if (!ControlDown()) {
+        if (wParam == L' ' && ControlDown()) {
+            ShowCompletions();
+            handled = true;
+            result = 0;
+        } else if (wParam == VK_ESCAPE && AreCompletionsVisible()) {
+            handled = true;
+            result = 0;
+        } else if (!ControlDown()) {
             typing_ = true;
         }
         break;
     case WM_KEYUP:
+        if (AreCompletionsVisible()) {
+            if (typing_) {
+                ShowCompletions();
+            }
+            break;
+        }
         if (IsSpellRestartKey(wParam)) {
             RestartSpellCheck();
         }
         if (typing_ || (ControlDown() && wParam == 'V')) {
             NotifyParent(UWM_EDIT_CHANGED);
         }
+        break;
+    case WM_KILLFOCUS:
+        OnKillFocus(reinterpret_cast<HWND>(wParam));
+        break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
+    case WM_MBUTTONDBLCLK:
+    case WM_XBUTTONDOWN:
+    case WM_XBUTTONUP:
+    case WM_XBUTTONDBLCLK:
+    case WM_VSCROLL:
+    case WM_HSCROLL:
+    case WM_MOUSEWHEEL:
+    case WM_SIZE:
+        HideCompletions();
         break;
     case WM_CONTEXTMENU:
         ShowContextMenu(lParam);
@@ -505,6 +650,11 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         break;
     }
     default:
+        if (message == utils::UWM_SUGGESTION_CHOSEN) {
+            OnSuggestionChosen(reinterpret_cast<const wchar_t*>(lParam));
+            handled = true;
+            result = 0;
+        }
         break;
     }
 }

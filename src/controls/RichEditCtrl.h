@@ -13,6 +13,7 @@
 #include "common/GoogleSpellThread.h"
 
 #include "controls/Drawing.h"
+#include "controls/SuggestionsListCtrl.h"
 #include "ui/WindowImpl.h"
 #include "utils/ComPtr.h"
 
@@ -43,6 +44,11 @@ std::wstring WebSearchMenuText(std::wstring_view selection);
 // opened. Addresses detected without a scheme ("www.example.com") are web addresses and get "http://";
 // anything else must be an address utils::IsOpenableUrl accepts (http, https, mailto).
 std::optional<std::wstring> LinkAddressToOpen(std::wstring_view linkText);
+
+// Where the word to complete starts in the text from its line's start to the caret: after the
+// last delimiter (TAB, space, '"', '(', ')', ',', '.', ';', '{', '}'). None when the text is empty or
+// ends with a delimiter: there is no word to complete.
+std::optional<size_t> CompletionWordStart(std::wstring_view lineToCaret);
 
 // The translation windows' text field: a rich edit 2.0 control ("RichEdit20W") taken over by
 // subclassing, with its own context menu, link opening and change notifications to the parent.
@@ -77,6 +83,18 @@ public:
     // document to check with.
     bool EnableSpellChecking(bool on);
     bool IsSpellCheckingOn() const { return spellingOn_; }
+    // Ctrl+Space offers completions of the word before the caret only when this is on.
+    void EnableCompletions(bool on) { completionsOn_ = on; }
+    bool AreCompletionsOn() const { return completionsOn_; }
+    // Looks up completions of the word before the caret and shows them below it; hides the list when
+    // there is no word.
+    void ShowCompletions();
+    void HideCompletions();
+    bool AreCompletionsVisible() const;
+    // The characters the chosen completion replaces.
+    CHARRANGE CompletionRange() const { return completionRange_; }
+    SuggestionsListCtrl& CompletionList() { return completionList_; }
+
     // Shows the results of a check as wavy underlines, until the marks are cleared or replaced.
     void MarkSpelling(std::vector<common::SpellResult> results);
     void ClearSpellingMarks();
@@ -101,10 +119,18 @@ private:
     void OnLink(const ENLINK& link);
     void NotifyParent(UINT message) const;
     CHARRANGE Selection() const;
+    // The screen point just below the character at position, clear of the text.
+    POINT PointBelow(LONG position) const;
+    void OnSuggestionChosen(const wchar_t* text);
+    void OnKillFocus(HWND next);
 
     COLORREF textColour_ = DefaultColour;
     // A character was typed since the last key press.
     bool typing_ = false;
+
+    SuggestionsListCtrl completionList_;
+    bool completionsOn_ = false;
+    CHARRANGE completionRange_{};
 
     common::GoogleSpellThread checker_;
     utils::ComPtr<ITextDocument> document_;

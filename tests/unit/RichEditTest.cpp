@@ -478,4 +478,110 @@ TEST_F(RichEditTest, TypingDuringACheckRechecksWhenTheStaleResultsArrive) {
     settings::GetSettings().spellHost.clear();
 }
 
+TEST(RichEditCompletion, TheWordAfterTheLastDelimiterBeforeTheCaret) {
+    struct Case {
+        const wchar_t* lineToCaret;
+        std::optional<size_t> start;
+    };
+    const Case cases[] = {
+        {L"the quick bro", 10}, {L"bro", 0},           {L"the quick ", std::nullopt},
+        {L"", std::nullopt},    {L"f(x,y", 4},         {L"a\tb", 2},
+        {L"say \"hel", 5},      {L"{a;b}c.d", 7},      {L"end.", std::nullopt},
+        {L"(", std::nullopt},   {L"x}", std::nullopt}, {L"don't-st", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(controls::CompletionWordStart(c.lineToCaret), c.start) << c.lineToCaret;
+    }
+}
+
+// Completions come from a fake suggestion service answering [q, [q + "2", q + "1"]].
+TEST_F(RichEditTest, CtrlSpaceOffersTheServicesWordsAndEnterReplacesTheWord) {
+    testing_support::ServiceSettingsGuard guard;
+    testing_support::FakeHttpServer server;
+    ASSERT_TRUE(server.Start());
+    net::ConnectionSettings connection;
+    connection.proxyType = net::ProxyType::Direct;
+    connection.timeout = 5000;
+    testing_support::SetServiceConnection(connection);
+    server.SetHandler([](const testing_support::RecordedRequest& request) {
+        const std::string query = request.Query();
+        const size_t q = query.find("q=");
+        const std::string word = q == std::string::npos ? "" : query.substr(q + 2);
+        testing_support::FakeReply reply;
+        reply.body = "[\"" + word + "\",[\"" + word + "2\",\"" + word + "1\"]]";
+        reply.headers = {{"Content-Type", "application/json; charset=UTF-8"}};
+        return reply;
+    });
+    const std::wstring savedHost = settings::GetSettings().suggestHost;
+    settings::GetSettings().suggestHost = server.Host();
+    const auto ctrlSpace = [&] {
+        BYTE keys[256] = {};
+        GetKeyboardState(keys);
+        const BYTE saved = keys[VK_CONTROL];
+        keys[VK_CONTROL] = 0x80;
+        SetKeyboardState(keys);
+        SendMessageW(Edit(), WM_CHAR, L' ', 1);
+        keys[VK_CONTROL] = saved;
+        SetKeyboardState(keys);
+    };
+    const std::wstring before = L"first line\rthe (quick ";
+    ASSERT_TRUE(field_.SetText((before + L"bro and more").c_str()));
+    const LONG wordStart = static_cast<LONG>(before.size());
+    SendMessageW(Edit(), EM_SETSEL, wordStart + 3, wordStart + 3);
+
+    // Off: nothing is asked.
+    ctrlSpace();
+    EXPECT_FALSE(field_.AreCompletionsVisible());
+    EXPECT_EQ(field_.GetText(), before + L"bro and more"); // the space was swallowed
+
+    field_.EnableCompletions(true);
+    ctrlSpace();
+    EXPECT_EQ(field_.GetText(), before + L"bro and more");
+    EXPECT_EQ(field_.CompletionRange().cpMin, wordStart);
+    EXPECT_EQ(field_.CompletionRange().cpMax, wordStart + 3);
+    ASSERT_TRUE(PumpUntil([&] { return field_.AreCompletionsVisible(); }, 5000));
+    ASSERT_EQ(server.Requests().size(), 1u);
+    EXPECT_NE(server.Requests()[0].Query().find("q=bro"), std::string::npos);
+    const HWND list = field_.CompletionList().ListHandle();
+    ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
+    // The list sits below the word's first character.
+    POINTL first{};
+    SendMessageW(Edit(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&first), wordStart);
+    POINT screen{first.x, first.y};
+    ClientToScreen(Edit(), &screen);
+    RECT popup{};
+    GetWindowRect(field_.CompletionList().Handle(), &popup);
+    EXPECT_EQ(popup.left, screen.x);
+    EXPECT_GT(popup.top, screen.y);
+
+    // Paging keys go to the list and are swallowed: the caret stays.
+    SendMessageW(Edit(), WM_KEYDOWN, VK_DOWN, 1);
+    EXPECT_EQ(SendMessageW(list, LB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(Selection().cpMax, wordStart + 3);
+
+    // Enter takes the selected word in place of exactly the word's characters, caret left alone.
+    SendMessageW(Edit(), WM_KEYDOWN, VK_RETURN, 1);
+    PumpMessages();
+    EXPECT_EQ(field_.GetText(), before + L"bro2 and more");
+    EXPECT_FALSE(field_.AreCompletionsVisible());
+    EXPECT_FALSE(field_.CompletionList().IsRequested());
+
+    // Right after a delimiter there is no word: the list stays hidden and nothing is asked.
+    SendMessageW(Edit(), EM_SETSEL, wordStart + 5, wordStart + 5);
+    ctrlSpace();
+    PumpMessages();
+    EXPECT_FALSE(field_.AreCompletionsVisible());
+    EXPECT_EQ(server.Requests().size(), 1u);
+
+    // A mouse click hides a shown list.
+    SendMessageW(Edit(), EM_SETSEL, wordStart + 2, wordStart + 2);
+    ctrlSpace();
+    ASSERT_TRUE(PumpUntil([&] { return field_.AreCompletionsVisible(); }, 5000));
+    EXPECT_NE(server.Requests().back().Query().find("q=br"), std::string::npos);
+    SendMessageW(Edit(), WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
+    SendMessageW(Edit(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+    EXPECT_FALSE(field_.AreCompletionsVisible());
+    settings::GetSettings().suggestHost = savedHost;
+}
+
 } // namespace
