@@ -13,20 +13,14 @@ import urllib.parse
 APERTIUM_CODES = {"eng": "English", "spa": "Spanish", "cat": "Catalan", "fra": "French"}
 
 
-class FakeApertium:
-    """Answers as apertium-apy does: /translate with a langpair, /identifyLang.
-    Every request is logged; translations come from a table, or are made up
-    ("[spa] text") for texts the table does not have."""
+class _LoggingServer:
+    """An HTTP server on 127.0.0.1 that logs every GET as (path, query) and
+    leaves the answer to `_answer(handler, path, query)`."""
 
     def __init__(self):
-        self.translations = {}
-        self.delay = 0.0
-        # False: answers /identifyLang as a server without language identification does.
-        self.detects = True
         self.requests = []
         self._lock = threading.Lock()
         self._server = None
-        self._thread = None
 
     @property
     def port(self):
@@ -39,15 +33,14 @@ class FakeApertium:
             protocol_version = "HTTP/1.1"
 
             def do_GET(self):
-                fake._answer(self)
+                fake._log_and_answer(self)
 
             def log_message(self, *args):
                 pass
 
         self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
         self._server.daemon_threads = True
-        self._thread = threading.Thread(target=self._server.serve_forever, daemon=True)
-        self._thread.start()
+        threading.Thread(target=self._server.serve_forever, daemon=True).start()
         return self
 
     def stop(self):
@@ -60,18 +53,34 @@ class FakeApertium:
         with self._lock:
             self.requests.clear()
 
+    def _log_and_answer(self, handler):
+        url = urllib.parse.urlsplit(handler.path)
+        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
+        # The public Apertium server answers under /apy; the same fakes stand in for it.
+        path = url.path.removeprefix("/apy")
+        with self._lock:
+            self.requests.append((path, query))
+        self._answer(handler, path, query)
+
+
+class FakeApertium(_LoggingServer):
+    """Answers as apertium-apy does: /translate with a langpair, /identifyLang.
+    Every request is logged; translations come from a table, or are made up
+    ("[spa] text") for texts the table does not have."""
+
+    def __init__(self):
+        super().__init__()
+        self.translations = {}
+        self.delay = 0.0
+        # False: answers /identifyLang as a server without language identification does.
+        self.detects = True
+
     def texts(self, path="/translate"):
         """The `q` of every request to `path`, in order."""
         with self._lock:
             return [query.get("q", [""])[0] for seen_path, query in self.requests if seen_path == path]
 
-    def _answer(self, handler):
-        url = urllib.parse.urlsplit(handler.path)
-        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
-        # The public server answers under /apy; the same fake stands in for it.
-        path = url.path.removeprefix("/apy")
-        with self._lock:
-            self.requests.append((path, query))
+    def _answer(self, handler, path, query):
         if self.delay:
             time.sleep(self.delay)
         text = query.get("q", [""])[0]
@@ -111,62 +120,23 @@ def speech_wav(text, voice="en-us"):
             return f.read()
 
 
-class FakeSpeech:
+class FakeSpeech(_LoggingServer):
     """Answers GET /speak?lang=CODE&q=TEXT as the local engine does, with a WAV
     that espeak-ng makes of the text, or with `status` when that is not 200.
     Every request is logged as (path, query)."""
 
     def __init__(self):
+        super().__init__()
         self.status = 200
-        self.requests = []
-        self._lock = threading.Lock()
-        self._server = None
-
-    @property
-    def port(self):
-        return self._server.server_address[1]
-
-    def start(self):
-        fake = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def do_GET(self):
-                fake._answer(self)
-
-            def log_message(self, *args):
-                pass
-
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self._server.daemon_threads = True
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-        return self
-
-    def stop(self):
-        if self._server is not None:
-            self._server.shutdown()
-            self._server.server_close()
-            self._server = None
-
-    def clear(self):
-        with self._lock:
-            self.requests.clear()
 
     def spoken(self):
         """(lang, q) of every request to /speak, in order."""
         with self._lock:
             return [(q.get("lang", [""])[0], q.get("q", [""])[0]) for path, q in self.requests if path == "/speak"]
 
-    def _answer(self, handler):
-        url = urllib.parse.urlsplit(handler.path)
-        query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
-        # The public server answers under /apy; the same fake stands in for it.
-        path = url.path.removeprefix("/apy")
-        with self._lock:
-            self.requests.append((path, query))
-        if url.path != "/speak" or self.status != 200:
-            body, status, kind = b"no speech here", (self.status if url.path == "/speak" else 404), "text/plain"
+    def _answer(self, handler, path, query):
+        if path != "/speak" or self.status != 200:
+            body, status, kind = b"no speech here", (self.status if path == "/speak" else 404), "text/plain"
         else:
             body, status, kind = speech_wav(query.get("q", [""])[0]), 200, "audio/wav"
         handler.send_response(status)

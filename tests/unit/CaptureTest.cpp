@@ -14,6 +14,7 @@
 #include "capture/MakeKeyInput.h"
 #include "capture/ReplaceSelection.h"
 #include "capture/SetClipboardText.h"
+#include "support/TestThread.h"
 #include "support/TestWindows.h"
 #include "utils/WindowHelpers.h"
 
@@ -149,42 +150,7 @@ HPALETTE MakePalette() {
     return CreatePalette(&palette.header);
 }
 
-// Runs a function on a thread of its own, or keeps the clipboard open there.
-class Thread {
-public:
-    explicit Thread(std::function<void()> body) : body_(std::move(body)) {
-        handle_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Thread::Run, this, 0, nullptr));
-    }
-    ~Thread() { Join(); }
-    Thread(const Thread&) = delete;
-    Thread& operator=(const Thread&) = delete;
-
-    // Waits for the thread, sending the messages of this one meanwhile: the
-    // windows of the test live on this thread.
-    void JoinWhilePumping() {
-        while (handle_ != nullptr &&
-               MsgWaitForMultipleObjects(1, &handle_, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
-            testing_support::PumpMessages();
-        }
-        Join();
-    }
-    void Join() {
-        if (handle_ != nullptr) {
-            WaitForSingleObject(handle_, INFINITE);
-            CloseHandle(handle_);
-            handle_ = nullptr;
-        }
-    }
-
-private:
-    static unsigned __stdcall Run(void* self) {
-        static_cast<Thread*>(self)->body_();
-        return 0;
-    }
-
-    std::function<void()> body_;
-    HANDLE handle_ = nullptr;
-};
+using Thread = testing_support::TestThread;
 
 // Another thread holds the clipboard open until the object goes.
 class ClipboardHolder {

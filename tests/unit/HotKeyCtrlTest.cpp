@@ -2,42 +2,14 @@
 
 #include <windows.h>
 
-#include <process.h>
-
-#include <functional>
 #include <string>
 
 #include "controls/HotKeyCtrl.h"
 #include "settings/HotKeyValue.h"
+#include "support/TestThread.h"
 #include "support/TestWindows.h"
 
 namespace {
-
-// Runs a function on a thread of its own.
-class Holder {
-public:
-    explicit Holder(std::function<void()> body) : body_(std::move(body)) {
-        handle_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &Holder::Run, this, 0, nullptr));
-    }
-    ~Holder() { Join(); }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-    void Join() {
-        if (handle_ != nullptr) {
-            WaitForSingleObject(handle_, INFINITE);
-            CloseHandle(handle_);
-            handle_ = nullptr;
-        }
-    }
-
-private:
-    static unsigned __stdcall Run(void* self) {
-        static_cast<Holder*>(self)->body_();
-        return 0;
-    }
-    std::function<void()> body_;
-    HANDLE handle_ = nullptr;
-};
 
 // The system's own name of a key, as the field must show it.
 std::wstring Name(UINT key) {
@@ -139,7 +111,7 @@ TEST_F(HotKeyField, ACombinationAnotherProgramHoldsFallsBackToNoneOnRelease) {
     HANDLE registered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     HANDLE done = CreateEventW(nullptr, TRUE, FALSE, nullptr);
     bool holds = false;
-    Holder holder([&] {
+    testing_support::TestThread holder([&] {
         holds = RegisterHotKey(nullptr, 1, MOD_CONTROL | MOD_SHIFT, VK_F9) != FALSE;
         SetEvent(registered);
         WaitForSingleObject(done, 10000);
