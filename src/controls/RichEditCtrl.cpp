@@ -4,6 +4,8 @@
 #include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "utils/Messages.h"
 #include "utils/Shell.h"
 
@@ -371,6 +373,7 @@ void RichEditCtrl::DrawSpellingMarks(HDC dc) const {
     const int textHeight = MulDiv(GetTextSize(), pixelsPerInch, 72);
     // Below the characters' descenders: a line of text is about 1.2 times its point size high.
     const int baseline = textHeight + textHeight / 5 + 1;
+    const LONG step = std::max(2, MulDiv(2, pixelsPerInch, USER_DEFAULT_SCREEN_DPI));
     RECT client{};
     GetClientRect(Handle(), &client);
     const LONG length = static_cast<LONG>(GetWindowTextLengthW(Handle()));
@@ -392,10 +395,10 @@ void RichEditCtrl::DrawSpellingMarks(HDC dc) const {
         }
         HPEN pen = CreatePen(PS_SOLID, 1, mark.confidence != 0 ? kSureMarkColour : kUnsureMarkColour);
         HGDIOBJ old = SelectObject(dc, pen);
-        // A zigzag two pixels high with a period of four.
+        // A zigzag two pixels high with a period of four at 96 dots per inch, larger at larger scales.
         std::vector<POINT> wave;
-        for (LONG x = start.x; x <= end.x; x += 2) {
-            wave.push_back({x, ((x - start.x) / 2) % 2 == 0 ? y : y - 2});
+        for (LONG x = start.x; x <= end.x; x += step) {
+            wave.push_back({x, ((x - start.x) / step) % 2 == 0 ? y : y - step});
         }
         if (wave.size() >= 2) {
             Polyline(dc, wave.data(), static_cast<int>(wave.size()));

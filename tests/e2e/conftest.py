@@ -9,7 +9,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import App, Inspector, Wine, free_display, wait_until
+from harness import App, Inspector, Wine, free_display, free_port, run_local_engine, wait_until
 
 
 @pytest.hookimpl(tryfirst=True, hookwrapper=True)
@@ -84,6 +84,19 @@ def _screenshot(request, wine, build_dir):
 
 
 @pytest.fixture
+def failure_screenshot(wine, build_dir, request):
+    """Call it at teardown, while the windows are still there: a screenshot of the
+    whole display when the test failed."""
+
+    def take():
+        report = getattr(request.node, "report_call", None)
+        if report is not None and report.failed:
+            _screenshot(request, wine, build_dir)
+
+    return take
+
+
+@pytest.fixture
 def portable(build_dir, tmp_path):
     """A fresh copy of the portable folder; its Data folder starts empty."""
     folder = tmp_path / "Linguarist"
@@ -135,3 +148,16 @@ def sound_server():
     finally:
         # Ends this user's daemon, which is the one started here.
         subprocess.run(["pulseaudio", "--kill"], capture_output=True, timeout=30)
+
+
+@pytest.fixture(scope="session")
+def local_engine(tmp_path_factory):
+    """scripts/local-engine on a free port for the session; its port."""
+    state = tmp_path_factory.mktemp("local-engine")
+    port = free_port()
+    started = run_local_engine(state, "start", str(port))
+    try:
+        assert started.returncode == 0, started.stderr
+        yield port
+    finally:
+        run_local_engine(state, "stop", str(port))

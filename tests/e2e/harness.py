@@ -4,6 +4,7 @@ program itself."""
 import json
 import os
 import re
+import socket
 import subprocess
 import tempfile
 import time
@@ -13,6 +14,7 @@ import pytest
 
 APPLICATION_WINDOW = "Linguarist_ApplicationWindow"
 
+LOCAL_ENGINE = Path(__file__).resolve().parents[2] / "scripts" / "local-engine"
 RESOURCE_HEADER = Path(__file__).resolve().parents[2] / "res" / "resource.h"
 
 
@@ -48,6 +50,23 @@ def wait_until(condition, timeout, what):
         if time.monotonic() >= deadline:
             pytest.fail(f"timed out after {timeout:.0f} s waiting for {what}")
         time.sleep(POLL_INTERVAL)
+
+
+def free_port():
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+def run_local_engine(state_dir, *arguments, timeout=120):
+    """scripts/local-engine with its state (pid and log files) in `state_dir`."""
+    return subprocess.run(
+        ["bash", str(LOCAL_ENGINE), *arguments],
+        env=dict(os.environ, BUILD_DIR=str(state_dir)),
+        capture_output=True,
+        text=True,
+        timeout=timeout,
+    )
 
 
 def free_display():
@@ -135,7 +154,22 @@ class Inspector:
         """The same inspector, inside another desktop."""
         return Inspector(self.wine, self.exe, desktop)
 
+    # Questions that change nothing, so that asking twice is harmless.
+    READ_ONLY = {"windows", "clipboard", "focus"}
+
     def call(self, *args, check=True, timeout=20):
+        done, text, errors = self._run(args, timeout)
+        # Every failure of the inspector's own says why on stderr. A bare exit
+        # code 1 with no output comes from Wine's loader, seen now and then
+        # right after another program ended; a question is simply asked again.
+        if done.returncode == 1 and not text and not errors and str(args[0]) in self.READ_ONLY:
+            time.sleep(0.5)
+            done, text, errors = self._run(args, timeout)
+        if check and done.returncode != 0:
+            raise AssertionError(f"inspector {' '.join(map(str, args))} gave {done.returncode}: {errors}")
+        return done.returncode, (json.loads(text) if text else None)
+
+    def _run(self, args, timeout):
         # Output goes through files, not pipes: Wine's background processes,
         # started by whichever program comes first, would inherit a pipe and
         # keep it open long after the inspector ended.
@@ -143,11 +177,7 @@ class Inspector:
             done = self.wine.run(self.command_line(*args), timeout=timeout, stdout=out, stderr=err)
             out.seek(0)
             err.seek(0)
-            text = out.read().decode("utf-8").strip()
-            errors = err.read().decode(errors="replace")
-        if check and done.returncode != 0:
-            raise AssertionError(f"inspector {' '.join(map(str, args))} gave {done.returncode}: {errors}")
-        return done.returncode, (json.loads(text) if text else None)
+            return done, out.read().decode("utf-8").strip(), err.read().decode(errors="replace")
 
     def windows(self, class_name=None, all=False, children=False, pid=None):
         args = ["windows"]

@@ -6,7 +6,6 @@ import http.server
 import json
 import os
 import shutil
-import socket
 import ssl
 import subprocess
 import tempfile
@@ -17,17 +16,11 @@ from pathlib import Path
 import pytest
 
 from fakes import FakeApertium
+from harness import free_port
 
-LOCAL_ENGINE = Path(__file__).resolve().parents[2] / "scripts" / "local-engine"
 CLI_TIMEOUT = 60
 SENTENCE = "The cat is sleeping on the red chair."
 TRANSLATION = "El gato está durmiendo en la silla roja."
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def point_service_at(folder, service, port):
@@ -38,26 +31,8 @@ def point_service_at(folder, service, port):
 
 
 @pytest.fixture(scope="module")
-def engine(tmp_path_factory):
-    """scripts/local-engine on a free port, stopped at the end of the module."""
-    state = tmp_path_factory.mktemp("cli-engine")
-
-    def script(*arguments):
-        return subprocess.run(
-            ["bash", str(LOCAL_ENGINE), *arguments],
-            env=dict(os.environ, BUILD_DIR=str(state)),
-            capture_output=True,
-            text=True,
-            timeout=120,
-        )
-
-    port = free_port()
-    started = script("start", str(port))
-    try:
-        assert started.returncode == 0, started.stderr
-        yield port
-    finally:
-        script("stop", str(port))
+def engine(local_engine):
+    return local_engine
 
 
 class Cli:

@@ -5,10 +5,8 @@ ever touches its own server."""
 import array
 import http.server
 import json
-import os
 import socket
 import struct
-import subprocess
 import threading
 import time
 import urllib.error
@@ -18,24 +16,13 @@ from pathlib import Path
 
 import pytest
 
-SCRIPT = Path(__file__).resolve().parents[2] / "scripts" / "local-engine"
+from harness import free_port, run_local_engine
+
 SCRIPT_TIMEOUT = 90
 
 
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
-
-
 def run_script(build_dir, *arguments):
-    return subprocess.run(
-        ["bash", str(SCRIPT), *arguments],
-        env=dict(os.environ, BUILD_DIR=str(build_dir)),
-        capture_output=True,
-        text=True,
-        timeout=SCRIPT_TIMEOUT,
-    )
+    return run_local_engine(build_dir, *arguments, timeout=SCRIPT_TIMEOUT)
 
 
 def get_json(port, path, **query):
@@ -93,15 +80,8 @@ def wait_for(condition, seconds, what):
 
 
 @pytest.fixture(scope="module")
-def engine(tmp_path_factory):
-    build_dir = tmp_path_factory.mktemp("engine-build")
-    port = free_port()
-    started = run_script(build_dir, "start", str(port))
-    try:
-        assert started.returncode == 0, started.stderr
-        yield port
-    finally:
-        run_script(build_dir, "stop", str(port))
+def engine(local_engine):
+    return local_engine
 
 
 def test_lists_and_translates_english_to_spanish(engine):

@@ -1,7 +1,8 @@
 // A test-only window that shows the custom controls, to look at them at the
 // display's scale: a section title, icon buttons, service buttons and a splitter
 // between two panes. With a services folder as its argument the service buttons
-// are those of the services there; otherwise plain items.
+// are those of the services there; otherwise plain items. With --text HOST it
+// shows the text page instead (TextGallery.h).
 #include <windows.h>
 
 #include <array>
@@ -13,53 +14,21 @@
 #include "controls/IconButtonCtrl.h"
 #include "controls/StaticCtrl.h"
 #include "resource.h"
+#include "GalleryPage.h"
+#include "TextGallery.h"
 #include "services/ServicesFactory.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
-#include "ui/WindowImpl.h"
 
 namespace {
 
-class GalleryWindow : public ui::WindowImpl {
+class GalleryWindow : public GalleryPage {
 public:
     explicit GalleryWindow(const services::ServicesFactory* registry) : registry_(registry) {}
 
-    void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override {
-        switch (message) {
-        case WM_CREATE:
-            OnCreate();
-            handled = true;
-            break;
-        case WM_SIZE:
-            Layout(LOWORD(lParam), HIWORD(lParam));
-            break;
-        case WM_CTLCOLORSTATIC:
-            // The panes' labels sit on the window's face like the rest.
-            SetBkColor(reinterpret_cast<HDC>(wParam), GetSysColor(COLOR_BTNFACE));
-            result = reinterpret_cast<LRESULT>(GetSysColorBrush(COLOR_BTNFACE));
-            handled = true;
-            break;
-        case WM_DESTROY:
-            PostQuitMessage(0);
-            break;
-        default:
-            break;
-        }
-    }
-
 private:
-    int Scaled(int pixels) const { return MulDiv(pixels, dpi_, USER_DEFAULT_SCREEN_DPI); }
-
-    HWND Child(const wchar_t* className, const wchar_t* text, DWORD style, DWORD exStyle = 0) {
-        HWND child = CreateWindowExW(exStyle, className, text, WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0, Handle(),
-                                     nullptr, Instance(), nullptr);
-        SendMessageW(child, WM_SETFONT, reinterpret_cast<WPARAM>(ui::TextFont()), FALSE);
-        return child;
-    }
-
-    void OnCreate() {
+    void OnCreate() override {
         HDC screen = GetDC(nullptr);
-        dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
         const int iconSide = controls::IconSquareSide(screen);
         ReleaseDC(nullptr, screen);
 
@@ -108,7 +77,7 @@ private:
         splitter_.SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
     }
 
-    void Layout(int width, int height) {
+    void Layout(int width, int height) override {
         const int margin = Scaled(10);
         const int titleHeight = Scaled(22);
         const int gap = Scaled(8);
@@ -146,7 +115,6 @@ private:
     }
 
     const services::ServicesFactory* registry_; // not owned; null for plain items
-    int dpi_ = USER_DEFAULT_SCREEN_DPI;
     controls::StaticCtrl title_;
     controls::StaticCtrl buttonsTitle_;
     controls::StaticCtrl splitterTitle_;
@@ -163,6 +131,9 @@ private:
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    if (argc > 2 && std::wstring(argv[1]) == L"--text") {
+        return RunTextGallery(argv[2]);
+    }
     services::ServicesFactory registry;
     bool loaded = false;
     if (argc > 1) {
@@ -170,28 +141,7 @@ int wmain(int argc, wchar_t** argv) {
         loaded = registry.StartServices();
     }
     GalleryWindow window(loaded ? &registry : nullptr);
-    ui::WindowClassInfo windowClass;
-    windowClass.name = L"ControlsGallery";
-    windowClass.background = GetSysColorBrush(COLOR_BTNFACE);
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    ui::WindowCreateInfo info;
-    info.style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN | WS_VISIBLE;
-    info.title = L"Controls gallery";
-    info.x = MulDiv(20, dpi, 96);
-    info.y = MulDiv(20, dpi, 96);
-    info.width = MulDiv(600, dpi, 96);
-    info.height = MulDiv(490, dpi, 96);
-    if (!window.Create(windowClass, info)) {
-        return 1;
-    }
-    MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-        TranslateMessage(&message);
-        DispatchMessageW(&message);
-    }
-    ui::DeleteSharedFonts();
+    const int code = window.Run(L"ControlsGallery", L"Controls gallery", 600, 490);
     registry.DestroyServices();
-    return 0;
+    return code;
 }
