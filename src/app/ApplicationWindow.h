@@ -7,6 +7,7 @@
 #include "common/AudioPlayer.h"
 #include "ui/WindowImpl.h"
 #include "windows/ProgressWindow.h"
+#include "windows/popup/WindowPopup.h"
 #include "worker/WorkerThread.h"
 
 namespace windows {
@@ -45,6 +46,8 @@ private:
     // The results of tasks whose windows this program does not have: freed unseen.
     static void DropResult(UINT message, WPARAM wParam);
     void OnPopupResult(WPARAM wParam);
+    void OnWebSearchResult(WPARAM wParam);
+    void OnPopupColours(LPARAM flags);
     void OnListenResult(WPARAM code);
 
     // What the worker's "services loaded" report sets off.
@@ -71,6 +74,7 @@ private:
     app::MouseTracker mouse_;
     app::TrayIcon tray_;
     ProgressWindow progress_;
+    WindowPopup popup_;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
 };
