@@ -142,6 +142,8 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
         OnWebSearchResult(wParam);
         return;
     case utils::UWM_SHOW_ICONS:
+        icons_.ShowIcons(Handle());
+        return;
     case utils::UWM_SHOW_IN_MAIN_WINDOW:
     case utils::UWM_OPEN_IN_MAIN_WINDOW:
     case utils::UWM_MAIN_TRANSLATION_RESULT:

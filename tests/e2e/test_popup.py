@@ -298,3 +298,70 @@ def test_the_colour_preview_shows_header_and_text_in_the_colours_of_the_settings
     left, top, right, _ = popup["rect"]
     # The middle of the title strip, right of the header.
     assert screenshot(wine).getpixel((right - 60, top + 8)) == (255, 255, 204)
+
+
+# Where the first line of notepad's text is drawn.
+FIRST_LINE_Y = 52
+
+
+def shown_strip(desk):
+    found = [w for w in desk.windows(POPUP, children=True) if w["visible"] and not w["children"]]
+    return found[0] if found else None
+
+
+def drag_over_first_line(notepad, start_x=12, end_x=None):
+    """Selects the whole first line with the mouse, from its start to past its end."""
+    end_x = end_x or len(SENTENCE) * 7 + 40
+    notepad.xdotool("mousemove", start_x, FIRST_LINE_Y, "mousedown", "1")
+    notepad.xdotool("mousemove", end_x, FIRST_LINE_Y, "mouseup", "1")
+    return end_x, FIRST_LINE_Y
+
+
+def icon_mode(popup_icons=14):
+    document = options(MouseModeOn=True, MouseMode=0)
+    document["Appearance"] = {"PopupIcons": popup_icons}
+    return document
+
+
+def test_mouse_mode_shows_the_strip_which_widens_and_translates_where_it_stood(program, notepad, desk, fakes, scale):
+    notepad.write([SENTENCE])
+    start(program, icon_mode())
+    cursor = drag_over_first_line(notepad)
+    strip = wait_until(lambda: shown_strip(desk), 10, "the icon strip")
+    cell = round(22 * scale)
+    offset = round(17 * scale)
+    assert strip["rect"] == [cursor[0] + offset, cursor[1] + offset, cursor[0] + offset + cell,
+                             cursor[1] + offset + cell]
+    assert strip["topmost"] is True
+    assert desk.focus()["hwnd"] == notepad.field
+
+    # Under the mouse it grows to the right: translate, web search, listen and copy.
+    left, top = strip["rect"][:2]
+    notepad.xdotool("mousemove", left + cell // 2, top + cell // 2)
+    wide = wait_until(lambda: (s := shown_strip(desk)) and s["rect"][2] - s["rect"][0] == 4 * cell and s, 5,
+                      "the strip to widen")
+    assert wide["rect"][:2] == [left, top]
+    assert fakes[0].texts() == []
+
+    notepad.xdotool("click", "1")
+    popup = wait_until(lambda: shown_popup(desk), 20, "the popup")
+    assert popup["rect"][:2] == [left, top]
+    assert popup_text(popup) == TRANSLATION
+    assert shown_strip(desk) is None
+    assert fakes[0].texts() == [SENTENCE]
+    assert desk.focus()["hwnd"] == notepad.field
+
+
+def test_with_only_the_copy_icon_its_cell_is_second_and_copies_the_selection(program, notepad, desk, scale):
+    notepad.write([SENTENCE])
+    start(program, icon_mode(popup_icons=8))
+    drag_over_first_line(notepad)
+    strip = wait_until(lambda: shown_strip(desk), 10, "the icon strip")
+    cell = round(22 * scale)
+    left, top = strip["rect"][:2]
+    notepad.xdotool("mousemove", left + cell // 2, top + cell // 2)
+    wait_until(lambda: (s := shown_strip(desk)) and s["rect"][2] - s["rect"][0] == 2 * cell, 5, "the strip to widen")
+    notepad.xdotool("mousemove", left + cell + cell // 2, top + cell // 2, "click", "1")
+    wait_until(lambda: desk.clipboard()["text"] == SENTENCE, 10, "the selection on the clipboard")
+    assert shown_strip(desk) is None and shown_popup(desk) is None
+    assert desk.focus()["hwnd"] == notepad.field
