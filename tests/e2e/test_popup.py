@@ -233,6 +233,11 @@ def test_a_dragged_popup_stays_and_a_service_button_translates_again_in_place(pr
     time.sleep(4.5)
     pinned = shown_popup(desk)
     assert pinned and pinned["rect"] == moved["rect"]
+    # Copying from a pinned popup leaves it where it is.
+    copy = children(pinned, ICON_BUTTON)[1]
+    notepad.xdotool("mousemove", *centre(copy["rect"]), "click", "1")
+    wait_until(lambda: desk.clipboard()["text"] == TRANSLATION, 10, "the translation on the clipboard")
+    assert shown_popup(desk)["rect"] == moved["rect"]
 
     # The second service button: the public server translates the same text, in the same place.
     bar = children(pinned, SERVICE_BUTTONS)[0]["rect"]

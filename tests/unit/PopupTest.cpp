@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "controls/RichEditCtrl.h"
 #include "support/TestWindows.h"
+#include "utils/Messages.h"
+#include "worker/tasks/TaskRenderTranslateData.h"
 #include "windows/icons/WindowPopupIcons.h"
 #include "windows/popup/WindowPopup.h"
 
@@ -205,6 +209,66 @@ TEST_F(PopupWindowTest, ShowingArmsAutoHideAndAMovePinsThePopup) {
     EXPECT_EQ(rect.left, 200);
     EXPECT_EQ(rect.top, 200);
     EXPECT_FALSE(popup_.IsPinned());
+}
+
+// Stands in for the application window: answers whether the worker is idle and keeps the tasks handed to it.
+class FakeApplication : public ui::WindowImpl {
+public:
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result, bool& handled) override {
+        if (message == utils::UWM_QUERY_IDLE) {
+            result = idle ? 1 : 0;
+            handled = true;
+        } else if (message == utils::UWM_QUEUE_TASK) {
+            tasks.emplace_back(reinterpret_cast<windows::tasks::Task*>(wParam));
+            handled = true;
+        }
+    }
+    bool idle = true;
+    std::vector<std::unique_ptr<windows::tasks::Task>> tasks;
+};
+
+TEST_F(PopupWindowTest, ADoubleClickOnTheTitleStripOfATranslationOpensItInTheMainWindow) {
+    FakeApplication application;
+    ui::WindowCreateInfo info;
+    info.style = WS_POPUP;
+    ASSERT_TRUE(application.Create(ui::WindowClassInfo{L"PopupTestApplication"}, info));
+    utils::SetApplicationWindowHandle(application.Handle());
+    struct Case {
+        windows::PopupMode mode;
+        int y;     // below the window's top edge
+        bool idle; // the worker
+        bool opens;
+    };
+    const Case cases[] = {
+        {windows::PopupTranslation, 8, true, true},
+        {windows::PopupTranslation, 8, false, false}, // busy: the popup hides, nothing is asked
+        {windows::PopupTranslation, 40, true, false}, // below the title strip
+        {windows::PopupWebSearch, 8, true, false},
+        {windows::PopupPreview, 8, true, false},
+    };
+    for (const Case& c : cases) {
+        application.tasks.clear();
+        application.idle = c.idle;
+        popup_.SetContent(true, L"gato", L"English to Spanish", c.mode);
+        const POINT point{150, 150};
+        popup_.ShowAt(&point);
+        RECT rect{};
+        GetWindowRect(popup_.Handle(), &rect);
+        const LPARAM where = MAKELPARAM(rect.left + 60, rect.top + S(c.y));
+        SendMessageW(popup_.Handle(), WM_NCLBUTTONDBLCLK, HTCAPTION, where);
+        testing_support::PumpMessages();
+        ASSERT_EQ(application.tasks.size(), c.opens ? 1u : 0u) << c.mode << " " << c.y;
+        if (c.opens) {
+            EXPECT_NE(dynamic_cast<windows::tasks::TaskRenderTranslateData*>(application.tasks[0].get()), nullptr);
+        }
+        // A translation's strip hides the popup; the others leave it, and it never maximizes.
+        const bool hides = c.mode == windows::PopupTranslation && c.y < 18;
+        EXPECT_EQ(IsWindowVisible(popup_.Handle()) == FALSE, hides) << c.mode << " " << c.y;
+        EXPECT_FALSE(IsZoomed(popup_.Handle()));
+        popup_.Hide();
+    }
+    utils::SetApplicationWindowHandle(nullptr);
+    application.Destroy();
 }
 
 } // namespace
