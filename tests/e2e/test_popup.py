@@ -31,7 +31,7 @@ LONG_TEXT = "The long story begins here."
 LONG_TRANSLATION = " ".join(["La historia larga empieza aquí y sigue durante muchas líneas."] * 30)
 # Where the cursor waits while a popup is shown, and where it goes to make the popup hide.
 CURSOR = (500, 420)
-AWAY = (1100, 700)
+AWAY = (1250, 60)
 HEADER = "English to Spanish"
 # Ctrl+Q and Ctrl+W, the default popup and web-search hot keys.
 POPUP_KEY = "ctrl+q"
@@ -66,12 +66,13 @@ def notepad(wine, driver):
 
 
 @pytest.fixture(scope="module")
-def scale(wine):
-    """The display's scale: the prefix's LogPixels over 96."""
+def scaled(wine):
+    """Pixels at 96 dots per inch in pixels at the prefix's LogPixels, rounded as the program does (MulDiv)."""
     done = wine.run(["wine", "reg", "query", r"HKCU\Control Panel\Desktop", "/v", "LogPixels"], timeout=60,
                     capture_output=True, text=True)
     found = re.search(r"REG_DWORD\s+0x([0-9a-fA-F]+)", done.stdout)
-    return (int(found.group(1), 16) if found else 96) / 96
+    dpi = int(found.group(1), 16) if found else 96
+    return lambda pixels: (pixels * dpi + 48) // 96
 
 
 def point_service_at(folder, service, host):
@@ -157,7 +158,7 @@ def history(app):
 
 
 def test_the_popup_shows_the_translation_at_the_cursor_and_keeps_the_users_focus(program, notepad, desk, driver,
-                                                                                   fakes, scale):
+                                                                                   fakes, scaled):
     start(program, options())
     notepad.write([FIRST_LINE, WORD])
     notepad.select_last_line()
@@ -166,9 +167,9 @@ def test_the_popup_shows_the_translation_at_the_cursor_and_keeps_the_users_focus
     assert popup["title"] == HEADER
     assert popup_text(popup) == WORD_TRANSLATION
     assert popup["topmost"] is True
-    offset = round(15 * scale)
+    offset = scaled(15)
     assert popup["rect"][:2] == [CURSOR[0] + offset, CURSOR[1] + offset]
-    assert size_of(popup)[0] == round(200 * scale)
+    assert size_of(popup)[0] == scaled(200)
     assert fakes[0].texts() == [WORD]
     # The user's program never lost the keyboard focus, nor its selection.
     assert desk.focus()["hwnd"] == notepad.field
@@ -185,18 +186,18 @@ def test_the_popup_shows_the_translation_at_the_cursor_and_keeps_the_users_focus
     assert WORD_TRANSLATION in history(program)
 
 
-def test_a_long_translation_gives_the_largest_popup_with_a_scroll_bar(program, notepad, desk, scale):
+def test_a_long_translation_gives_the_largest_popup_with_a_scroll_bar(program, notepad, desk, scaled):
     start(program, options())
     notepad.write([FIRST_LINE, LONG_TEXT])
     notepad.select_last_line()
     popup = press_for_popup(notepad, desk)
     # Word breaking leaves the widest line a little short of the 400 pixels it may fill.
     width, height = size_of(popup)
-    assert round(380 * scale) <= width <= round(400 * scale) and height == round(300 * scale)
+    assert scaled(380) <= width <= scaled(400) and height == scaled(300)
     assert popup_text(popup) == LONG_TRANSLATION
     field = children(popup, RICH_EDIT)[0]
     # The field runs from below the title strip to above the service buttons.
-    assert field["rect"][1] - popup["rect"][1] == round(2 * scale) + round(18 * scale)
+    assert field["rect"][1] - popup["rect"][1] == scaled(2) + scaled(18)
     buttons = children(popup, SERVICE_BUTTONS)[0]
     assert buttons["visible"] and buttons["rect"][1] == field["rect"][3]
 
@@ -305,21 +306,21 @@ def test_the_colour_preview_shows_header_and_text_in_the_colours_of_the_settings
     assert screenshot(wine).getpixel((right - 60, top + 8)) == (255, 255, 204)
 
 
-# Where the first line of notepad's text is drawn.
-FIRST_LINE_Y = 52
-
-
 def shown_strip(desk):
     found = [w for w in desk.windows(POPUP, children=True) if w["visible"] and not w["children"]]
     return found[0] if found else None
 
 
-def drag_over_first_line(notepad, start_x=12, end_x=None):
-    """Selects the whole first line with the mouse, from its start to past its end."""
-    end_x = end_x or len(SENTENCE) * 7 + 40
-    notepad.xdotool("mousemove", start_x, FIRST_LINE_Y, "mousedown", "1")
-    notepad.xdotool("mousemove", end_x, FIRST_LINE_Y, "mouseup", "1")
-    return end_x, FIRST_LINE_Y
+def drag_over_first_line(notepad, desk, scaled):
+    """Selects the whole first line of notepad's text with the mouse, from its start to past its end;
+    returns where the mouse was let go."""
+    field = [c for c in desk.windows("Notepad", children=True)[0]["children"] if c["class"] == "Edit"][0]["rect"]
+    y = field[1] + scaled(10)
+    start_x = field[0] + scaled(3)
+    end_x = start_x + len(SENTENCE) * scaled(7) + scaled(30)
+    notepad.xdotool("mousemove", start_x, y, "mousedown", "1")
+    notepad.xdotool("mousemove", end_x, y, "mouseup", "1")
+    return end_x, y
 
 
 def icon_mode(popup_icons=14):
@@ -328,13 +329,13 @@ def icon_mode(popup_icons=14):
     return document
 
 
-def test_mouse_mode_shows_the_strip_which_widens_and_translates_where_it_stood(program, notepad, desk, fakes, scale):
+def test_mouse_mode_shows_the_strip_which_widens_and_translates_where_it_stood(program, notepad, desk, fakes, scaled):
     notepad.write([SENTENCE])
     start(program, icon_mode())
-    cursor = drag_over_first_line(notepad)
+    cursor = drag_over_first_line(notepad, desk, scaled)
     strip = wait_until(lambda: shown_strip(desk), 10, "the icon strip")
-    cell = round(22 * scale)
-    offset = round(17 * scale)
+    cell = scaled(22)
+    offset = scaled(17)
     assert strip["rect"] == [cursor[0] + offset, cursor[1] + offset, cursor[0] + offset + cell,
                              cursor[1] + offset + cell]
     assert strip["topmost"] is True
@@ -357,12 +358,12 @@ def test_mouse_mode_shows_the_strip_which_widens_and_translates_where_it_stood(p
     assert desk.focus()["hwnd"] == notepad.field
 
 
-def test_with_only_the_copy_icon_its_cell_is_second_and_copies_the_selection(program, notepad, desk, scale):
+def test_with_only_the_copy_icon_its_cell_is_second_and_copies_the_selection(program, notepad, desk, scaled):
     notepad.write([SENTENCE])
     start(program, icon_mode(popup_icons=8))
-    drag_over_first_line(notepad)
+    drag_over_first_line(notepad, desk, scaled)
     strip = wait_until(lambda: shown_strip(desk), 10, "the icon strip")
-    cell = round(22 * scale)
+    cell = scaled(22)
     left, top = strip["rect"][:2]
     notepad.xdotool("mousemove", left + cell // 2, top + cell // 2)
     wait_until(lambda: (s := shown_strip(desk)) and s["rect"][2] - s["rect"][0] == 2 * cell, 5, "the strip to widen")
