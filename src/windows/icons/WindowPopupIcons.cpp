@@ -30,19 +30,6 @@ constexpr int kCaptureSelection = 2;
 constexpr int kUseCapturedText = 0;
 constexpr int kPlaceAtPoint = 2;
 
-bool WorkerIsIdle() {
-    HWND application = utils::ApplicationWindowHandle();
-    return application != nullptr && SendMessageW(application, utils::UWM_QUERY_IDLE, 0, 0) != 0;
-}
-
-void PostTask(std::unique_ptr<tasks::Task> task) {
-    HWND application = utils::ApplicationWindowHandle();
-    if (application != nullptr &&
-        PostMessageW(application, utils::UWM_QUEUE_TASK, reinterpret_cast<WPARAM>(task.get()), 0)) {
-        static_cast<void>(task.release());
-    }
-}
-
 bool CurrentServiceCanListen() {
     const services::ITranslateService* service = services::GetServicesFactory().CurrentService();
     return service != nullptr && service->HasCapability(services::CapabilityPlayText);
@@ -170,31 +157,31 @@ void WindowPopupIcons::OnClick(int x) {
     HWND application = utils::ApplicationWindowHandle();
     switch (cell) {
     case Cell::Translate:
-        if (WorkerIsIdle()) {
+        if (IsWorkerIdle()) {
             // Where the strip stands: its normal position, whatever its width now.
             RECT window{};
             GetWindowRect(Handle(), &window);
-            PostTask(std::make_unique<tasks::TaskShowPopupWindow>(application, kCaptureSelection, kPlaceAtPoint,
-                                                                  window.left, window.top));
+            QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(application, kCaptureSelection, kPlaceAtPoint,
+                                                                   window.left, window.top));
         }
         break;
     case Cell::WebSearch:
-        if (WorkerIsIdle()) {
-            PostTask(std::make_unique<tasks::TaskWebSearch>(application, kUseCapturedText));
+        if (IsWorkerIdle()) {
+            QueueTask(std::make_unique<tasks::TaskWebSearch>(application, kUseCapturedText));
         }
         break;
     case Cell::Listen:
         if (common::AudioPlayer* player = common::GetAudioPlayer(); player != nullptr && player->StopAudioIfPlaying()) {
             break;
         }
-        if (WorkerIsIdle()) {
-            PostTask(std::make_unique<tasks::TaskListenText>(application, kUseCapturedText, std::wstring(),
-                                                             languages::kLanguageAuto));
+        if (IsWorkerIdle()) {
+            QueueTask(std::make_unique<tasks::TaskListenText>(application, kUseCapturedText, std::wstring(),
+                                                              languages::kLanguageAuto));
         }
         break;
     case Cell::Copy:
-        if (WorkerIsIdle()) {
-            PostTask(std::make_unique<tasks::TaskCopySelection>(application));
+        if (IsWorkerIdle()) {
+            QueueTask(std::make_unique<tasks::TaskCopySelection>(application));
         }
         break;
     case Cell::None:

@@ -34,20 +34,6 @@ constexpr int kRetranslateMode = 0;
 constexpr int kPlaceDefault = 0;
 constexpr int kNoPoint = -11;
 
-bool WorkerIsIdle() {
-    HWND application = utils::ApplicationWindowHandle();
-    return application != nullptr && SendMessageW(application, utils::UWM_QUERY_IDLE, 0, 0) != 0;
-}
-
-// Hands the task to the application window, which gives it to the worker.
-void PostTask(std::unique_ptr<tasks::Task> task) {
-    HWND application = utils::ApplicationWindowHandle();
-    if (application != nullptr &&
-        PostMessageW(application, utils::UWM_QUEUE_TASK, reinterpret_cast<WPARAM>(task.get()), 0)) {
-        static_cast<void>(task.release());
-    }
-}
-
 bool CurrentServiceCanListen() {
     const services::ITranslateService* service = services::GetServicesFactory().CurrentService();
     return service != nullptr && service->HasCapability(services::CapabilityPlayText);
@@ -274,9 +260,9 @@ void WindowPopup::Listen() {
     if (common::AudioPlayer* player = common::GetAudioPlayer(); player != nullptr && player->StopAudioIfPlaying()) {
         return;
     }
-    if (WorkerIsIdle()) {
-        PostTask(std::make_unique<tasks::TaskListenText>(utils::ApplicationWindowHandle(), 0, std::wstring(),
-                                                         languages::kLanguageAuto));
+    if (IsWorkerIdle()) {
+        QueueTask(std::make_unique<tasks::TaskListenText>(utils::ApplicationWindowHandle(), 0, std::wstring(),
+                                                          languages::kLanguageAuto));
     }
 }
 
@@ -287,9 +273,9 @@ void WindowPopup::OnServiceSelected(const controls::ButtonGroupItem& item) {
     if (!services::GetServicesFactory().SelectService(item.key)) {
         return;
     }
-    if (WorkerIsIdle()) {
-        PostTask(std::make_unique<tasks::TaskShowPopupWindow>(utils::ApplicationWindowHandle(), kRetranslateMode,
-                                                              kPlaceDefault, kNoPoint, kNoPoint));
+    if (IsWorkerIdle()) {
+        QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(utils::ApplicationWindowHandle(), kRetranslateMode,
+                                                               kPlaceDefault, kNoPoint, kNoPoint));
     }
 }
 
@@ -303,8 +289,8 @@ void WindowPopup::OnCaptionDoubleClick(POINT screen) {
         return;
     }
     Hide();
-    if (WorkerIsIdle()) {
-        PostTask(std::make_unique<tasks::TaskRenderTranslateData>(utils::ApplicationWindowHandle()));
+    if (IsWorkerIdle()) {
+        QueueTask(std::make_unique<tasks::TaskRenderTranslateData>(utils::ApplicationWindowHandle()));
     }
 }
 

@@ -1,7 +1,10 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+
 #include "ui/WindowImpl.h"
+#include "worker/tasks/Task.h"
 
 namespace windows {
 
@@ -54,6 +57,11 @@ public:
     static POINT FitIntoWorkArea(POINT point, SIZE size, const RECT& workArea);
 
 protected:
+    // Asks the application window whether the worker is idle; requests are made only then.
+    static bool IsWorkerIdle();
+    // Hands the task to the application window, which gives it to the worker.
+    static void QueueTask(std::unique_ptr<tasks::Task> task);
+
     bool IsLayered() const { return layered_; }
     void SetOpacity(BYTE opacity) const;
 
