@@ -93,6 +93,7 @@ def program(portable, wine, desk, notepad, fakes, build_dir, request):
         server.clear()
     for server in (local, public):
         server.status = 200
+        server.delay = 0.0
         server.translations = {}
     local.translations = {WORD: WORD_TRANSLATION, SENTENCE: TRANSLATION, LONG_TEXT: LONG_TRANSLATION}
     public.translations = {SENTENCE: "El gato duerme en la silla roja."}
@@ -246,6 +247,24 @@ def test_a_dragged_popup_stays_and_a_service_button_translates_again_in_place(pr
     wait_until(lambda: popup_text(shown_popup(desk)) == public.translations[SENTENCE], 20, "the new translation")
     assert public.texts() == [SENTENCE] and local.texts() == [SENTENCE]
     assert shown_popup(desk)["rect"] == moved["rect"]
+
+
+def test_the_service_buttons_are_disabled_while_the_worker_is_busy(program, notepad, desk, fakes):
+    local = fakes[0]
+    start(program, options())
+    notepad.write([FIRST_LINE, SENTENCE])
+    notepad.select_last_line()
+    popup = press_for_popup(notepad, desk)
+    assert children(popup, SERVICE_BUTTONS)[0]["enabled"] is True
+
+    local.delay = 3.0
+    try:
+        notepad.xdotool("key", POPUP_KEY)
+        wait_until(lambda: len(local.texts()) == 2, 10, "the second request")
+        assert children(shown_popup(desk), SERVICE_BUTTONS)[0]["enabled"] is False
+        wait_until(lambda: children(shown_popup(desk), SERVICE_BUTTONS)[0]["enabled"], 10, "the buttons back")
+    finally:
+        local.delay = 0.0
 
 
 @pytest.mark.parametrize("failure", ["status 500", "unreachable"])
