@@ -220,8 +220,10 @@ bool ApplicationWindow::OnCommand(WORD id) {
     case ID_SHOW_HISTORY:
     case ID_SHOW_KEYBOARD:
     case ID_OPTIONS:
-    case ID_ABOUT:
         // The program has none of these windows yet: the command does nothing.
+        return true;
+    case ID_ABOUT:
+        about_.ShowAboutWindow(Handle());
         return true;
     default:
         return false;

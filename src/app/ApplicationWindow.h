@@ -7,6 +7,7 @@
 #include "common/AudioPlayer.h"
 #include "ui/WindowImpl.h"
 #include "windows/ProgressWindow.h"
+#include "windows/about/AboutWindow.h"
 #include "worker/WorkerThread.h"
 
 namespace windows {
@@ -71,6 +72,7 @@ private:
     app::MouseTracker mouse_;
     app::TrayIcon tray_;
     ProgressWindow progress_;
+    AboutWindow about_;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
 };
