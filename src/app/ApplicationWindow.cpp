@@ -7,6 +7,7 @@
 #include "capture/ExceptionsList.h"
 #include "common/HistoryStore.h"
 #include "common/ServicesSettings.h"
+#include "controls/WindowStyle.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
@@ -449,6 +450,14 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM) {
         break;
     case utils::kChangeHotKeys:
         hotKeys_.Register(Handle(), true, settings::GetSettings());
+        break;
+    case utils::kChangeWindowStyle:
+        // The open styled windows take the frame on or off.
+        for (HWND window : {about_.Handle()}) {
+            if (window != nullptr) {
+                static_cast<void>(controls::ApplyWindowStyle(window));
+            }
+        }
         break;
     default:
         // The other changes concern windows the program does not have yet.
