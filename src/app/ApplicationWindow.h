@@ -7,6 +7,7 @@
 #include "common/AudioPlayer.h"
 #include "ui/WindowImpl.h"
 #include "windows/ProgressWindow.h"
+#include "windows/about/AboutWindow.h"
 #include "windows/icons/WindowPopupIcons.h"
 #include "windows/popup/WindowPopup.h"
 #include "worker/WorkerThread.h"
@@ -75,6 +76,7 @@ private:
     app::MouseTracker mouse_;
     app::TrayIcon tray_;
     ProgressWindow progress_;
+    AboutWindow about_;
     WindowPopup popup_;
     WindowPopupIcons icons_;
     UINT taskbarCreated_ = 0;
