@@ -12,7 +12,9 @@
 #include "resource.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
+#include "utils/DataFolder.h"
 #include "utils/Messages.h"
+#include "utils/TextConversion.h"
 #include "utils/WindowHelpers.h"
 #include "worker/tasks/TaskCopyTranslation.h"
 #include "worker/tasks/TaskListenText.h"
@@ -138,12 +140,25 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
     case utils::UWM_SHOW_POPUP_RESULT:
         OnPopupResult(wParam);
         return;
-    case utils::UWM_SHOW_ICONS:
     case utils::UWM_SHOW_IN_MAIN_WINDOW:
-    case utils::UWM_SHOW_WEB_SEARCH_RESULT:
     case utils::UWM_OPEN_IN_MAIN_WINDOW:
-    case utils::UWM_MAIN_TRANSLATION_RESULT:
+        OnShowInMainWindow(message, wParam);
+        return;
+    case utils::UWM_MAIN_TRANSLATION_RESULT: {
+        const std::unique_ptr<services::TranslateData> record(reinterpret_cast<services::TranslateData*>(wParam));
+        if (record != nullptr) {
+            mainWindow_.OnTranslationResult(*record, lParam);
+        }
+        return;
+    }
     case utils::UWM_BACK_TRANSLATION_RESULT:
+        // Sent by the worker with the address of its own record, which it keeps.
+        if (wParam != 0) {
+            mainWindow_.OnBackTranslationResult(*reinterpret_cast<const services::TranslateData*>(wParam));
+        }
+        return;
+    case utils::UWM_SHOW_ICONS:
+    case utils::UWM_SHOW_WEB_SEARCH_RESULT:
         DropResult(message, wParam);
         return;
     default:
@@ -217,6 +232,10 @@ bool ApplicationWindow::OnCommand(WORD id) {
         settings.mouseMode = settings::MouseMode::ShowTranslation;
         return true;
     case ID_SHOW_MAIN_WINDOW:
+        if (!shuttingDown_) {
+            mainWindow_.ShowMainWindow(Handle());
+        }
+        return true;
     case ID_SHOW_HISTORY:
     case ID_SHOW_KEYBOARD:
     case ID_OPTIONS:
@@ -242,7 +261,7 @@ void ApplicationWindow::OnWorkerStatus(WPARAM code, LPARAM argument) {
         OnStartFailed();
         break;
     case utils::kWorkerIdleChanged:
-        // The windows with service buttons follow the worker's state; none exists yet.
+        mainWindow_.EnableTranslateControls(argument != 0);
         break;
     case utils::kWorkerLongBegin:
         static_cast<void>(progress_.Open(Handle()));
@@ -260,7 +279,16 @@ void ApplicationWindow::OnWorkerStatus(WPARAM code, LPARAM argument) {
 
 void ApplicationWindow::OnServicesLoaded() {
     static_cast<void>(tray_.Add(Handle(), false));
+    // Asked before anything is saved in this run.
+    std::wstring optionsPath;
+    const bool firstRun = !utils::DataFilePath(optionsPath, L"Options.json") || !utils::FileExists(optionsPath);
     ApplySettings();
+    if (firstRun) {
+        mainWindow_.ShowMainWindow(Handle());
+        mainWindow_.ShowHelpText();
+    } else if (settings::GetSettings().windowMainPlacement.showCmd != 0) {
+        mainWindow_.ShowMainWindow(Handle());
+    }
 }
 
 void ApplicationWindow::OnStartFailed() {
@@ -363,6 +391,7 @@ void ApplicationWindow::OnHotKey(LPARAM lParam) {
         }
         if (capture::IsExcluded(focused, smart)) {
             OnCommand(ID_SHOW_MAIN_WINDOW);
+            mainWindow_.LoadRecord(nullptr, true);
             return;
         }
         if (worker_.IsIdle()) {
@@ -429,14 +458,22 @@ void ApplicationWindow::OnSelection() {
 
 void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM) {
     switch (code) {
+    case utils::kChangeTextSize:
+        mainWindow_.ApplyTextSizes();
+        break;
     case utils::kChangeLanguagePair:
     case utils::kChangeDisabledLanguages:
         common::ShareSettingsWithServices();
+        mainWindow_.FillLanguageLists();
         break;
     case utils::kChangeHistory:
         if (!settings::GetSettings().enableHistory) {
             common::GetHistoryStore().Clear();
         }
+        mainWindow_.UpdateCommandButtons();
+        break;
+    case utils::kChangeServices:
+        mainWindow_.LayoutServiceButtons();
         break;
     case utils::kChangeConnection:
         common::ShareSettingsWithServices();
@@ -458,6 +495,23 @@ void ApplicationWindow::DropResult(UINT message, WPARAM wParam) {
     // Every result but the icons' carries a heap copy of the record.
     if (message != utils::UWM_SHOW_ICONS) {
         delete reinterpret_cast<services::TranslateData*>(wParam);
+    }
+}
+
+void ApplicationWindow::OnShowInMainWindow(UINT message, WPARAM wParam) {
+    const std::unique_ptr<services::TranslateData> record(reinterpret_cast<services::TranslateData*>(wParam));
+    OnCommand(ID_SHOW_MAIN_WINDOW);
+    if (record == nullptr) {
+        return;
+    }
+    if (message == utils::UWM_OPEN_IN_MAIN_WINDOW) {
+        static_cast<void>(mainWindow_.LoadRecord(record.get(), true));
+        return;
+    }
+    if (record->text.empty()) {
+        static_cast<void>(mainWindow_.LoadRecord(nullptr, true));
+    } else if (mainWindow_.LoadRecord(record.get(), true)) {
+        common::RecordTranslation(*record);
     }
 }
 
@@ -516,8 +570,12 @@ void ApplicationWindow::GatherState() {
         settings.languageUI = language;
     }
 
-    // No main window is open at the end of this run, so it stays hidden at the next start.
-    settings.windowMainPlacement.showCmd = 0;
+    const bool mainVisible = mainWindow_.Exists() && IsWindowVisible(mainWindow_.Handle()) != FALSE;
+    mainWindow_.SaveMainWindowState();
+    // A main window closed before the end stays hidden at the next start.
+    if (!mainVisible) {
+        settings.windowMainPlacement.showCmd = 0;
+    }
 }
 
 } // namespace windows

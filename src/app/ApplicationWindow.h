@@ -7,6 +7,7 @@
 #include "common/AudioPlayer.h"
 #include "ui/WindowImpl.h"
 #include "windows/ProgressWindow.h"
+#include "windows/main/MainWindow.h"
 #include "worker/WorkerThread.h"
 
 namespace windows {
@@ -46,6 +47,8 @@ private:
     static void DropResult(UINT message, WPARAM wParam);
     void OnPopupResult(WPARAM wParam);
     void OnListenResult(WPARAM code);
+    // A record for the main window (UWM_SHOW_IN_MAIN_WINDOW, UWM_OPEN_IN_MAIN_WINDOW), owned by the handler.
+    void OnShowInMainWindow(UINT message, WPARAM wParam);
 
     // What the worker's "services loaded" report sets off.
     void OnServicesLoaded();
@@ -71,6 +74,7 @@ private:
     app::MouseTracker mouse_;
     app::TrayIcon tray_;
     ProgressWindow progress_;
+    MainWindow mainWindow_;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
 };
