@@ -694,8 +694,9 @@ void MainWindow::SaveMainWindowState() {
     settings.languageFrom =
         static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));
     settings.languageTo = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO)));
-    // A hidden pane says nothing about the height the user gave it.
-    if (IsWindowVisible(backTranslation_.Handle())) {
+    // A hidden pane says nothing about the height the user gave it. (Its
+    // visibility cannot tell: a dialog being destroyed is hidden already.)
+    if (settings.backTranslation) {
         settings.backTranslationHeight = splitter_.LowerPaneHeight();
     }
 }
