@@ -239,8 +239,8 @@ void MainWindow::OnInitDialog() {
     splitter_.SetMinimumHeights(Scaled(40), 0);
 
     SetWindowTextW(dialog, L"Linguarist");
-    SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_APP, 16)));
-    SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_APP, 32)));
+    SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_APP, Scaled(16))));
+    SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_APP, Scaled(32))));
 
     ApplyTextSizes();
     LayoutServiceButtons();
@@ -256,7 +256,7 @@ void MainWindow::OnInitDialog() {
                  {IDC_MAIN_PLAY_TRANSLATION, IDI_LISTEN}};
     for (const auto& entry : icons) {
         PostMessageW(GetDlgItem(dialog, entry.control), BM_SETIMAGE, IMAGE_ICON,
-                     reinterpret_cast<LPARAM>(ui::LoadIconImage(entry.icon, 16)));
+                     reinterpret_cast<LPARAM>(ui::LoadIconImage(entry.icon, Scaled(16))));
     }
     // Above the text fields they sit on.
     for (int id : {IDC_MAIN_PLAY_SOURCE, IDC_MAIN_PLAY_TRANSLATION}) {
@@ -275,6 +275,8 @@ void MainWindow::OnInitDialog() {
     registered_ = true;
 
     SetWindowLongPtrW(dialog, GWL_STYLE, GetWindowLongPtrW(dialog, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    // Both Play buttons sit alike in their fields, whatever the dialog units round to.
+    PlacePlayButton(IDC_MAIN_PLAY_SOURCE, source_.Handle());
     AddLayoutControl(IDC_MAIN_HEADER, 1, 2, 3, 0);
     AddLayoutControl(IDC_MAIN_OPTIONS, 0, 0, 3, 2);
     AddLayoutControl(IDC_MAIN_SOURCE, 1, 2, 3, 5);
@@ -674,7 +676,7 @@ void MainWindow::UpdateCommandButtons() {
     EnableWindow(GetDlgItem(Handle(), IDC_MAIN_TRANSLATE), translates ? TRUE : FALSE);
     common::AudioPlayer* player = common::GetAudioPlayer();
     const bool playing = player != nullptr && player->IsAudioPlaying();
-    HICON icon = ui::LoadIconImage(playing ? IDI_LISTEN_STOP : IDI_LISTEN, 16);
+    HICON icon = ui::LoadIconImage(playing ? IDI_LISTEN_STOP : IDI_LISTEN, Scaled(16));
     for (int id : {IDC_MAIN_PLAY_SOURCE, IDC_MAIN_PLAY_TRANSLATION}) {
         HWND button = GetDlgItem(Handle(), id);
         EnableWindow(button, listens ? TRUE : FALSE);
@@ -774,8 +776,12 @@ void MainWindow::LayoutPanes() {
 }
 
 void MainWindow::PlaceTranslationPlayButton() {
-    HWND button = GetDlgItem(Handle(), IDC_MAIN_PLAY_TRANSLATION);
-    const RECT field = ChildRect(Handle(), translation_.Handle());
+    PlacePlayButton(IDC_MAIN_PLAY_TRANSLATION, translation_.Handle());
+}
+
+void MainWindow::PlacePlayButton(int buttonId, HWND fieldWindow) {
+    HWND button = GetDlgItem(Handle(), buttonId);
+    const RECT field = ChildRect(Handle(), fieldWindow);
     const RECT own = ChildRect(Handle(), button);
     const int width = own.right - own.left;
     const int height = own.bottom - own.top;

@@ -96,6 +96,8 @@ private:
     void CreateTooltips();
     void UpdateTooltipTexts();
     void PlaceTranslationPlayButton();
+    // Inside the field's bottom-right corner, clear of its scroll bar.
+    void PlacePlayButton(int buttonId, HWND field);
     bool WorkerIdle() const;
     void QueueTask(void* task) const;
     int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
