@@ -153,10 +153,9 @@ def main(portable, wine, desk, notepad, fake, build_dir, request):
     program.stop()
 
 
-def open_main(main, internet=None, **general):
+def open_main(main, sections=None, **general):
     document = {"General": {"TranslateServiceId": 5, "LanguageFrom": 17, "LanguageTo": 50, **general}}
-    if internet:
-        document["Internet"] = internet
+    document.update(sections or {})
     main.program.write_options(document)
     main.program.start()
     main.show_when_loaded()
@@ -217,6 +216,26 @@ def test_swap_exchanges_the_lists_without_translating(main, fake):
     # The window keeps what its lists show for the next start.
     general = main.program.options()["General"]
     assert (general["LanguageFrom"], general["LanguageTo"]) == (50, 17)
+
+
+def test_choosing_a_language_translates_at_once_and_a_message_is_shown_but_not_kept(main, fake):
+    open_main(main, sections={"AutoDetection": {"LanguageFirst": 17, "LanguageSecond": 50}})
+    main.type_into(SOURCE, TEXT)
+    time.sleep(1.0)
+    assert fake.texts() == []
+    # After Spanish comes Swahili, which the service cannot translate into: its message, no header.
+    main.click(IDS["IDC_MAIN_LANGUAGE_TO"])
+    main.xdotool("key", "Down", "Return")
+    main.wait_text(TRANSLATION, "<Info> Service doesn't support a destination language.", "the service's message")
+    assert main.text(HEADER) == "" and fake.texts() == []
+    # The automatic entry at the top: English goes to the second language of the pair, Spanish.
+    main.click(IDS["IDC_MAIN_LANGUAGE_TO"])
+    main.xdotool("key", "Home", "Return")
+    wait_until(lambda: fake.texts() == [TEXT], 20, "the translation with the automatic target")
+    assert fake.requests[-1][1]["langpair"] == ["eng|spa"]
+    assert main.text(HEADER) == "English to Spanish"
+    assert main.program.exit() == 0
+    assert history_texts(main.program) == []
 
 
 def test_back_translation_fills_the_third_field(main, fake):
@@ -300,7 +319,7 @@ def test_escape_closes_and_the_next_show_restores_place_languages_and_pane(main)
 
 
 def test_misspelled_words_in_the_source_get_wavy_marks(main, local_engine, tmp_path):
-    open_main(main, internet={"SpellHost": f"127.0.0.1:{local_engine}"})
+    open_main(main, sections={"Internet": {"SpellHost": f"127.0.0.1:{local_engine}"}})
     main.type_into(SOURCE, "Teh cat sat on teh mat")
 
     def runs():
@@ -320,3 +339,18 @@ def test_misspelled_words_in_the_source_get_wavy_marks(main, local_engine, tmp_p
     first, second = wait_until(runs, 30, "two wavy marks")
     assert first[0] - main.rect(SOURCE)[0] < 15
     assert second[0] - first[1] > 60
+
+
+def test_translate_and_the_service_buttons_wait_for_a_running_translation(main, fake):
+    open_main(main)
+    fake.delay = 2.0
+    try:
+        main.type_into(SOURCE, TEXT)
+        main.command(IDS["IDC_MAIN_TRANSLATE"])
+        wait_until(lambda: not main.child(IDS["IDC_MAIN_TRANSLATE"])["enabled"], 10, "Translate disabled")
+        group = next(c for c in main.shown()["children"] if c["class"] == "Linguarist_ButtonGroupCtrl")
+        assert not group["enabled"]
+        main.wait_text(TRANSLATION, f"[spa] {TEXT}", "the slow translation")
+        wait_until(lambda: main.child(IDS["IDC_MAIN_TRANSLATE"])["enabled"], 10, "Translate enabled again")
+    finally:
+        fake.delay = 0.0
