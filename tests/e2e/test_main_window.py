@@ -354,3 +354,19 @@ def test_translate_and_the_service_buttons_wait_for_a_running_translation(main, 
         wait_until(lambda: main.child(IDS["IDC_MAIN_TRANSLATE"])["enabled"], 10, "Translate enabled again")
     finally:
         fake.delay = 0.0
+
+
+def test_the_hot_key_brings_the_selection_and_its_translation_and_keeps_it(main, notepad, fake):
+    # Ctrl+Shift+M as the settings store it.
+    open_main(main, sections={"HotKeys": {"HotKeyMainWindow": 0x600 | ord("M")}})
+    main.click(SOURCE)
+    main.xdotool("key", "Escape")
+    wait_until(lambda: main.window() is None, 20, "the window to close")
+    notepad.write(["The first line.", TEXT])
+    notepad.select_last_line()
+    main.xdotool("key", "ctrl+shift+m")
+    main.wait_text(TRANSLATION, f"[spa] {TEXT}", "the selection's translation")
+    assert main.text(SOURCE) == TEXT
+    assert main.text(HEADER) == "English to Spanish"
+    assert main.program.exit() == 0
+    assert history_texts(main.program) == [TEXT]
