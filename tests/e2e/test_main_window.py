@@ -10,7 +10,7 @@ import pytest
 from PIL import Image
 
 from desktop import capture_driver, notepad_in_desktop
-from fakes import FakeApertium
+from fakes import FakeApertium, FakeSpeech
 from harness import COMMAND_SHOW_MAIN_WINDOW, App, resource_ids, wait_until
 
 DESKTOP = "linguarist-main"
@@ -245,6 +245,12 @@ def test_back_translation_fills_the_third_field(main, fake):
     main.command(IDS["IDC_MAIN_TRANSLATE"])
     main.wait_text(BACK, f"[eng] [spa] {TEXT}", "the back translation")
     assert main.text(TRANSLATION) == f"[spa] {TEXT}"
+    # An edit of the translation is translated back once the typing stops.
+    main.click(TRANSLATION)
+    main.xdotool("key", "ctrl+End")
+    main.xdotool("type", "--delay", "30", " hoy")
+    main.wait_text(BACK, f"[eng] [spa] {TEXT} hoy", "the edited translation back-translated")
+    assert fake.texts()[-1] == f"[spa] {TEXT} hoy"
 
 
 def test_the_translation_field_keeps_forty_pixels(main):
@@ -370,3 +376,19 @@ def test_the_hot_key_brings_the_selection_and_its_translation_and_keeps_it(main,
     assert main.text(HEADER) == "English to Spanish"
     assert main.program.exit() == 0
     assert history_texts(main.program) == [TEXT]
+
+
+def test_play_speaks_the_field_in_its_language(portable, main, sound_server):
+    speech = FakeSpeech().start()
+    try:
+        script = portable / "Services" / "Speech (local)" / "Service.js"
+        with script.open("a", encoding="utf-8") as f:
+            f.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{speech.port}"; }}\n')
+        open_main(main)
+        main.type_into(SOURCE, TEXT)
+        main.command(IDS["IDC_MAIN_TRANSLATE"])
+        main.wait_text(TRANSLATION, f"[spa] {TEXT}", "the translation")
+        main.command(IDS["IDC_MAIN_PLAY_TRANSLATION"])
+        wait_until(lambda: speech.spoken() == [("es", f"[spa] {TEXT}")], 20, "the translation spoken in Spanish")
+    finally:
+        speech.stop()
