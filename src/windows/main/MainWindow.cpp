@@ -515,8 +515,7 @@ bool MainWindow::WorkerIdle() const {
     return application != nullptr && SendMessageW(application, utils::UWM_QUERY_IDLE, 0, 0) != 0;
 }
 
-void MainWindow::QueueTask(void* task) const {
-    std::unique_ptr<tasks::Task> owned(static_cast<tasks::Task*>(task));
+void MainWindow::QueueTask(std::unique_ptr<tasks::Task> owned) const {
     HWND application = utils::ApplicationWindowHandle();
     if (application != nullptr &&
         PostMessageW(application, utils::UWM_QUEUE_TASK, reinterpret_cast<WPARAM>(owned.get()), 0)) {
@@ -535,15 +534,17 @@ void MainWindow::StartTranslation(int flags) {
     const int from = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));
     const int to = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO)));
     // The result comes back through the application window, which outlives this dialog.
-    QueueTask(new tasks::TaskTranslateInMainWindow(utils::ApplicationWindowHandle(), text, from, to, flags));
+    QueueTask(
+        std::make_unique<tasks::TaskTranslateInMainWindow>(utils::ApplicationWindowHandle(), text, from, to, flags));
 }
 
 void MainWindow::StartBackTranslation() {
     if (!Exists() || TrimmedText(BackTranslationRecord.translation).empty() || !WorkerIdle()) {
         return;
     }
-    QueueTask(new tasks::TaskBackTranslation(utils::ApplicationWindowHandle(), BackTranslationRecord.translation,
-                                             BackTranslationRecord.translationLang, BackTranslationRecord.sourceLang));
+    QueueTask(std::make_unique<tasks::TaskBackTranslation>(
+        utils::ApplicationWindowHandle(), BackTranslationRecord.translation, BackTranslationRecord.translationLang,
+        BackTranslationRecord.sourceLang));
 }
 
 void MainWindow::ListenToField(controls::RichEditCtrl& field, int listId) {
@@ -559,7 +560,8 @@ void MainWindow::ListenToField(controls::RichEditCtrl& field, int listId) {
         return;
     }
     const int language = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), listId)));
-    QueueTask(new tasks::TaskListenText(utils::ApplicationWindowHandle(), kListenMode, std::move(text), language));
+    QueueTask(std::make_unique<tasks::TaskListenText>(utils::ApplicationWindowHandle(), kListenMode, std::move(text),
+                                                      language));
 }
 
 bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSource) {

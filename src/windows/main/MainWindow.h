@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
+
 #include "common/AudioObserver.h"
 #include "controls/ButtonGroupCtrl.h"
 #include "controls/HSplitterCtrl.h"
@@ -13,6 +15,7 @@
 #include "services/TranslateData.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
+#include "worker/tasks/Task.h"
 
 namespace windows {
 
@@ -99,7 +102,8 @@ private:
     // Inside the field's bottom-right corner, clear of its scroll bar.
     void PlacePlayButton(int buttonId, HWND field);
     bool WorkerIdle() const;
-    void QueueTask(void* task) const;
+    // Hands the task to the application window's worker; dropped when that fails.
+    void QueueTask(std::unique_ptr<tasks::Task> task) const;
     int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
     controls::RichEditCtrl source_;
