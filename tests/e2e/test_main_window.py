@@ -124,6 +124,14 @@ class Main:
         self.click(control_id)
         self.xdotool("type", "--delay", "30", text)
 
+    def choose_in_list(self, control_id, *keys):
+        """Opens a language list with a click and picks an item with the keys (Return last)."""
+        self.click(control_id)
+        dropped = lambda: [w for w in self.desk.windows("ComboLBox") if w["visible"]]
+        wait_until(dropped, 10, "the open list")
+        self.xdotool("key", *keys)
+        wait_until(lambda: not dropped(), 10, "the list to close")
+
     def show_when_loaded(self):
         """The show command, repeated until the services are loaded and it shows the window."""
 
@@ -224,13 +232,11 @@ def test_choosing_a_language_translates_at_once_and_a_message_is_shown_but_not_k
     time.sleep(1.0)
     assert fake.texts() == []
     # After Spanish comes Swahili, which the service cannot translate into: its message, no header.
-    main.click(IDS["IDC_MAIN_LANGUAGE_TO"])
-    main.xdotool("key", "Down", "Return")
+    main.choose_in_list(IDS["IDC_MAIN_LANGUAGE_TO"], "Down", "Return")
     main.wait_text(TRANSLATION, "<Info> Service doesn't support a destination language.", "the service's message")
     assert main.text(HEADER) == "" and fake.texts() == []
     # The automatic entry at the top: English goes to the second language of the pair, Spanish.
-    main.click(IDS["IDC_MAIN_LANGUAGE_TO"])
-    main.xdotool("key", "Home", "Return")
+    main.choose_in_list(IDS["IDC_MAIN_LANGUAGE_TO"], "Home", "Return")
     wait_until(lambda: fake.texts() == [TEXT], 20, "the translation with the automatic target")
     assert fake.requests[-1][1]["langpair"] == ["eng|spa"]
     assert main.text(HEADER) == "English to Spanish"
