@@ -20,6 +20,16 @@
 // Bitmaps: the language flags, 59 images of 16 x 11 side by side
 #define IDB_FLAGS 174
 
+// Dialogs and their controls
+#define IDD_ABOUT 133
+#define IDC_ABOUT_LINE 1005
+#define IDC_ABOUT_NAME 1007
+#define IDC_ABOUT_VERSION 1008
+#define IDC_ABOUT_HOME_PAGE 1014
+#define IDC_ABOUT_STATUS 1015
+#define IDC_ABOUT_SEPARATOR 1119
+#define IDC_ABOUT_ICON 1120
+
 // Menus and accelerators
 #define IDR_TRAY_MENU 131
 #define IDR_ACCELERATORS 170

@@ -7,6 +7,7 @@
 #include "capture/ExceptionsList.h"
 #include "common/HistoryStore.h"
 #include "common/ServicesSettings.h"
+#include "controls/WindowStyle.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
@@ -239,8 +240,10 @@ bool ApplicationWindow::OnCommand(WORD id) {
     case ID_SHOW_HISTORY:
     case ID_SHOW_KEYBOARD:
     case ID_OPTIONS:
-    case ID_ABOUT:
         // The program has none of these windows yet: the command does nothing.
+        return true;
+    case ID_ABOUT:
+        about_.ShowAboutWindow(Handle());
         return true;
     default:
         return false;
@@ -484,6 +487,14 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM) {
         break;
     case utils::kChangeHotKeys:
         hotKeys_.Register(Handle(), true, settings::GetSettings());
+        break;
+    case utils::kChangeWindowStyle:
+        // The open styled windows take the frame on or off.
+        for (HWND window : {about_.Handle(), mainWindow_.Handle()}) {
+            if (window != nullptr) {
+                static_cast<void>(controls::ApplyWindowStyle(window));
+            }
+        }
         break;
     default:
         // The other changes concern windows the program does not have yet.

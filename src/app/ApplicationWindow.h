@@ -7,6 +7,7 @@
 #include "common/AudioPlayer.h"
 #include "ui/WindowImpl.h"
 #include "windows/ProgressWindow.h"
+#include "windows/about/AboutWindow.h"
 #include "windows/main/MainWindow.h"
 #include "worker/WorkerThread.h"
 
@@ -74,6 +75,7 @@ private:
     app::MouseTracker mouse_;
     app::TrayIcon tray_;
     ProgressWindow progress_;
+    AboutWindow about_;
     MainWindow mainWindow_;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;

@@ -107,6 +107,7 @@ constexpr Field kFields[] = {
     {kInternet, L"Timeout", &Settings::timeout, Kind::Integer, OnLoad::Timeout},
     {kInternet, L"SpellHost", &Settings::spellHost, Kind::Text, OnLoad::HttpHost},
     {kInternet, L"SuggestHost", &Settings::suggestHost, Kind::Text, OnLoad::HttpHost},
+    {kInternet, L"UpdateHost", &Settings::updateHost, Kind::Text, OnLoad::HttpHost},
     {kProxy, L"ProxyType", &Settings::proxyType, Kind::Integer, OnLoad::AsRead},
     {kProxy, L"Host", &Settings::host, Kind::Text, OnLoad::AsRead},
     {kProxy, L"Port", &Settings::port, Kind::Unsigned, OnLoad::Port},

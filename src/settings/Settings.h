@@ -68,6 +68,8 @@ struct Settings {
     // nobody. There is no public spelling service to fall back on.
     std::wstring spellHost;
     std::wstring suggestHost = L"https://suggestqueries.google.com";
+    // Where the about box asks for the latest version ("/version"); empty asks nobody.
+    std::wstring updateHost;
 
     // Proxy
     net::ProxyType proxyType = net::ProxyType::System;

@@ -144,3 +144,30 @@ class FakeSpeech(_LoggingServer):
         handler.send_header("Content-Length", str(len(body)))
         handler.end_headers()
         handler.wfile.write(body)
+
+
+class FakeUpdateServer(_LoggingServer):
+    """An update server: "/version" answers `body` with `status`; with `silent`
+    set it takes the request and never answers."""
+
+    def __init__(self):
+        super().__init__()
+        self.body = b"3.1.1"
+        self.status = 200
+        self.silent = False
+        self._released = threading.Event()
+
+    def stop(self):
+        self._released.set()
+        super().stop()
+
+    def _answer(self, handler, path, query):
+        if self.silent:
+            self._released.wait(120)
+            return
+        body = self.body if path == "/version" else b"not here"
+        handler.send_response(self.status if path == "/version" else 404)
+        handler.send_header("Content-Type", "text/plain; charset=utf-8")
+        handler.send_header("Content-Length", str(len(body)))
+        handler.end_headers()
+        handler.wfile.write(body)

@@ -75,6 +75,7 @@ void ExpectSameRecord(const Settings& a, const Settings& b) {
     EXPECT_FIELD(timeout);
     EXPECT_FIELD(spellHost);
     EXPECT_FIELD(suggestHost);
+    EXPECT_FIELD(updateHost);
     EXPECT_FIELD(proxyType);
     EXPECT_FIELD(host);
     EXPECT_FIELD(port);
@@ -123,6 +124,7 @@ void FillNonDefault(Settings& s) {
     s.languageSecond = 35;
     s.spellHost = L"127.0.0.1:2737";
     s.suggestHost = L"http://suggest.example.test:8080";
+    s.updateHost = L"updates.example.test";
     s.enableHotKeys = false;
     s.hotKeyMainWindow = 0xFFFF;
     s.hotKeyPopupWindow = 0x8000 | 0x200 | 'T';
@@ -194,6 +196,7 @@ const StoredKey kStoredKeys[] = {
     {L"Internet", L"Timeout", kInteger},
     {L"Internet", L"SpellHost", kString},
     {L"Internet", L"SuggestHost", kString},
+    {L"Internet", L"UpdateHost", kString},
     {L"Proxy", L"ProxyType", kInteger},
     {L"Proxy", L"Host", kString},
     {L"Proxy", L"Port", kInteger},
@@ -270,6 +273,7 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_EQ(s.timeout, 10000);
     EXPECT_EQ(s.spellHost, L"");
     EXPECT_EQ(s.suggestHost, L"https://suggestqueries.google.com");
+    EXPECT_EQ(s.updateHost, L"");
     EXPECT_EQ(s.proxyType, net::ProxyType::System);
     EXPECT_EQ(s.host, L"");
     EXPECT_EQ(s.port, 8080u);

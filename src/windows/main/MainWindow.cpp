@@ -10,6 +10,7 @@
 #include "common/HistoryStore.h"
 #include "controls/LanguageList.h"
 #include "controls/WindowPlacement.h"
+#include "controls/WindowStyle.h"
 #include "json/TextFile.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
@@ -265,6 +266,7 @@ void MainWindow::OnInitDialog() {
 
     static_cast<void>(locale::GetLocale().ApplyTexts(dialog, kLocaleWindowId));
     CreateTooltips();
+    static_cast<void>(controls::ApplyWindowStyle(dialog));
 
     services::GetServicesFactory().Register(this);
     locale::GetLocale().Register(this);
@@ -316,6 +318,7 @@ void MainWindow::OnDestroy() {
         DestroyWindow(tooltip_);
         tooltip_ = nullptr;
     }
+    static_cast<void>(controls::RemoveWindowStyle(Handle()));
 }
 
 void MainWindow::CreateTooltips() {

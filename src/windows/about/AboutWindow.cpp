@@ -1,0 +1,203 @@
+#include "windows/about/AboutWindow.h"
+
+#include <commctrl.h>
+
+#include "controls/WindowStyle.h"
+#include "locale/Locale.h"
+#include "resource.h"
+#include "services/ServiceSettings.h"
+#include "settings/Settings.h"
+#include "ui/Fonts.h"
+#include "ui/Images.h"
+#include "utils/Shell.h"
+#include "utils/Version.h"
+#include "windows/about/UpdateCheck.h"
+
+namespace windows {
+
+namespace {
+
+// Posted by the check's thread: wParam the generation of the opening it ran for.
+constexpr UINT kUpdateAnswer = WM_APP + 0x51;
+constexpr wchar_t kProductName[] = L"Linguarist";
+constexpr int kIconSize = 48;
+
+// `format` with its "%s" replaced by `value`; the value is never read as a format.
+std::wstring Filled(const std::wstring& format, const std::wstring& value) {
+    std::wstring text = format;
+    const size_t at = text.find(L"%s");
+    if (at != std::wstring::npos) {
+        text.replace(at, 2, value);
+    }
+    return text;
+}
+
+} // namespace
+
+AboutWindow::~AboutWindow() {
+    Destroy();
+    // A check still running touches only this object, which the program keeps
+    // to its end; wait for it as the box's closing does.
+    Join(static_cast<DWORD>(connection_.timeout > 0 ? connection_.timeout : 0));
+}
+
+void AboutWindow::ShowAboutWindow(HWND owner) {
+    if (!Exists()) {
+        INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_LINK_CLASS};
+        InitCommonControlsEx(&controls);
+        if (!CreateModelessDialog(IDD_ABOUT, owner)) {
+            return;
+        }
+    }
+    ShowWindow(Handle(), SW_SHOW);
+    SetForegroundWindow(Handle());
+}
+
+std::wstring AboutWindow::StatusText(const std::wstring& answer) {
+    const UpdateStatus status = EvaluateUpdateAnswer(answer, LINGUARIST_VERSION_WIDE);
+    switch (status.state) {
+    case UpdateState::NewVersion:
+        return Filled(locale::GetString(IDS_UPDATE_AVAILABLE), status.version);
+    case UpdateState::UpToDate:
+        return Filled(locale::GetString(IDS_UP_TO_DATE), kProductName);
+    default:
+        return locale::GetString(IDS_UPDATE_SERVER_UNAVAILABLE);
+    }
+}
+
+void AboutWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
+    switch (message) {
+    case WM_INITDIALOG:
+        OnInitDialog();
+        // OK has the focus, not the first link.
+        SetFocus(GetDlgItem(Handle(), IDOK));
+        result = FALSE;
+        handled = true;
+        break;
+    case WM_DESTROY:
+        OnDestroy();
+        break;
+    case WM_COMMAND:
+        if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) {
+            Destroy();
+            handled = true;
+        }
+        break;
+    case WM_NOTIFY: {
+        const NMHDR* header = reinterpret_cast<const NMHDR*>(lParam);
+        if ((header->code == NM_CLICK || header->code == NM_RETURN) &&
+            (header->idFrom == IDC_ABOUT_HOME_PAGE || header->idFrom == IDC_ABOUT_STATUS)) {
+            static_cast<void>(utils::OpenUrl(kHomePage));
+            handled = true;
+        }
+        break;
+    }
+    case kUpdateAnswer:
+        OnAnswer(static_cast<LONG>(wParam));
+        handled = true;
+        break;
+    default:
+        break;
+    }
+}
+
+void AboutWindow::OnInitDialog() {
+    HWND dialog = Handle();
+    // The check works from copies: the settings may change while it runs.
+    target_ = dialog;
+    host_ = settings::GetSettings().updateHost;
+    connection_ = services::GetServiceSettings().connection;
+    checkGeneration_ = InterlockedIncrement(&generation_);
+    Start();
+
+    SetDlgItemTextW(dialog, IDC_ABOUT_NAME, kProductName);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
+    icon_ = ui::LoadIconImage(IDI_APP, MulDiv(kIconSize, dpi, USER_DEFAULT_SCREEN_DPI));
+    SendDlgItemMessageW(dialog, IDC_ABOUT_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon_), 0);
+    SetDlgItemTextW(dialog, IDC_ABOUT_HOME_PAGE, (std::wstring(L"<a>") + kHomePage + L"</a>").c_str());
+
+    LOGFONTW bold{};
+    if (GetObjectW(ui::DialogFont(), sizeof(bold), &bold) != 0) {
+        bold.lfWeight = FW_BOLD;
+        boldFont_ = CreateFontIndirectW(&bold);
+        SendDlgItemMessageW(dialog, IDC_ABOUT_NAME, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), FALSE);
+    }
+
+    OnLocaleChanged();
+    locale::GetLocale().Register(this);
+    static_cast<void>(controls::ApplyWindowStyle(dialog));
+    common::RegisterMessageFilter(this);
+    CentreOnOwnersMonitor(GetWindow(dialog, GW_OWNER));
+}
+
+void AboutWindow::OnDestroy() {
+    static_cast<void>(controls::RemoveWindowStyle(Handle()));
+    common::UnregisterMessageFilter(this);
+    locale::GetLocale().Unregister(this);
+    // The answer of this opening has nowhere to go now.
+    InterlockedIncrement(&generation_);
+    // A slow server keeps the box's closing waiting no longer than the time-out.
+    Join(static_cast<DWORD>(connection_.timeout > 0 ? connection_.timeout : 0));
+    if (icon_ != nullptr) {
+        DestroyIcon(icon_);
+        icon_ = nullptr;
+    }
+    if (boldFont_ != nullptr) {
+        DeleteObject(boldFont_);
+        boldFont_ = nullptr;
+    }
+}
+
+void AboutWindow::OnLocaleChanged() {
+    HWND dialog = Handle();
+    SetWindowTextW(dialog, locale::GetString(IDS_ABOUT).c_str());
+    SetDlgItemTextW(dialog, IDC_ABOUT_VERSION, (locale::GetString(IDS_VERSION) + LINGUARIST_VERSION_WIDE).c_str());
+    SetDlgItemTextW(dialog, IDC_ABOUT_STATUS, locale::GetString(IDS_CHECKING_UPDATE).c_str());
+}
+
+bool AboutWindow::FilterMessage(MSG& message, HACCEL) {
+    return Exists() && IsDialogMessageW(Handle(), &message) != FALSE;
+}
+
+void AboutWindow::ThreadMain() {
+    // Copied first: a check that outlived its box's wait must not pick up the next opening's.
+    const HWND target = target_;
+    const std::wstring host = host_;
+    const net::ConnectionSettings connection = connection_;
+    const LONG generation = checkGeneration_;
+    const std::wstring answer = FetchLatestVersion(host, connection);
+    AcquireSRWLockExclusive(&lock_);
+    answer_ = answer;
+    answerGeneration_ = generation;
+    ReleaseSRWLockExclusive(&lock_);
+    // Posted, never sent: the box's closing waits for this thread.
+    PostMessageW(target, kUpdateAnswer, static_cast<WPARAM>(generation), 0);
+}
+
+void AboutWindow::OnAnswer(LONG generation) {
+    std::wstring answer;
+    AcquireSRWLockShared(&lock_);
+    const bool current = generation == generation_ && answerGeneration_ == generation;
+    answer = answer_;
+    ReleaseSRWLockShared(&lock_);
+    if (current && Exists()) {
+        SetDlgItemTextW(Handle(), IDC_ABOUT_STATUS, StatusText(answer).c_str());
+    }
+}
+
+void AboutWindow::CentreOnOwnersMonitor(HWND owner) {
+    MONITORINFO monitor{sizeof(monitor)};
+    if (!GetMonitorInfoW(MonitorFromWindow(owner != nullptr ? owner : Handle(), MONITOR_DEFAULTTOPRIMARY), &monitor)) {
+        return;
+    }
+    RECT box{};
+    GetWindowRect(Handle(), &box);
+    const RECT& area = monitor.rcWork;
+    const int x = area.left + ((area.right - area.left) - (box.right - box.left)) / 2;
+    const int y = area.top + ((area.bottom - area.top) - (box.bottom - box.top)) / 2;
+    SetWindowPos(Handle(), nullptr, x, y, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace windows

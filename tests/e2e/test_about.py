@@ -1,0 +1,86 @@
+"""The about box and its update check against a fake update server."""
+
+import time
+
+import pytest
+
+from fakes import FakeUpdateServer
+from harness import resource_ids, wait_until
+
+IDS = resource_ids()
+COMMAND_ABOUT = IDS["ID_ABOUT"]
+STATUS = IDS["IDC_ABOUT_STATUS"]
+VERSION = IDS["IDC_ABOUT_VERSION"]
+DIALOG = "#32770"
+IDCANCEL = 2
+WM_COMMAND = 0x0111
+TIMEOUT_MS = 2000
+
+
+@pytest.fixture
+def update_server():
+    server = FakeUpdateServer().start()
+    yield server
+    server.stop()
+
+
+def open_about(app, host):
+    internet = {"Timeout": TIMEOUT_MS}
+    if host is not None:
+        internet["UpdateHost"] = host
+    app.write_options({"Internet": internet, "Proxy": {"ProxyType": 1}})
+    app.start()
+    app.command(COMMAND_ABOUT)
+    return wait_until(lambda: about_box(app), 20, "the about box")
+
+
+def about_box(app):
+    found = [w for w in app.inspector.windows(DIALOG, children=True) if w["title"] == "About" and w["visible"]]
+    return found[0] if found else None
+
+
+def status(app):
+    box = about_box(app)
+    return next(c["text"] for c in box["children"] if c["id"] == STATUS) if box else None
+
+
+@pytest.mark.parametrize(
+    "status_code, body, expected",
+    [
+        (200, b"3.1.1", "Linguarist is up to date"),
+        (200, b"3.1.1\n", "Linguarist is up to date"),
+        (200, b"3.1.0", "Linguarist is up to date"),
+        (200, b"3.1.2", "<a>A new version (3.1.2) is available</a>"),
+        (200, b"3.1.12345678901", "Update server is not available"),
+        (200, b"a newer one soon", "Update server is not available"),
+        (500, b"3.1.2", "Update server is not available"),
+    ],
+    ids=["same", "same-with-line-break", "older", "newer", "17-characters", "not-a-version", "http-500"],
+)
+def test_the_status_line_tells_what_the_server_answered(app, update_server, status_code, body, expected):
+    update_server.status = status_code
+    update_server.body = body
+    box = open_about(app, f"127.0.0.1:{update_server.port}")
+    assert next(c["text"] for c in box["children"] if c["id"] == VERSION) == "Version 3.1.1"
+    wait_until(lambda: status(app) == expected, 20, f"the status {expected!r}")
+    assert [path for path, _ in update_server.requests] == ["/version"]
+
+
+def test_without_an_update_host_nothing_is_asked(app, update_server):
+    open_about(app, None)
+    wait_until(lambda: status(app) == "Update server is not available", 20, "the status")
+    assert update_server.requests == []
+
+
+def test_closing_the_box_while_the_server_is_silent_returns_within_the_timeout(app, update_server):
+    update_server.silent = True
+    box = open_about(app, f"127.0.0.1:{update_server.port}")
+    wait_until(lambda: update_server.requests, 20, "the request")
+    assert status(app) == "Checking for an update..."
+    started = time.monotonic()
+    app.inspector.call("post", "--hwnd", box["hwnd"], "--message", WM_COMMAND, "--wparam", IDCANCEL)
+    wait_until(lambda: about_box(app) is None, 20, "the box to close")
+    assert time.monotonic() - started < TIMEOUT_MS / 1000 + 3
+    # The program still answers, and opens the box again.
+    app.command(COMMAND_ABOUT)
+    wait_until(lambda: about_box(app), 20, "the box again")
