@@ -18,6 +18,13 @@
 // visible with TRANSLATION in its text field; the popup is closed (its close
 // button) after each press.
 // stats: the private bytes, handle and thread counts of process PID as JSON.
+//
+//   linguarist-hotkey-bench [--desktop NAME] main-window N
+//
+// main-window: posts the show-main-window command to the running program and
+// times until its main window is visible and its thread has finished the
+// request; the first show creates the dialog; then N times the window is
+// closed and shown again. Prints the times in milliseconds as JSON.
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -419,12 +426,94 @@ int Stats(DWORD pid) {
     return 0;
 }
 
+struct MainWindowSearch {
+    DWORD pid = 0;
+    HWND found = nullptr;
+};
+
+HWND FindMainWindow(DWORD pid) {
+    MainWindowSearch search;
+    search.pid = pid;
+    EnumWindows(
+        [](HWND window, LPARAM param) -> BOOL {
+            auto* search = reinterpret_cast<MainWindowSearch*>(param);
+            DWORD owner = 0;
+            GetWindowThreadProcessId(window, &owner);
+            wchar_t name[64] = {};
+            wchar_t title[64] = {};
+            GetClassNameW(window, name, 64);
+            GetWindowTextW(window, title, 64);
+            if (owner == search->pid && std::wstring(name) == L"#32770" && std::wstring(title) == L"Linguarist") {
+                search->found = window;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
+// The time from the command to a visible main window whose thread has caught up; -1 on a time-out.
+double TimeMainWindowShow(HWND application, DWORD pid) {
+    const double start = NowMs();
+    PostMessageW(application, WM_COMMAND, MAKEWPARAM(32777, 0), 0);
+    while (NowMs() - start < kWaitMs) {
+        HWND window = FindMainWindow(pid);
+        if (window != nullptr && IsWindowVisible(window)) {
+            DWORD_PTR ignored = 0;
+            SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &ignored);
+            return NowMs() - start;
+        }
+        Sleep(1);
+    }
+    return -1;
+}
+
+bool CloseMainWindow(DWORD pid) {
+    HWND window = FindMainWindow(pid);
+    if (window == nullptr) {
+        return false;
+    }
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(IDCANCEL, 0), 0);
+    const double start = NowMs();
+    while (IsWindow(window)) {
+        if (NowMs() - start > kWaitMs) {
+            return false;
+        }
+        Sleep(1);
+    }
+    return true;
+}
+
+int MainWindowShows(int rounds) {
+    HWND application = FindWindowW(L"Linguarist_ApplicationWindow", nullptr);
+    if (application == nullptr) {
+        fwprintf(stderr, L"linguarist-hotkey-bench: the program is not running\n");
+        return 1;
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(application, &pid);
+    if (FindMainWindow(pid) != nullptr) {
+        fwprintf(stderr, L"linguarist-hotkey-bench: the main window exists already\n");
+        return 1;
+    }
+    const double first = TimeMainWindowShow(application, pid);
+    std::wstring again;
+    for (int round = 0; round < rounds && first >= 0; ++round) {
+        if (!CloseMainWindow(pid)) {
+            return 1;
+        }
+        wchar_t number[32];
+        swprintf(number, 32, L"%s%.2f", again.empty() ? L"" : L",", TimeMainWindowShow(application, pid));
+        again += number;
+    }
+    wprintf(L"{\"first\":%.2f,\"again\":[%ls]}\n", first, again.c_str());
+    return first >= 0 ? 0 : 1;
+}
+
 int Usage() {
-    fwprintf(
-        stderr,
-        L"usage: linguarist-hotkey-bench [--desktop NAME] (rounds | popup-rounds) N HOTKEY TRANSLATION SELECTION PORT "
-        L"PATH | "
-        L"stats PID\n");
+    fwprintf(stderr, L"usage: linguarist-hotkey-bench [--desktop NAME] (rounds | popup-rounds) N HOTKEY TRANSLATION "
+                     L"SELECTION PORT PATH | stats PID | main-window N\n");
     return 2;
 }
 
@@ -446,6 +535,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc - i == 2 && std::wstring(argv[i]) == L"stats") {
         return Stats(static_cast<DWORD>(_wtoi(argv[i + 1])));
+    }
+    if (argc - i == 2 && std::wstring(argv[i]) == L"main-window") {
+        return MainWindowShows(_wtoi(argv[i + 1]));
     }
     return Usage();
 }

@@ -33,6 +33,23 @@
 // Menus and accelerators
 #define IDR_TRAY_MENU 131
 #define IDR_ACCELERATORS 170
+#define IDR_MAIN_MENU 181
+
+// The main window's dialog and its controls
+#define IDD_MAIN_WINDOW 129
+#define IDC_MAIN_SOURCE 1000
+#define IDC_MAIN_LANGUAGE_FROM 1001
+#define IDC_MAIN_LANGUAGE_TO 1002
+#define IDC_MAIN_TRANSLATE 1004
+#define IDC_MAIN_OPTIONS 1009
+#define IDC_MAIN_SWAP 1015
+#define IDC_MAIN_TRANSLATION 1017
+#define IDC_MAIN_BACK_TRANSLATION 1018
+#define IDC_MAIN_NEW 1021
+#define IDC_MAIN_PLAY_SOURCE 1027
+#define IDC_MAIN_PLAY_TRANSLATION 1028
+#define IDC_MAIN_HEADER 1060
+#define IDC_MAIN_SPLITTER 1134
 
 // Commands of the tray menu and the application window
 #define ID_ABOUT 32775

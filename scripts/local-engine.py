@@ -293,6 +293,11 @@ class Dictionaries:
 
     def get(self, language):
         """The dictionary of a code checked by language_of, or None."""
+        # A program whose current service is Apertium asks with Apertium's
+        # three-letter code ("eng"); the dictionaries are named by two letters.
+        if len(language) == 3:
+            from apertium_apy.utils import to_alpha2_code
+            language = to_alpha2_code(language).lower()
         if language not in self.loaded:
             stem = self.stem_for(language)
             self.loaded[language] = Dictionary(stem) if stem else None

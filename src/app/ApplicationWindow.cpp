@@ -13,7 +13,9 @@
 #include "resource.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
+#include "utils/DataFolder.h"
 #include "utils/Messages.h"
+#include "utils/TextConversion.h"
 #include "utils/WindowHelpers.h"
 #include "windows/popup/PopupColours.h"
 #include "worker/tasks/TaskCopyTranslation.h"
@@ -147,9 +149,20 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
         return;
     case utils::UWM_SHOW_IN_MAIN_WINDOW:
     case utils::UWM_OPEN_IN_MAIN_WINDOW:
-    case utils::UWM_MAIN_TRANSLATION_RESULT:
+        OnShowInMainWindow(message, wParam);
+        return;
+    case utils::UWM_MAIN_TRANSLATION_RESULT: {
+        const std::unique_ptr<services::TranslateData> record(reinterpret_cast<services::TranslateData*>(wParam));
+        if (record != nullptr) {
+            mainWindow_.OnTranslationResult(*record, lParam);
+        }
+        return;
+    }
     case utils::UWM_BACK_TRANSLATION_RESULT:
-        DropResult(message, wParam);
+        // Sent by the worker with the address of its own record, which it keeps.
+        if (wParam != 0) {
+            mainWindow_.OnBackTranslationResult(*reinterpret_cast<const services::TranslateData*>(wParam));
+        }
         return;
     default:
         break;
@@ -222,6 +235,10 @@ bool ApplicationWindow::OnCommand(WORD id) {
         settings.mouseMode = settings::MouseMode::ShowTranslation;
         return true;
     case ID_SHOW_MAIN_WINDOW:
+        if (!shuttingDown_) {
+            mainWindow_.ShowMainWindow(Handle());
+        }
+        return true;
     case ID_SHOW_HISTORY:
     case ID_SHOW_KEYBOARD:
     case ID_OPTIONS:
@@ -250,6 +267,7 @@ void ApplicationWindow::OnWorkerStatus(WPARAM code, LPARAM argument) {
         break;
     case utils::kWorkerIdleChanged:
         popup_.EnableServiceButtons(argument != 0);
+        mainWindow_.EnableTranslateControls(argument != 0);
         break;
     case utils::kWorkerLongBegin:
         static_cast<void>(progress_.Open(Handle()));
@@ -267,7 +285,16 @@ void ApplicationWindow::OnWorkerStatus(WPARAM code, LPARAM argument) {
 
 void ApplicationWindow::OnServicesLoaded() {
     static_cast<void>(tray_.Add(Handle(), false));
+    // Asked before anything is saved in this run.
+    std::wstring optionsPath;
+    const bool firstRun = !utils::DataFilePath(optionsPath, L"Options.json") || !utils::FileExists(optionsPath);
     ApplySettings();
+    if (firstRun) {
+        mainWindow_.ShowMainWindow(Handle());
+        mainWindow_.ShowHelpText();
+    } else if (settings::GetSettings().windowMainPlacement.showCmd != 0) {
+        mainWindow_.ShowMainWindow(Handle());
+    }
     static_cast<void>(popup_.Create(Handle()));
 }
 
@@ -373,6 +400,7 @@ void ApplicationWindow::OnHotKey(LPARAM lParam) {
         }
         if (capture::IsExcluded(focused, smart)) {
             OnCommand(ID_SHOW_MAIN_WINDOW);
+            mainWindow_.LoadRecord(nullptr, true);
             return;
         }
         if (worker_.IsIdle()) {
@@ -440,10 +468,12 @@ void ApplicationWindow::OnSelection() {
 void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
     switch (code) {
     case utils::kChangeTextSize:
+        mainWindow_.ApplyTextSizes();
         popup_.ApplyAppearance();
         popup_.Redraw();
         break;
     case utils::kChangeServices:
+        mainWindow_.LayoutServiceButtons();
         popup_.RebuildServiceButtons();
         break;
     case utils::kChangePopupColours:
@@ -452,11 +482,13 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
     case utils::kChangeLanguagePair:
     case utils::kChangeDisabledLanguages:
         common::ShareSettingsWithServices();
+        mainWindow_.FillLanguageLists();
         break;
     case utils::kChangeHistory:
         if (!settings::GetSettings().enableHistory) {
             common::GetHistoryStore().Clear();
         }
+        mainWindow_.UpdateCommandButtons();
         break;
     case utils::kChangeConnection:
         common::ShareSettingsWithServices();
@@ -470,7 +502,7 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
         break;
     case utils::kChangeWindowStyle:
         // The open styled windows take the frame on or off.
-        for (HWND window : {about_.Handle()}) {
+        for (HWND window : {about_.Handle(), mainWindow_.Handle()}) {
             if (window != nullptr) {
                 static_cast<void>(controls::ApplyWindowStyle(window));
             }
@@ -482,10 +514,20 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
     }
 }
 
-void ApplicationWindow::DropResult(UINT message, WPARAM wParam) {
-    // Every result but the icons' carries a heap copy of the record.
-    if (message != utils::UWM_SHOW_ICONS) {
-        delete reinterpret_cast<services::TranslateData*>(wParam);
+void ApplicationWindow::OnShowInMainWindow(UINT message, WPARAM wParam) {
+    const std::unique_ptr<services::TranslateData> record(reinterpret_cast<services::TranslateData*>(wParam));
+    OnCommand(ID_SHOW_MAIN_WINDOW);
+    if (record == nullptr) {
+        return;
+    }
+    if (message == utils::UWM_OPEN_IN_MAIN_WINDOW) {
+        static_cast<void>(mainWindow_.LoadRecord(record.get(), true));
+        return;
+    }
+    if (record->text.empty()) {
+        static_cast<void>(mainWindow_.LoadRecord(nullptr, true));
+    } else if (mainWindow_.LoadRecord(record.get(), true)) {
+        common::RecordTranslation(*record);
     }
 }
 
@@ -619,8 +661,12 @@ void ApplicationWindow::GatherState() {
         settings.languageUI = language;
     }
 
-    // No main window is open at the end of this run, so it stays hidden at the next start.
-    settings.windowMainPlacement.showCmd = 0;
+    const bool mainVisible = mainWindow_.Exists() && IsWindowVisible(mainWindow_.Handle()) != FALSE;
+    mainWindow_.SaveMainWindowState();
+    // A main window closed before the end stays hidden at the next start.
+    if (!mainVisible) {
+        settings.windowMainPlacement.showCmd = 0;
+    }
 }
 
 } // namespace windows

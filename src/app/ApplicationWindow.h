@@ -10,6 +10,7 @@
 #include "windows/about/AboutWindow.h"
 #include "windows/icons/WindowPopupIcons.h"
 #include "windows/popup/WindowPopup.h"
+#include "windows/main/MainWindow.h"
 #include "worker/WorkerThread.h"
 
 namespace windows {
@@ -45,12 +46,12 @@ private:
     void OnRawInput(HRAWINPUT input);
     void OnSelection();
     void OnSettingsChanged(WPARAM code, LPARAM flags);
-    // The results of tasks whose windows this program does not have: freed unseen.
-    static void DropResult(UINT message, WPARAM wParam);
     void OnPopupResult(WPARAM wParam);
     void OnWebSearchResult(WPARAM wParam);
     void OnPopupColours(LPARAM flags);
     void OnListenResult(WPARAM code);
+    // A record for the main window (UWM_SHOW_IN_MAIN_WINDOW, UWM_OPEN_IN_MAIN_WINDOW), owned by the handler.
+    void OnShowInMainWindow(UINT message, WPARAM wParam);
 
     // What the worker's "services loaded" report sets off.
     void OnServicesLoaded();
@@ -79,6 +80,7 @@ private:
     AboutWindow about_;
     WindowPopup popup_;
     WindowPopupIcons icons_;
+    MainWindow mainWindow_;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
 };

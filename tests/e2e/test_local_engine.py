@@ -271,6 +271,9 @@ def post_spell(port, language, body, timeout=30):
     [
         pytest.param("en", "Teh cat", [(0, 3, "The")], id="english"),
         pytest.param("es", "El gatto duerme.", [(3, 5, "gato")], id="spanish"),
+        # Apertium's own codes, which the program sends while an Apertium service is current.
+        pytest.param("eng", "Teh cat", [(0, 3, "The")], id="english-three-letters"),
+        pytest.param("spa", "El gatto duerme.", [(3, 5, "gato")], id="spanish-three-letters"),
         pytest.param("en-US", "The cat is sleeping on the red chair.", [], id="correct"),
         # Entities count as the one character they stand for; a character above
         # the basic plane counts twice, as the program's text fields count it.

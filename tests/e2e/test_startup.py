@@ -89,7 +89,10 @@ def test_first_start_single_instance_and_exit_writes_every_setting(app, inspecto
     for name, kind in arrays.items():
         assert kind_matches(options[name], kind) and all(kind_matches(v, int) for v in options[name]), name
     assert options["ServicesOrder"] == [1, 5, 12, 13, 9, 7, 11]
-    assert options["General"]["WindowMainPlacement"] == PLACEMENT_ZERO
+    # The first run showed the main window (and the second start asked for it): still visible at the end,
+    # it keeps its place and comes back at the next start.
+    placement = bytes.fromhex(options["General"]["WindowMainPlacement"])
+    assert int.from_bytes(placement[0:4], "little") == 44 and int.from_bytes(placement[8:12], "little") != 0
 
 
 def test_out_of_range_values_are_written_back_normalised(app):

@@ -1,0 +1,842 @@
+#include "windows/main/MainWindow.h"
+
+#include <commctrl.h>
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "common/AudioPlayer.h"
+#include "common/HistoryStore.h"
+#include "controls/LanguageList.h"
+#include "controls/WindowPlacement.h"
+#include "controls/WindowStyle.h"
+#include "json/TextFile.h"
+#include "languages/Languages.h"
+#include "locale/Locale.h"
+#include "resource.h"
+#include "services/ServicesFactory.h"
+#include "settings/Settings.h"
+#include "ui/Images.h"
+#include "utils/Messages.h"
+#include "worker/tasks/TaskBackTranslation.h"
+#include "worker/tasks/TaskListenText.h"
+#include "worker/tasks/TaskTranslateInMainWindow.h"
+
+namespace windows {
+namespace {
+
+constexpr UINT_PTR kInstantTimer = 1;
+constexpr UINT_PTR kBackTimer = 2;
+constexpr UINT kInstantDelay = 800;
+constexpr UINT kBackDelayAfterResult = 50;
+constexpr UINT kBackDelayAfterEdit = 800;
+constexpr UINT kLocaleWindowId = 1;
+constexpr int kWebSearchServiceId = 10;
+constexpr COLORREF kBackTranslationColour = RGB(96, 96, 96);
+// The Play button of the translation sits this far inside the field's
+// bottom-right corner, clear of the scroll bar.
+constexpr int kPlayRightInset = 24;
+constexpr int kPlayBottomInset = 5;
+constexpr int kListenMode = 1;
+
+std::wstring TrimmedText(const std::wstring& text) {
+    const auto first = text.find_first_not_of(L" \t\r\n\v\f");
+    if (first == std::wstring::npos) {
+        return {};
+    }
+    const auto last = text.find_last_not_of(L" \t\r\n\v\f");
+    return text.substr(first, last - first + 1);
+}
+
+bool IsMessageText(const std::wstring& text) {
+    return std::wstring_view(text).starts_with(services::kInfoMarker);
+}
+
+RECT ChildRect(HWND dialog, HWND child) {
+    RECT rect{};
+    if (child != nullptr) {
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    }
+    return rect;
+}
+
+void MoveChild(HWND child, const RECT& rect) {
+    SetWindowPos(child, nullptr, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top,
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+} // namespace
+
+PaneLayout ComputePaneLayout(const PaneLayoutInput& input) {
+    PaneLayout layout;
+    const LONG left = input.source.left;
+    const LONG right = input.source.right;
+    const LONG top = input.swap.bottom + input.gap;
+    if (!input.backTranslation) {
+        layout.translation = {left, top, right, input.serviceButtons.top - input.gap};
+        return layout;
+    }
+    LONG lowerBottom = input.serviceButtons.top - input.gap;
+    LONG lowerTop = lowerBottom - input.lowerHeight;
+    LONG upperBottom = lowerTop - input.gap;
+    if (upperBottom - top <= input.upperMinimum) {
+        upperBottom = top + input.upperMinimum;
+        lowerTop = upperBottom + input.gap;
+        if (lowerBottom < lowerTop) {
+            lowerBottom = lowerTop;
+        }
+    } else if (input.lowerHeight <= 0) {
+        lowerTop = lowerBottom;
+        upperBottom = lowerTop - input.gap;
+    }
+    layout.translation = {left, top, right, upperBottom};
+    layout.splitter = {left, upperBottom, right, lowerTop};
+    layout.backTranslation = {left, lowerTop, right, lowerBottom};
+    return layout;
+}
+
+MainWindow::~MainWindow() {
+    // The handlers of the destruction unregister the observers and save the state.
+    Destroy();
+    if (menu_ != nullptr) {
+        DestroyMenu(menu_);
+    }
+}
+
+void MainWindow::ShowMainWindow(HWND owner) {
+    if (!Exists()) {
+        if (!CreateModelessDialog(IDD_MAIN_WINDOW, owner)) {
+            return;
+        }
+        SetFocus(source_.Handle());
+    }
+    if (IsIconic(Handle())) {
+        ShowWindow(Handle(), SW_RESTORE);
+    } else {
+        ShowWindow(Handle(), SW_SHOW);
+    }
+    SetForegroundWindow(Handle());
+}
+
+void MainWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
+    if (message == WM_GETMINMAXINFO) {
+        // The least size is given at 96 dots per inch.
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = {Scaled(350), Scaled(300)};
+        handled = true;
+        return;
+    }
+    ProcessLayoutMessage(message, wParam, lParam, result, handled);
+    ProcessTopmostMessage(message, wParam, lParam, result, handled);
+    if (handled) {
+        return;
+    }
+    switch (message) {
+    case WM_INITDIALOG:
+        OnInitDialog();
+        // The focus is set by ShowMainWindow.
+        result = FALSE;
+        handled = true;
+        return;
+    case WM_DESTROY:
+        OnDestroy();
+        return;
+    case WM_MOVE:
+        HideCompletionLists();
+        return;
+    case WM_HELP:
+        ShowHelpText();
+        result = TRUE;
+        handled = true;
+        return;
+    case WM_CLOSE:
+        Destroy();
+        handled = true;
+        return;
+    case WM_COMMAND:
+        OnCommand(LOWORD(wParam), HIWORD(wParam));
+        handled = true;
+        return;
+    case WM_TIMER:
+        if (wParam == kInstantTimer) {
+            KillTimer(Handle(), kInstantTimer);
+            StartTranslation(0);
+        } else if (wParam == kBackTimer) {
+            KillTimer(Handle(), kBackTimer);
+            StartBackTranslation();
+        }
+        handled = true;
+        return;
+    case WM_NOTIFY: {
+        // The text fields open their own links.
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header != nullptr && header->hwndFrom != nullptr && header->hwndFrom != tooltip_ &&
+            GetParent(header->hwndFrom) == Handle()) {
+            result = SendMessageW(header->hwndFrom, WM_NOTIFY, wParam, lParam);
+            handled = true;
+        }
+        return;
+    }
+    default:
+        break;
+    }
+    if (message == controls::UWM_EDIT_PAINT) {
+        HWND field = reinterpret_cast<HWND>(wParam);
+        HWND button =
+            GetDlgItem(Handle(), field == source_.Handle() ? IDC_MAIN_PLAY_SOURCE : IDC_MAIN_PLAY_TRANSLATION);
+        InvalidateRect(button, nullptr, FALSE);
+        InvalidateRect(field, nullptr, FALSE);
+        handled = true;
+    } else if (message == controls::UWM_EDIT_CHANGED) {
+        const settings::Settings& settings = settings::GetSettings();
+        HWND field = reinterpret_cast<HWND>(wParam);
+        if (field == source_.Handle() && settings.instantTranslation) {
+            SetTimer(Handle(), kInstantTimer, kInstantDelay, nullptr);
+        } else if (field == translation_.Handle() && settings.backTranslation) {
+            BackTranslationRecord.translation = translation_.GetText();
+            SetTimer(Handle(), kBackTimer, kBackDelayAfterEdit, nullptr);
+        }
+        handled = true;
+    } else if (message == controls::UWM_GROUP_SELECT) {
+        const auto* item = reinterpret_cast<const controls::ButtonGroupItem*>(wParam);
+        if (item != nullptr) {
+            static_cast<void>(services::GetServicesFactory().SelectService(item->key));
+            StartTranslation(1);
+        }
+        handled = true;
+    } else if (message == controls::UWM_SPLITTER_MOVED) {
+        if (reinterpret_cast<HWND>(wParam) == splitter_.Handle()) {
+            PlaceTranslationPlayButton();
+        }
+        handled = true;
+    }
+}
+
+void MainWindow::OnInitDialog() {
+    HWND dialog = Handle();
+    HDC screen = GetDC(nullptr);
+    dpi_ = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
+    if (screen != nullptr) {
+        ReleaseDC(nullptr, screen);
+    }
+
+    static_cast<void>(source_.Attach(GetDlgItem(dialog, IDC_MAIN_SOURCE)));
+    static_cast<void>(translation_.Attach(GetDlgItem(dialog, IDC_MAIN_TRANSLATION)));
+    static_cast<void>(backTranslation_.Attach(GetDlgItem(dialog, IDC_MAIN_BACK_TRANSLATION)));
+    source_.EnableCompletions(true);
+    translation_.EnableCompletions(true);
+    backTranslation_.SetInsertedTextColour(kBackTranslationColour);
+    backTranslation_.SetTextColour(kBackTranslationColour);
+
+    static_cast<void>(header_.Attach(GetDlgItem(dialog, IDC_MAIN_HEADER)));
+    HWND bar = GetDlgItem(dialog, IDC_MAIN_SPLITTER);
+    static_cast<void>(splitter_.Attach(bar));
+    splitter_.SetCursor(LoadCursorW(nullptr, IDC_SIZENS));
+    SetWindowLongPtrW(bar, GWL_STYLE, GetWindowLongPtrW(bar, GWL_STYLE) | SS_NOTIFY);
+    splitter_.SetMinimumHeights(0, 0);
+    splitter_.SetPanes(translation_.Handle(), backTranslation_.Handle());
+    splitter_.SetMinimumHeights(Scaled(40), 0);
+
+    SetWindowTextW(dialog, L"Linguarist");
+    SendMessageW(dialog, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_APP, Scaled(16))));
+    SendMessageW(dialog, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_APP, Scaled(32))));
+
+    ApplyTextSizes();
+    LayoutServiceButtons();
+    FillLanguageLists();
+
+    const struct {
+        int control;
+        int icon;
+    } icons[] = {{IDC_MAIN_NEW, IDI_NEW},
+                 {IDC_MAIN_SWAP, IDI_SWAP},
+                 {IDC_MAIN_OPTIONS, IDI_ARROW_DOWN},
+                 {IDC_MAIN_PLAY_SOURCE, IDI_LISTEN},
+                 {IDC_MAIN_PLAY_TRANSLATION, IDI_LISTEN}};
+    for (const auto& entry : icons) {
+        PostMessageW(GetDlgItem(dialog, entry.control), BM_SETIMAGE, IMAGE_ICON,
+                     reinterpret_cast<LPARAM>(ui::LoadIconImage(entry.icon, Scaled(16))));
+    }
+    // Above the text fields they sit on.
+    for (int id : {IDC_MAIN_PLAY_SOURCE, IDC_MAIN_PLAY_TRANSLATION}) {
+        SetWindowPos(GetDlgItem(dialog, id), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
+
+    static_cast<void>(locale::GetLocale().ApplyTexts(dialog, kLocaleWindowId));
+    CreateTooltips();
+    static_cast<void>(controls::ApplyWindowStyle(dialog));
+
+    services::GetServicesFactory().Register(this);
+    locale::GetLocale().Register(this);
+    if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+        player->AddObserver(this);
+    }
+    common::RegisterMessageFilter(this);
+    registered_ = true;
+
+    SetWindowLongPtrW(dialog, GWL_STYLE, GetWindowLongPtrW(dialog, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
+    // Both Play buttons sit alike in their fields, whatever the dialog units round to.
+    PlacePlayButton(IDC_MAIN_PLAY_SOURCE, source_.Handle());
+    AddLayoutControl(IDC_MAIN_HEADER, 1, 2, 3, 0);
+    AddLayoutControl(IDC_MAIN_OPTIONS, 0, 0, 3, 2);
+    AddLayoutControl(IDC_MAIN_SOURCE, 1, 2, 3, 5);
+    AddLayoutControl(IDC_MAIN_PLAY_SOURCE, 0, 0, 3, 5);
+    AddLayoutControl(IDC_MAIN_NEW, 1, 5, 1, 0);
+    AddLayoutControl(IDC_MAIN_LANGUAGE_FROM, 1, 5, 5, 0);
+    AddLayoutControl(IDC_MAIN_SWAP, 5, 5, 0, 0);
+    AddLayoutControl(IDC_MAIN_LANGUAGE_TO, 5, 5, 3, 0);
+    AddLayoutControl(IDC_MAIN_TRANSLATE, 3, 5, 3, 0);
+    AddLayoutControl(serviceButtons_.Handle(), 1, 0, 3, 4);
+
+    const settings::Settings& settings = settings::GetSettings();
+    controls::SelectListItemByData(GetDlgItem(dialog, IDC_MAIN_LANGUAGE_FROM), settings.languageFrom);
+    controls::SelectListItemByData(GetDlgItem(dialog, IDC_MAIN_LANGUAGE_TO), settings.languageTo);
+    static_cast<void>(source_.EnableSpellChecking(settings.spellChecking));
+
+    controls::RestoreWindowPlacement(dialog, settings.windowMainPlacement);
+
+    ApplyBackTranslationPane();
+    UpdateCommandButtons();
+}
+
+void MainWindow::OnDestroy() {
+    KillTimer(Handle(), kInstantTimer);
+    KillTimer(Handle(), kBackTimer);
+    SaveMainWindowState();
+    if (registered_) {
+        common::UnregisterMessageFilter(this);
+        services::GetServicesFactory().Unregister(this);
+        locale::GetLocale().Unregister(this);
+        if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+            player->RemoveObserver(this);
+        }
+        registered_ = false;
+    }
+    if (tooltip_ != nullptr) {
+        DestroyWindow(tooltip_);
+        tooltip_ = nullptr;
+    }
+    static_cast<void>(controls::RemoveWindowStyle(Handle()));
+}
+
+void MainWindow::CreateTooltips() {
+    tooltip_ = CreateWindowExW(0, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                               CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, Instance(), nullptr);
+    if (tooltip_ == nullptr) {
+        return;
+    }
+    for (int id : {IDC_MAIN_NEW, IDC_MAIN_TRANSLATE, IDC_MAIN_SWAP, IDC_MAIN_PLAY_SOURCE, IDC_MAIN_PLAY_TRANSLATION}) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+        tool.hwnd = Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(Handle(), id));
+        tool.lpszText = const_cast<wchar_t*>(L"");
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+    UpdateTooltipTexts();
+}
+
+void MainWindow::UpdateTooltipTexts() {
+    if (tooltip_ == nullptr) {
+        return;
+    }
+    const struct {
+        int control;
+        UINT text;
+    } tools[] = {{IDC_MAIN_NEW, IDS_TIP_CLEAR},
+                 {IDC_MAIN_TRANSLATE, IDS_TIP_TRANSLATE},
+                 {IDC_MAIN_SWAP, IDS_TIP_SWAP},
+                 {IDC_MAIN_PLAY_SOURCE, IDS_TIP_LISTEN},
+                 {IDC_MAIN_PLAY_TRANSLATION, IDS_TIP_LISTEN}};
+    for (const auto& entry : tools) {
+        std::wstring text = locale::GetString(entry.text);
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.hwnd = Handle();
+        tool.uId = reinterpret_cast<UINT_PTR>(GetDlgItem(Handle(), entry.control));
+        tool.lpszText = text.data();
+        SendMessageW(tooltip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void MainWindow::OnCommand(WORD id, WORD notification) {
+    settings::Settings& settings = settings::GetSettings();
+    HWND application = GetWindow(Handle(), GW_OWNER);
+    switch (id) {
+    case IDOK:
+    case IDCANCEL:
+        if (!HideCompletionLists()) {
+            Destroy();
+        }
+        return;
+    case IDC_MAIN_LANGUAGE_FROM:
+    case IDC_MAIN_LANGUAGE_TO:
+        if (notification == CBN_SELCHANGE) {
+            settings.languageFrom =
+                static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));
+            settings.languageTo =
+                static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO)));
+            StartTranslation(0);
+        }
+        return;
+    case IDC_MAIN_TRANSLATE:
+    case ID_ACCEL_TRANSLATE:
+        StartTranslation(1);
+        return;
+    case IDC_MAIN_OPTIONS:
+        if (notification == BN_CLICKED) {
+            ShowOptionsMenu();
+        }
+        return;
+    case IDC_MAIN_SWAP:
+        SwapLanguages();
+        return;
+    case IDC_MAIN_NEW:
+    case ID_ACCEL_NEW:
+        LoadRecord(nullptr, true);
+        return;
+    case IDC_MAIN_PLAY_SOURCE:
+        ListenToField(source_, IDC_MAIN_LANGUAGE_FROM);
+        return;
+    case IDC_MAIN_PLAY_TRANSLATION:
+        ListenToField(translation_, IDC_MAIN_LANGUAGE_TO);
+        return;
+    default:
+        break;
+    }
+    // Menu items and accelerators arrive with notification 0 (1 for accelerators).
+    if (notification > 1) {
+        return;
+    }
+    switch (id) {
+    case ID_ACCEL_HISTORY:
+    case ID_MENU_HISTORY:
+        if (settings.enableHistory) {
+            SendMessageW(application, WM_COMMAND, MAKEWPARAM(ID_SHOW_HISTORY, 0), 0);
+        }
+        break;
+    case ID_ACCEL_KEYBOARD:
+    case ID_MENU_KEYBOARD:
+        SendMessageW(application, WM_COMMAND, MAKEWPARAM(ID_SHOW_KEYBOARD, 0), 0);
+        SetFocus(source_.Handle());
+        break;
+    case ID_MENU_OPTIONS:
+        SendMessageW(application, WM_COMMAND, MAKEWPARAM(ID_OPTIONS, 0), 0);
+        break;
+    case ID_MENU_EXIT:
+        SendMessageW(application, WM_COMMAND, MAKEWPARAM(ID_EXIT, 0), 0);
+        break;
+    case ID_MENU_HELP:
+        ShowHelpText();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainWindow::ShowOptionsMenu() {
+    if (menu_ == nullptr) {
+        menu_ = LoadMenuW(Instance(), MAKEINTRESOURCEW(IDR_MAIN_MENU));
+        if (menu_ == nullptr) {
+            return;
+        }
+    }
+    HMENU options = GetSubMenu(menu_, 0);
+    const settings::Settings& settings = settings::GetSettings();
+    const struct {
+        UINT id;
+        bool checked;
+    } toggles[] = {{ID_MENU_SPELL_CHECKING, settings.spellChecking},
+                   {ID_MENU_INSTANT_TRANSLATION, settings.instantTranslation},
+                   {ID_MENU_BACK_TRANSLATION, settings.backTranslation},
+                   {ID_MENU_READ_PHONETICALLY, settings.readPhonetically}};
+    for (const auto& toggle : toggles) {
+        CheckMenuItem(options, toggle.id, MF_BYCOMMAND | (toggle.checked ? MF_CHECKED : MF_UNCHECKED));
+    }
+    for (UINT id :
+         {ID_MENU_SPELL_CHECKING, ID_MENU_INSTANT_TRANSLATION, ID_MENU_BACK_TRANSLATION, ID_MENU_READ_PHONETICALLY,
+          ID_MENU_HISTORY, ID_MENU_KEYBOARD, ID_MENU_OPTIONS, ID_MENU_HELP, ID_MENU_EXIT}) {
+        const std::wstring text = locale::GetString(id);
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_STRING;
+        info.dwTypeData = const_cast<wchar_t*>(text.c_str());
+        SetMenuItemInfoW(options, id, FALSE, &info);
+    }
+    EnableMenuItem(options, ID_MENU_HISTORY, MF_BYCOMMAND | (settings.enableHistory ? MF_ENABLED : MF_GRAYED));
+
+    RECT button{};
+    GetWindowRect(GetDlgItem(Handle(), IDC_MAIN_OPTIONS), &button);
+    const UINT chosen = static_cast<UINT>(
+        TrackPopupMenu(options, TPM_RIGHTALIGN | TPM_TOPALIGN | TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY,
+                       button.right, button.bottom, 0, Handle(), nullptr));
+    settings::Settings& changed = settings::GetSettings();
+    // Each toggle takes the opposite of the check mark the user saw.
+    for (const auto& toggle : toggles) {
+        if (toggle.id != chosen) {
+            continue;
+        }
+        switch (chosen) {
+        case ID_MENU_SPELL_CHECKING:
+            changed.spellChecking = !toggle.checked;
+            static_cast<void>(source_.EnableSpellChecking(changed.spellChecking));
+            break;
+        case ID_MENU_INSTANT_TRANSLATION:
+            changed.instantTranslation = !toggle.checked;
+            break;
+        case ID_MENU_BACK_TRANSLATION:
+            changed.backTranslation = !toggle.checked;
+            ApplyBackTranslationPane();
+            break;
+        case ID_MENU_READ_PHONETICALLY:
+            changed.readPhonetically = !toggle.checked;
+            break;
+        default:
+            break;
+        }
+        return;
+    }
+    if (chosen != 0) {
+        OnCommand(static_cast<WORD>(chosen), 0);
+    }
+}
+
+void MainWindow::SwapLanguages() {
+    HWND from = GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM);
+    HWND to = GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO);
+    const LPARAM fromData = controls::GetListItemData(-1, from);
+    const LPARAM toData = controls::GetListItemData(-1, to);
+    controls::SelectListItemByData(from, toData);
+    controls::SelectListItemByData(to, fromData);
+}
+
+bool MainWindow::WorkerIdle() const {
+    HWND application = utils::ApplicationWindowHandle();
+    return application != nullptr && SendMessageW(application, utils::UWM_QUERY_IDLE, 0, 0) != 0;
+}
+
+void MainWindow::QueueTask(std::unique_ptr<tasks::Task> owned) const {
+    HWND application = utils::ApplicationWindowHandle();
+    if (application != nullptr &&
+        PostMessageW(application, utils::UWM_QUEUE_TASK, reinterpret_cast<WPARAM>(owned.get()), 0)) {
+        static_cast<void>(owned.release());
+    }
+}
+
+void MainWindow::StartTranslation(int flags) {
+    if (!Exists()) {
+        return;
+    }
+    const std::wstring text = TrimmedText(source_.GetText());
+    if (text.empty() || !WorkerIdle()) {
+        return;
+    }
+    const int from = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));
+    const int to = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO)));
+    // The result comes back through the application window, which outlives this dialog.
+    QueueTask(
+        std::make_unique<tasks::TaskTranslateInMainWindow>(utils::ApplicationWindowHandle(), text, from, to, flags));
+}
+
+void MainWindow::StartBackTranslation() {
+    if (!Exists() || TrimmedText(BackTranslationRecord.translation).empty() || !WorkerIdle()) {
+        return;
+    }
+    QueueTask(std::make_unique<tasks::TaskBackTranslation>(
+        utils::ApplicationWindowHandle(), BackTranslationRecord.translation, BackTranslationRecord.translationLang,
+        BackTranslationRecord.sourceLang));
+}
+
+void MainWindow::ListenToField(controls::RichEditCtrl& field, int listId) {
+    common::AudioPlayer* player = common::GetAudioPlayer();
+    if (player != nullptr && player->StopAudioIfPlaying()) {
+        return;
+    }
+    CHARRANGE selection{};
+    SendMessageW(field.Handle(), EM_EXGETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    std::wstring text =
+        selection.cpMax > selection.cpMin ? field.GetTextRange(selection.cpMin, selection.cpMax) : field.GetText();
+    if (TrimmedText(text).empty() || !WorkerIdle()) {
+        return;
+    }
+    const int language = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), listId)));
+    QueueTask(std::make_unique<tasks::TaskListenText>(utils::ApplicationWindowHandle(), kListenMode, std::move(text),
+                                                      language));
+}
+
+bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSource) {
+    if (!Exists()) {
+        return false;
+    }
+    if (record == nullptr || record->serviceId == 0) {
+        SetWindowTextW(header_.Handle(), L"");
+        source_.SetText(nullptr);
+        translation_.SetText(nullptr);
+        backTranslation_.SetText(nullptr);
+        SetFocus(source_.Handle());
+        return false;
+    }
+    std::wstring text = record->translation;
+    if (!record->romanization.empty() && settings::GetSettings().readPhonetically) {
+        text += L"\r\r";
+        text += locale::GetString(IDS_ROMANIZATION);
+        text += record->romanization;
+    }
+    const bool message = IsMessageText(record->translation);
+    std::wstring header;
+    if (!message) {
+        const wchar_t* from = languages::LanguageName(record->sourceLang);
+        const wchar_t* to = languages::LanguageName(record->translationLang);
+        header = std::wstring(from != nullptr ? from : L"") + L" to " + (to != nullptr ? to : L"");
+    }
+    SetWindowTextW(header_.Handle(), header.c_str());
+    if (setSource) {
+        source_.SetText(record->text.c_str(), 0, -1, true);
+    }
+    translation_.SetText(text.c_str(), 0, -1, true);
+    backTranslation_.SetText(nullptr);
+
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    const services::ITranslateService* current = factory.CurrentService();
+    if (record->serviceId != kWebSearchServiceId && (current == nullptr || current->GetId() != record->serviceId)) {
+        static_cast<void>(factory.SelectService(record->serviceId));
+    }
+    return !message;
+}
+
+void MainWindow::OnTranslationResult(const services::TranslateData& record, LPARAM flags) {
+    if (!LoadRecord(&record, false)) {
+        return;
+    }
+    if (settings::GetSettings().backTranslation) {
+        BackTranslationRecord = record;
+        SetTimer(Handle(), kBackTimer, kBackDelayAfterResult, nullptr);
+    }
+    if (flags != 0) {
+        common::RecordTranslation(record);
+    }
+}
+
+void MainWindow::OnBackTranslationResult(const services::TranslateData& record) {
+    if (Exists()) {
+        backTranslation_.SetText(record.translation.c_str(), 0, -1, true);
+    }
+}
+
+void MainWindow::EnableTranslateControls(bool enabled) {
+    if (!Exists()) {
+        return;
+    }
+    if (serviceButtons_.Exists()) {
+        EnableWindow(serviceButtons_.Handle(), enabled ? TRUE : FALSE);
+        serviceButtons_.Redraw();
+    }
+    EnableWindow(GetDlgItem(Handle(), IDC_MAIN_TRANSLATE), enabled ? TRUE : FALSE);
+}
+
+void MainWindow::ApplyTextSizes() {
+    if (!Exists()) {
+        return;
+    }
+    const int size = settings::GetSettings().textSize;
+    source_.SetTextSize(size);
+    translation_.SetTextSize(size);
+    backTranslation_.SetTextSize(size);
+}
+
+void MainWindow::FillLanguageLists() {
+    if (!Exists()) {
+        return;
+    }
+    controls::LanguageListOptions options;
+    options.autoEntry = true;
+    options.markUnsupported = true;
+    controls::FillLanguageList(GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM), options);
+    options.autoPair = true;
+    controls::FillLanguageList(GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO), options);
+}
+
+void MainWindow::LayoutServiceButtons() {
+    if (!Exists()) {
+        return;
+    }
+    controls::FillServiceButtons(serviceButtons_, Handle());
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    const int edge = Scaled(3);
+    SetWindowPos(serviceButtons_.Handle(), nullptr, edge, client.bottom - edge - Scaled(20), client.right - 2 * edge,
+                 Scaled(20), SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
+void MainWindow::UpdateCommandButtons() {
+    if (!Exists()) {
+        return;
+    }
+    const services::ITranslateService* service = services::GetServicesFactory().CurrentService();
+    const bool translates = service != nullptr && service->HasCapability(services::CapabilityTranslate);
+    const bool listens = service != nullptr && service->HasCapability(services::CapabilityPlayText);
+    EnableWindow(GetDlgItem(Handle(), IDC_MAIN_TRANSLATE), translates ? TRUE : FALSE);
+    common::AudioPlayer* player = common::GetAudioPlayer();
+    const bool playing = player != nullptr && player->IsAudioPlaying();
+    HICON icon = ui::LoadIconImage(playing ? IDI_LISTEN_STOP : IDI_LISTEN, Scaled(16));
+    for (int id : {IDC_MAIN_PLAY_SOURCE, IDC_MAIN_PLAY_TRANSLATION}) {
+        HWND button = GetDlgItem(Handle(), id);
+        EnableWindow(button, listens ? TRUE : FALSE);
+        SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+    }
+}
+
+void MainWindow::SaveMainWindowState() {
+    if (!Exists()) {
+        return;
+    }
+    settings::Settings& settings = settings::GetSettings();
+    WINDOWPLACEMENT placement{};
+    if (controls::SaveWindowPlacement(Handle(), placement)) {
+        settings.windowMainPlacement = placement;
+    }
+    settings.languageFrom =
+        static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));
+    settings.languageTo = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO)));
+    // A hidden pane says nothing about the height the user gave it. (Its
+    // visibility cannot tell: a dialog being destroyed is hidden already.)
+    if (settings.backTranslation) {
+        settings.backTranslationHeight = splitter_.LowerPaneHeight();
+    }
+}
+
+void MainWindow::ShowHelpText() {
+    if (!Exists()) {
+        return;
+    }
+    std::wstring path;
+    std::wstring text;
+    const bool found = locale::GetLocale().HelpFilePath(path);
+    if (found && json::ReadTextFile(path, text)) {
+        source_.SetText(text.c_str(), 0, -1, true);
+    } else {
+        if (path.empty()) {
+            path = L"help.txt";
+        }
+        const std::wstring message = locale::GetString(IDS_CANT_FIND_FILE) + path;
+        source_.SetText(message.c_str(), 0, -1, true);
+    }
+}
+
+bool MainWindow::HideCompletionLists() {
+    if (source_.AreCompletionsVisible()) {
+        source_.HideCompletions();
+        return true;
+    }
+    if (translation_.AreCompletionsVisible()) {
+        translation_.HideCompletions();
+        return true;
+    }
+    return false;
+}
+
+void MainWindow::ApplyBackTranslationPane() {
+    if (!Exists()) {
+        return;
+    }
+    const settings::Settings& settings = settings::GetSettings();
+    const int show = settings.backTranslation ? SW_SHOWNA : SW_HIDE;
+    ShowWindow(splitter_.Handle(), show);
+    ShowWindow(backTranslation_.Handle(), show);
+    if (settings.backTranslation) {
+        splitter_.SetLowerHeight(settings.backTranslationHeight);
+    }
+    LayoutPanes();
+    InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void MainWindow::OnLayoutChanged() {
+    LayoutPanes();
+}
+
+void MainWindow::LayoutPanes() {
+    if (!Exists() || !serviceButtons_.Exists()) {
+        return;
+    }
+    HWND dialog = Handle();
+    PaneLayoutInput input;
+    input.source = ChildRect(dialog, source_.Handle());
+    input.swap = ChildRect(dialog, GetDlgItem(dialog, IDC_MAIN_SWAP));
+    input.serviceButtons = ChildRect(dialog, serviceButtons_.Handle());
+    input.backTranslation = settings::GetSettings().backTranslation;
+    input.gap = Scaled(3);
+    input.upperMinimum = Scaled(40);
+    const RECT lower = ChildRect(dialog, backTranslation_.Handle());
+    input.lowerHeight = lower.bottom - lower.top;
+    const PaneLayout layout = ComputePaneLayout(input);
+    MoveChild(translation_.Handle(), layout.translation);
+    if (input.backTranslation) {
+        MoveChild(splitter_.Handle(), layout.splitter);
+        MoveChild(backTranslation_.Handle(), layout.backTranslation);
+    }
+    PlaceTranslationPlayButton();
+}
+
+void MainWindow::PlaceTranslationPlayButton() {
+    PlacePlayButton(IDC_MAIN_PLAY_TRANSLATION, translation_.Handle());
+}
+
+void MainWindow::PlacePlayButton(int buttonId, HWND fieldWindow) {
+    HWND button = GetDlgItem(Handle(), buttonId);
+    const RECT field = ChildRect(Handle(), fieldWindow);
+    const RECT own = ChildRect(Handle(), button);
+    const int width = own.right - own.left;
+    const int height = own.bottom - own.top;
+    SetWindowPos(button, nullptr, field.right - Scaled(kPlayRightInset) - width,
+                 field.bottom - Scaled(kPlayBottomInset) - height, 0, 0, SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+    InvalidateRect(button, nullptr, FALSE);
+}
+
+bool MainWindow::FilterMessage(MSG& message, HACCEL accelerators) {
+    if (!Exists()) {
+        return false;
+    }
+    HWND window = message.hwnd;
+    if (window != Handle() && !IsChild(Handle(), window)) {
+        return false;
+    }
+    if (accelerators != nullptr && TranslateAcceleratorW(Handle(), accelerators, &message) != 0) {
+        return true;
+    }
+    return IsDialogMessageW(Handle(), &message) != FALSE;
+}
+
+void MainWindow::OnServiceChanged() {
+    if (!Exists()) {
+        return;
+    }
+    UpdateCommandButtons();
+    if (const services::ITranslateService* current = services::GetServicesFactory().CurrentService()) {
+        serviceButtons_.SelectItem(current->GetId());
+        serviceButtons_.Redraw();
+    }
+    FillLanguageLists();
+}
+
+void MainWindow::OnLocaleChanged() {
+    if (!Exists()) {
+        return;
+    }
+    static_cast<void>(locale::GetLocale().ApplyTexts(Handle(), kLocaleWindowId));
+    UpdateTooltipTexts();
+    UpdateCommandButtons();
+    RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+void MainWindow::OnAudioStarted() {
+    UpdateCommandButtons();
+}
+
+void MainWindow::OnAudioStopped() {
+    UpdateCommandButtons();
+}
+
+} // namespace windows

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include "windows/main/MainWindow.h"
+
+namespace {
+
+using windows::ComputePaneLayout;
+using windows::PaneLayoutInput;
+
+struct PaneCase {
+    const char* name;
+    bool backTranslation;
+    int lowerHeight;
+    LONG serviceTop;
+    RECT translation;
+    RECT splitter;
+    RECT back;
+};
+
+bool operator==(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The source field spans x 10..300; the language row ends at y 150, so the
+// translation field starts at 153; the service buttons start at the given top.
+const PaneCase kCases[] = {
+    {"off: the translation takes everything", false, 100, 400, {10, 153, 300, 397}, {}, {}},
+    {"on: the lower pane keeps its height",
+     true,
+     100,
+     400,
+     {10, 153, 300, 294},
+     {10, 294, 300, 297},
+     {10, 297, 300, 397}},
+    {"on: one pixel above the minimum", true, 200, 400, {10, 153, 300, 194}, {10, 194, 300, 197}, {10, 197, 300, 397}},
+    {"on: exactly the minimum is clamped too",
+     true,
+     201,
+     400,
+     {10, 153, 300, 193},
+     {10, 193, 300, 196},
+     {10, 196, 300, 397}},
+    {"on: a lower pane too high gives way",
+     true,
+     300,
+     400,
+     {10, 153, 300, 193},
+     {10, 193, 300, 196},
+     {10, 196, 300, 397}},
+    {"on: a collapsed lower pane sits at the bottom",
+     true,
+     0,
+     400,
+     {10, 153, 300, 394},
+     {10, 394, 300, 397},
+     {10, 397, 300, 397}},
+    {"on: no room at all leaves the lower pane empty, never inverted",
+     true,
+     50,
+     180,
+     {10, 153, 300, 193},
+     {10, 193, 300, 196},
+     {10, 196, 300, 196}},
+};
+
+TEST(PaneLayoutTest, TranslationFieldKeepsItsMinimumAndTheLowerPaneGivesWay) {
+    for (const PaneCase& c : kCases) {
+        PaneLayoutInput input;
+        input.source = {10, 20, 300, 120};
+        input.swap = {150, 128, 170, 150};
+        input.serviceButtons = {3, c.serviceTop, 307, c.serviceTop + 20};
+        input.lowerHeight = c.lowerHeight;
+        input.backTranslation = c.backTranslation;
+        input.gap = 3;
+        input.upperMinimum = 40;
+        const windows::PaneLayout layout = ComputePaneLayout(input);
+        EXPECT_TRUE(layout.translation == c.translation) << c.name;
+        if (c.backTranslation) {
+            EXPECT_TRUE(layout.splitter == c.splitter) << c.name;
+            EXPECT_TRUE(layout.backTranslation == c.back) << c.name;
+            EXPECT_GE(layout.backTranslation.bottom, layout.backTranslation.top) << c.name;
+        }
+    }
+}
+
+} // namespace
