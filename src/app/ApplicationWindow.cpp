@@ -216,8 +216,10 @@ bool ApplicationWindow::OnCommand(WORD id) {
     case ID_MOUSE_MODE_SHOW_TRANSLATION:
         settings.mouseMode = settings::MouseMode::ShowTranslation;
         return true;
-    case ID_SHOW_MAIN_WINDOW:
     case ID_SHOW_HISTORY:
+        history_.ShowHistoryWindow(Handle());
+        return true;
+    case ID_SHOW_MAIN_WINDOW:
     case ID_SHOW_KEYBOARD:
     case ID_OPTIONS:
         // The program has none of these windows yet: the command does nothing.
@@ -498,6 +500,8 @@ void ApplicationWindow::Shutdown() {
     }
     shuttingDown_ = true;
     GatherState();
+    // Before the history is saved, as the window's own closing would.
+    history_.SavePlacement();
     // Failed saves are not reported: the program is ending.
     static_cast<void>(common::GetHistoryStore().Save());
     static_cast<void>(capture::SaveExceptions());
