@@ -219,8 +219,10 @@ bool ApplicationWindow::OnCommand(WORD id) {
     case ID_SHOW_HISTORY:
         history_.ShowHistoryWindow(Handle());
         return true;
-    case ID_SHOW_MAIN_WINDOW:
     case ID_SHOW_KEYBOARD:
+        keyboard_.ShowKeyboardWindow(Handle());
+        return true;
+    case ID_SHOW_MAIN_WINDOW:
     case ID_OPTIONS:
         // The program has none of these windows yet: the command does nothing.
         return true;
@@ -502,6 +504,7 @@ void ApplicationWindow::Shutdown() {
     GatherState();
     // Before the history is saved, as the window's own closing would.
     history_.SavePlacement();
+    keyboard_.SaveState();
     // Failed saves are not reported: the program is ending.
     static_cast<void>(common::GetHistoryStore().Save());
     static_cast<void>(capture::SaveExceptions());

@@ -9,6 +9,7 @@
 #include "windows/ProgressWindow.h"
 #include "windows/about/AboutWindow.h"
 #include "windows/history/HistoryWindow.h"
+#include "windows/keyboard/KeyboardWindow.h"
 #include "worker/WorkerThread.h"
 
 namespace windows {
@@ -75,6 +76,7 @@ private:
     ProgressWindow progress_;
     AboutWindow about_;
     HistoryWindow history_;
+    KeyboardWindow keyboard_;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
 };
