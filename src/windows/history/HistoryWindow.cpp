@@ -377,8 +377,12 @@ void HistoryWindow::DrawItem(const DRAWITEMSTRUCT& item) {
 
     HGDIOBJ oldFont = SelectObject(dc, ui::TextFont());
     const int lineHeight = ZeroHeight(dc);
-    const int flagOffset = (lineHeight - Scaled(kMinLineHeight)) / 2;
     HIMAGELIST flags = ui::FlagImageList();
+    // The flags keep their pixel size at any scale: centred on the line by their own height.
+    int flagWidth = 0;
+    int flagHeight = kMinLineHeight;
+    ImageList_GetIconSize(flags, &flagWidth, &flagHeight);
+    const int flagOffset = (lineHeight - flagHeight) / 2;
     const int flagX = item.rcItem.left + Scaled(kFlagLeft);
 
     const int sourceTop = r.top + headerHeight + Scaled(2);
