@@ -6,11 +6,12 @@ read back the way a user gets at it: each item selected and its translation
 copied to the clipboard."""
 
 import datetime
+import time
 import json
 
 import pytest
 
-from desktop import capture_driver, notepad_in_desktop
+from desktop import NOTEPAD_POINT, capture_driver, notepad_in_desktop
 from fakes import FakeApertium
 from harness import App, resource_ids, wait_until
 
@@ -26,6 +27,8 @@ DIALOG = "#32770"
 IDOK = 1
 WM_CLOSE = 0x0010
 WM_COMMAND = 0x0111
+WM_SYSCOMMAND = 0x0112
+ALWAYS_ON_TOP = 1000  # the system menu item the window adds
 LB_SETCURSEL = 0x0186
 LB_GETCURSEL = 0x0188
 LB_GETCOUNT = 0x018B
@@ -213,6 +216,9 @@ def test_a_translation_made_while_the_window_is_open_appears_at_once(program, de
     start(program)
     box = open_history(program, desk)
     assert box.count() == 1
+    # Notepad takes the foreground back before anything is typed into it.
+    notepad.xdotool("mousemove", *NOTEPAD_POINT, "click", "1")
+    wait_until(lambda: (desk.focus() or {}).get("hwnd") == notepad.field, 10, "notepad in the foreground")
     notepad.write(["First line", SENTENCE])
     notepad.select_last_line()
     notepad.xdotool("key", POPUP_KEY)
@@ -220,3 +226,41 @@ def test_a_translation_made_while_the_window_is_open_appears_at_once(program, de
     assert box.selected() == 1
     assert fake.texts() == [SENTENCE]
     assert box.translations() == ["Buenos días", TRANSLATION]
+
+
+def menus(desk):
+    return [w for w in desk.windows("#32768") if w["visible"]]
+
+
+def test_the_context_menu_acts_on_the_item_under_the_pointer_and_not_below_the_last(program, desk, notepad):
+    seed(program, SEEDED[:2])
+    start(program)
+    box = open_history(program, desk)
+    window = history_window(desk)
+    left, top, right, bottom = next(c["rect"] for c in window["children"] if c["id"] == LIST)
+    # Below the two items: no menu.
+    notepad.xdotool("mousemove", (left + right) // 2, bottom - 8, "click", "3")
+    time.sleep(1.0)
+    assert menus(desk) == []
+    assert box.selected() == 1
+
+    # On the first item's header line: it is selected, and the menu's commands reach the window.
+    notepad.xdotool("mousemove", left + 40, top + 6, "click", "3")
+    wait_until(lambda: menus(desk), 10, "the context menu")
+    assert box.selected() == 0
+    notepad.xdotool("key", "Down", "Down", "Return")
+    wait_until(lambda: not menus(desk), 10, "the menu closed")
+    wait_until(lambda: desk.clipboard()["text"] == "Buenos días", 10, "the first translation on the clipboard")
+
+
+def test_always_on_top_survives_closing_and_reopening(program, desk):
+    seed(program, SEEDED[:1])
+    start(program)
+    box = open_history(program, desk)
+    assert not history_window(desk)["topmost"]
+    box.send(box.hwnd, WM_SYSCOMMAND, ALWAYS_ON_TOP)
+    assert history_window(desk)["topmost"]
+    box.command(IDOK)
+    wait_until(lambda: history_window(desk) is None, 20, "the window closed")
+    open_history(program, desk)
+    assert history_window(desk)["topmost"]
