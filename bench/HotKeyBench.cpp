@@ -3,6 +3,7 @@
 // same notepad selection, and reports the program's idle footprint.
 //
 //   linguarist-hotkey-bench [--desktop NAME] rounds N HOTKEY TRANSLATION SELECTION PORT PATH
+//   linguarist-hotkey-bench [--desktop NAME] popup-rounds N HOTKEY TRANSLATION SELECTION PORT PATH
 //   linguarist-hotkey-bench [--desktop NAME] stats PID
 //
 // rounds: N rounds; each does, in an order that alternates from round to
@@ -13,6 +14,9 @@
 // as the service's own time, the translation request PATH sent to 127.0.0.1:PORT
 // through WinInet on a kept-alive connection, as the program sends it. Prints
 // one JSON object with the times in milliseconds.
+// popup-rounds: the same with the popup hot key, timed until the popup is
+// visible with TRANSLATION in its text field; the popup is closed (its close
+// button) after each press.
 // stats: the private bytes, handle and thread counts of process PID as JSON.
 #include <windows.h>
 #include <psapi.h>
@@ -208,6 +212,65 @@ double HotKey(int value, const std::wstring& translation) {
     return -1;
 }
 
+constexpr wchar_t kPopupClass[] = L"Linguarist_WindowPopup";
+
+// The translation popup: the window of the popup class that has children (the icon strip has none).
+HWND FindPopup() {
+    for (HWND window = FindWindowW(kPopupClass, nullptr); window != nullptr;
+         window = FindWindowExW(nullptr, window, kPopupClass, nullptr)) {
+        if (GetWindow(window, GW_CHILD) != nullptr) {
+            return window;
+        }
+    }
+    return nullptr;
+}
+
+std::wstring TextOf(HWND window) {
+    DWORD_PTR length = 0;
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 1000, &length) || length == 0) {
+        return std::wstring();
+    }
+    std::wstring text(length + 1, L'\0');
+    DWORD_PTR copied = 0;
+    SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG, 1000,
+                        &copied);
+    text.resize(copied);
+    return text;
+}
+
+// From the hot key's press to the popup on screen with the translation in its field; -1 on failure.
+double PopupHotKey(int value, const std::wstring& translation) {
+    const double start = NowMs();
+    PressChord((value >> 8) & 0xF, static_cast<WORD>(value & 0xFF));
+    const double deadline = start + kWaitMs;
+    while (NowMs() < deadline) {
+        HWND popup = FindPopup();
+        // The text is asked for only once the window shows: every question waits for the program's thread.
+        if (popup != nullptr && IsWindowVisible(popup)) {
+            HWND field = FindWindowExW(popup, nullptr, L"RichEdit20W", nullptr);
+            if (field != nullptr && TextOf(field) == translation) {
+                return NowMs() - start;
+            }
+        }
+        Sleep(0);
+    }
+    return -1;
+}
+
+// Closes the popup with its close button (its first icon button) and waits until it is hidden.
+void ClosePopup() {
+    HWND popup = FindPopup();
+    if (popup == nullptr || !IsWindowVisible(popup)) {
+        return;
+    }
+    HWND close = FindWindowExW(popup, nullptr, L"Linguarist_IconButtonCtrl", nullptr);
+    PostMessageW(popup, WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(close));
+    const double deadline = NowMs() + kWaitMs;
+    while (IsWindowVisible(popup) && NowMs() < deadline) {
+        Sleep(5);
+    }
+}
+
 // One GET on an open connection, read to the end; -1 on failure.
 double Request(HINTERNET connection, const std::wstring& path) {
     const double start = NowMs();
@@ -238,7 +301,7 @@ std::wstring Json(const std::vector<double>& values) {
 }
 
 int Rounds(int rounds, int hotKey, const std::wstring& translation, const std::wstring& selection, int port,
-           const std::wstring& path) {
+           const std::wstring& path, bool popup) {
     std::vector<double> roundTrips;
     std::vector<double> hotKeys;
     std::vector<double> requests;
@@ -267,7 +330,11 @@ int Rounds(int rounds, int hotKey, const std::wstring& translation, const std::w
             }
             // Lets the clipboard's owner change settle before the clock starts.
             Sleep(100);
-            const double ms = hot ? HotKey(hotKey, translation) : RoundTrip(selection);
+            const double ms =
+                hot ? (popup ? PopupHotKey(hotKey, translation) : HotKey(hotKey, translation)) : RoundTrip(selection);
+            if (popup) {
+                ClosePopup();
+            }
             if (ms < 0) {
                 ++failures;
             } else {
@@ -353,9 +420,11 @@ int Stats(DWORD pid) {
 }
 
 int Usage() {
-    fwprintf(stderr,
-             L"usage: linguarist-hotkey-bench [--desktop NAME] rounds N HOTKEY TRANSLATION SELECTION PORT PATH | "
-             L"stats PID\n");
+    fwprintf(
+        stderr,
+        L"usage: linguarist-hotkey-bench [--desktop NAME] (rounds | popup-rounds) N HOTKEY TRANSLATION SELECTION PORT "
+        L"PATH | "
+        L"stats PID\n");
     return 2;
 }
 
@@ -371,9 +440,9 @@ int wmain(int argc, wchar_t** argv) {
         }
         i += 2;
     }
-    if (argc - i == 7 && std::wstring(argv[i]) == L"rounds") {
-        return Rounds(_wtoi(argv[i + 1]), _wtoi(argv[i + 2]), argv[i + 3], argv[i + 4], _wtoi(argv[i + 5]),
-                      argv[i + 6]);
+    if (argc - i == 7 && (std::wstring(argv[i]) == L"rounds" || std::wstring(argv[i]) == L"popup-rounds")) {
+        return Rounds(_wtoi(argv[i + 1]), _wtoi(argv[i + 2]), argv[i + 3], argv[i + 4], _wtoi(argv[i + 5]), argv[i + 6],
+                      std::wstring(argv[i]) == L"popup-rounds");
     }
     if (argc - i == 2 && std::wstring(argv[i]) == L"stats") {
         return Stats(static_cast<DWORD>(_wtoi(argv[i + 1])));

@@ -7,6 +7,7 @@
 #include "capture/ExceptionsList.h"
 #include "common/HistoryStore.h"
 #include "common/ServicesSettings.h"
+#include "controls/WindowStyle.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
@@ -14,6 +15,7 @@
 #include "settings/Settings.h"
 #include "utils/Messages.h"
 #include "utils/WindowHelpers.h"
+#include "windows/popup/PopupColours.h"
 #include "worker/tasks/TaskCopyTranslation.h"
 #include "worker/tasks/TaskListenText.h"
 #include "worker/tasks/TaskReplaceSelection.h"
@@ -29,12 +31,11 @@ constexpr UINT_PTR kTrayClickTimer = 1000;
 // Posted to itself after a failed start: the window may not be destroyed (and
 // so wait for the worker) while the worker waits for the failure report.
 constexpr UINT kDestroyAfterFailure = WM_APP + 1;
-// Where a selection popup goes relative to the cursor.
-constexpr int kSelectionOffset = 15;
 // The longest wait for the worker at shutdown when the settings give no usable time-out.
 constexpr DWORD kDefaultShutdownWait = 10000;
 
 constexpr int kCaptureSelection = 2;
+constexpr int kPlaceDefault = 0;
 constexpr int kPlaceAtCursor = 1;
 constexpr int kPlaceAtPoint = 2;
 
@@ -138,9 +139,13 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
     case utils::UWM_SHOW_POPUP_RESULT:
         OnPopupResult(wParam);
         return;
-    case utils::UWM_SHOW_ICONS:
-    case utils::UWM_SHOW_IN_MAIN_WINDOW:
     case utils::UWM_SHOW_WEB_SEARCH_RESULT:
+        OnWebSearchResult(wParam);
+        return;
+    case utils::UWM_SHOW_ICONS:
+        icons_.ShowIcons(Handle());
+        return;
+    case utils::UWM_SHOW_IN_MAIN_WINDOW:
     case utils::UWM_OPEN_IN_MAIN_WINDOW:
     case utils::UWM_MAIN_TRANSLATION_RESULT:
     case utils::UWM_BACK_TRANSLATION_RESULT:
@@ -248,7 +253,7 @@ void ApplicationWindow::OnWorkerStatus(WPARAM code, LPARAM argument) {
         OnStartFailed();
         break;
     case utils::kWorkerIdleChanged:
-        // The windows with service buttons follow the worker's state; none exists yet.
+        popup_.EnableServiceButtons(argument != 0);
         break;
     case utils::kWorkerLongBegin:
         static_cast<void>(progress_.Open(Handle()));
@@ -267,6 +272,7 @@ void ApplicationWindow::OnWorkerStatus(WPARAM code, LPARAM argument) {
 void ApplicationWindow::OnServicesLoaded() {
     static_cast<void>(tray_.Add(Handle(), false));
     ApplySettings();
+    static_cast<void>(popup_.Create(Handle()));
 }
 
 void ApplicationWindow::OnStartFailed() {
@@ -315,6 +321,8 @@ void ApplicationWindow::ApplySettings() {
     }
 
     SetMouseMode(settings.mouseModeOn);
+
+    SetPopupColours(PopupColours{settings.colorBack, settings.colorText, settings.colorFrame});
 }
 
 void ApplicationWindow::SetMouseMode(bool on) {
@@ -424,17 +432,27 @@ void ApplicationWindow::OnSelection() {
         return;
     }
     if (settings::GetSettings().mouseMode == settings::MouseMode::ShowTranslation) {
-        POINT cursor{};
-        GetCursorPos(&cursor);
-        QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(
-            Handle(), kCaptureSelection, kPlaceAtPoint, cursor.x + kSelectionOffset, cursor.y + kSelectionOffset));
+        POINT anchor{};
+        WindowPopupBase::CursorAnchor(anchor, true);
+        QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(Handle(), kCaptureSelection, kPlaceAtPoint, anchor.x,
+                                                               anchor.y));
     } else {
         QueueTask(std::make_unique<tasks::TaskShowIcons>(Handle()));
     }
 }
 
-void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM) {
+void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
     switch (code) {
+    case utils::kChangeTextSize:
+        popup_.ApplyAppearance();
+        popup_.Redraw();
+        break;
+    case utils::kChangeServices:
+        popup_.RebuildServiceButtons();
+        break;
+    case utils::kChangePopupColours:
+        OnPopupColours(flags);
+        break;
     case utils::kChangeLanguagePair:
     case utils::kChangeDisabledLanguages:
         common::ShareSettingsWithServices();
@@ -454,6 +472,14 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM) {
     case utils::kChangeHotKeys:
         hotKeys_.Register(Handle(), true, settings::GetSettings());
         break;
+    case utils::kChangeWindowStyle:
+        // The open styled windows take the frame on or off.
+        for (HWND window : {about_.Handle(), history_.Handle(), keyboard_.Handle()}) {
+            if (window != nullptr) {
+                static_cast<void>(controls::ApplyWindowStyle(window));
+            }
+        }
+        break;
     default:
         // The other changes concern windows the program does not have yet.
         break;
@@ -472,9 +498,84 @@ void ApplicationWindow::OnPopupResult(WPARAM wParam) {
     if (block == nullptr) {
         return;
     }
-    // The user has seen the translation when the popup shows it; there is no
-    // popup yet, but what was translated is kept as it would be.
-    common::RecordTranslation(block->record);
+    const services::TranslateData& record = block->record;
+    std::wstring text = record.translation;
+    std::wstring header;
+    if (text.starts_with(services::kInfoMarker)) {
+        header = services::kInfoMarker;
+        text.erase(0, services::kInfoMarker.size());
+    } else {
+        header = languages::LanguageName(record.sourceLang);
+        header += L" to ";
+        header += languages::LanguageName(record.translationLang);
+        // Only translations are kept; RecordTranslation leaves messages out as well.
+        common::RecordTranslation(record);
+    }
+    if (!popup_.Exists()) {
+        return;
+    }
+    const bool pinned = popup_.IsPinned();
+    const PopupMode previous = popup_.Mode();
+    popup_.SetContent(!pinned && block->placement != kPlaceDefault, text, header, PopupTranslation);
+    if (pinned) {
+        // Where the user put it, at the size it has.
+        if (previous != PopupTranslation) {
+            popup_.LayoutChildren();
+        }
+        popup_.Redraw();
+        return;
+    }
+    POINT point{};
+    switch (block->placement) {
+    case kPlaceAtCursor:
+        WindowPopupBase::CursorAnchor(point, true);
+        popup_.ShowAt(&point);
+        break;
+    case kPlaceAtPoint:
+        point = POINT{block->x, block->y};
+        popup_.ShowAt(&point);
+        break;
+    default:
+        if (!IsWindowVisible(popup_.Handle())) {
+            popup_.ShowAt(nullptr);
+        }
+        break;
+    }
+    popup_.Redraw();
+}
+
+void ApplicationWindow::OnWebSearchResult(WPARAM wParam) {
+    const std::unique_ptr<services::TranslateData> record(reinterpret_cast<services::TranslateData*>(wParam));
+    if (record == nullptr || !popup_.Exists()) {
+        return;
+    }
+    const bool pinned = popup_.IsPinned();
+    const PopupMode previous = popup_.Mode();
+    popup_.SetContent(!pinned, record->translation, L"Web search results", PopupWebSearch);
+    if (pinned) {
+        if (previous != PopupWebSearch) {
+            popup_.LayoutChildren();
+        }
+    } else {
+        POINT point{};
+        WindowPopupBase::CursorAnchor(point, true);
+        popup_.ShowAt(&point);
+    }
+    popup_.Redraw();
+}
+
+void ApplicationWindow::OnPopupColours(LPARAM flags) {
+    if ((flags & utils::kPopupColoursApply) != 0) {
+        const settings::Settings& settings = settings::GetSettings();
+        SetPopupColours(PopupColours{settings.colorBack, settings.colorText, settings.colorFrame});
+        popup_.ApplyAppearance();
+        popup_.Redraw();
+    }
+    if ((flags & utils::kPopupColoursPreview) != 0 && popup_.Exists() && !IsWindowVisible(popup_.Handle())) {
+        popup_.SetContent(true, L"Text", L"Header", PopupPreview);
+        popup_.ShowAt(nullptr);
+        popup_.Redraw();
+    }
 }
 
 void ApplicationWindow::OnListenResult(WPARAM code) {

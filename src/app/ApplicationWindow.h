@@ -9,7 +9,9 @@
 #include "windows/ProgressWindow.h"
 #include "windows/about/AboutWindow.h"
 #include "windows/history/HistoryWindow.h"
+#include "windows/icons/WindowPopupIcons.h"
 #include "windows/keyboard/KeyboardWindow.h"
+#include "windows/popup/WindowPopup.h"
 #include "worker/WorkerThread.h"
 
 namespace windows {
@@ -48,6 +50,8 @@ private:
     // The results of tasks whose windows this program does not have: freed unseen.
     static void DropResult(UINT message, WPARAM wParam);
     void OnPopupResult(WPARAM wParam);
+    void OnWebSearchResult(WPARAM wParam);
+    void OnPopupColours(LPARAM flags);
     void OnListenResult(WPARAM code);
 
     // What the worker's "services loaded" report sets off.
@@ -77,6 +81,8 @@ private:
     AboutWindow about_;
     HistoryWindow history_;
     KeyboardWindow keyboard_;
+    WindowPopup popup_;
+    WindowPopupIcons icons_;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
 };

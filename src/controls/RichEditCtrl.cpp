@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "capture/SetClipboardText.h"
 #include "utils/Messages.h"
 #include "utils/Shell.h"
 
@@ -112,6 +113,33 @@ bool RichEditCtrl::Attach(HWND window) {
     SendMessageW(window, EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, MAKELPARAM(kMargin, kMargin));
     completionList_.SetOwner(window);
     return true;
+}
+
+void RichEditCtrl::CopySelection(bool cut) {
+    // The control's own copy goes through the OLE clipboard, which a thread of the multithreaded apartment
+    // cannot use: nothing would be copied. The selection goes on the clipboard as plain text instead.
+    const CHARRANGE selection = Selection();
+    if (selection.cpMax <= selection.cpMin) {
+        return;
+    }
+    const std::wstring text = GetTextRange(selection.cpMin, selection.cpMax);
+    static_cast<void>(capture::SetClipboardText(text, Handle()));
+    const bool readOnly = (GetWindowLongW(Handle(), GWL_STYLE) & ES_READONLY) != 0;
+    if (cut && !readOnly) {
+        SendMessageW(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L""));
+    }
+}
+
+UINT RichEditCtrl::ClipboardMessageForKey(WPARAM key) {
+    const bool control = ControlDown();
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    if (control && (key == 'C' || key == VK_INSERT)) {
+        return WM_COPY;
+    }
+    if ((control && key == 'X') || (shift && !control && key == VK_DELETE)) {
+        return WM_CUT;
+    }
+    return 0;
 }
 
 CHARRANGE RichEditCtrl::Selection() const {
@@ -561,8 +589,21 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         OnSpellResults();
         handled = true;
         break;
+    case WM_COPY:
+    case WM_CUT:
+        CopySelection(message == WM_CUT);
+        handled = true;
+        result = 0;
+        break;
     case WM_KEYDOWN:
         typing_ = false;
+        // The control's own copy keys take the same way as WM_COPY and WM_CUT.
+        if (const UINT clipboardMessage = ClipboardMessageForKey(wParam); clipboardMessage != 0) {
+            SendMessageW(Handle(), clipboardMessage, 0, 0);
+            handled = true;
+            result = 0;
+            break;
+        }
         if (AreCompletionsVisible()) {
             switch (wParam) {
             case VK_RETURN:

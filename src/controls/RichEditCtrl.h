@@ -119,6 +119,9 @@ private:
     void OnLink(const ENLINK& link);
     void NotifyParent(UINT message) const;
     CHARRANGE Selection() const;
+    void CopySelection(bool cut);
+    // WM_COPY or WM_CUT for a key pressed with the current modifiers, 0 for any other key.
+    static UINT ClipboardMessageForKey(WPARAM key);
     // The screen point just below the character at position, clear of the text.
     POINT PointBelow(LONG position) const;
     void OnSuggestionChosen(const wchar_t* text);

@@ -74,6 +74,8 @@ class FakeApertium(_LoggingServer):
         self.delay = 0.0
         # False: answers /identifyLang as a server without language identification does.
         self.detects = True
+        # Anything but 200: every request is answered with that status and an error page.
+        self.status = 200
 
     def texts(self, path="/translate"):
         """The `q` of every request to `path`, in order."""
@@ -84,7 +86,9 @@ class FakeApertium(_LoggingServer):
         if self.delay:
             time.sleep(self.delay)
         text = query.get("q", [""])[0]
-        if path == "/translate":
+        if self.status != 200:
+            self._send(handler, self.status, {"message": "the fake is failing on purpose"})
+        elif path == "/translate":
             pair = query.get("langpair", [""])[0]
             target = pair.split("|")[-1]
             translated = self.translations.get(text, f"[{target}] {text}")
@@ -171,3 +175,23 @@ class FakeUpdateServer(_LoggingServer):
         handler.send_header("Content-Length", str(len(body)))
         handler.end_headers()
         handler.wfile.write(body)
+
+
+class FakeSearch(_LoggingServer):
+    """Answers the search API of a wiki (GET /w/api.php?action=query&list=search&srsearch=...)
+    with the entries of `results`, a list of (title, snippet) pairs. Every request is logged."""
+
+    def __init__(self):
+        super().__init__()
+        self.results = []
+
+    def searches(self):
+        with self._lock:
+            return [q.get("srsearch", [""])[0] for path, q in self.requests if q.get("list") == ["search"]]
+
+    def _answer(self, handler, path, query):
+        if query.get("list") == ["search"]:
+            document = {"query": {"search": [{"title": t, "snippet": s} for t, s in self.results]}}
+        else:
+            document = {"query": {"general": {"lang": "en"}}}
+        FakeApertium._send(handler, 200, document)

@@ -3,6 +3,8 @@
 
 #include <richedit.h>
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -288,6 +290,51 @@ TEST_F(RichEditTest, ContextMenuCommands) {
     PumpMessages();
     EXPECT_EQ(application.searches, 1);
     application.Destroy();
+}
+
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* characters = static_cast<const wchar_t*>(GlobalLock(data))) {
+                text = characters;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    return text;
+}
+
+// The control's own copy needs the OLE clipboard, which the program's threads (multithreaded apartment) cannot use.
+TEST_F(RichEditTest, CopyAndCutPutTheSelectionOnTheClipboardFromMenuAndKeys) {
+    ASSERT_TRUE(field_.SetText(L"alpha beta gamma", 0, -1, true));
+    SendMessageW(Edit(), EM_SETSEL, 6, 10);
+    field_.RunCommand(controls::kRichEditCopy);
+    EXPECT_EQ(ClipboardText(), L"beta");
+
+    // Ctrl+C as the capture of a selection sends it.
+    BYTE keys[256] = {};
+    ASSERT_TRUE(GetKeyboardState(keys));
+    BYTE pressed[256];
+    std::copy(std::begin(keys), std::end(keys), std::begin(pressed));
+    pressed[VK_CONTROL] = 0x80;
+    SendMessageW(Edit(), EM_SETSEL, 0, 5);
+    ASSERT_TRUE(SetKeyboardState(pressed));
+    SendMessageW(Edit(), WM_KEYDOWN, 'C', 1);
+    ASSERT_TRUE(SetKeyboardState(keys));
+    EXPECT_EQ(ClipboardText(), L"alpha");
+    EXPECT_EQ(field_.GetText(), L"alpha beta gamma");
+
+    SendMessageW(Edit(), EM_SETSEL, 10, 16);
+    field_.RunCommand(controls::kRichEditCut);
+    EXPECT_EQ(ClipboardText(), L" gamma");
+    EXPECT_EQ(field_.GetText(), L"alpha beta");
+
+    // Nothing selected: the clipboard keeps what it had.
+    SendMessageW(Edit(), EM_SETSEL, 3, 3);
+    field_.RunCommand(controls::kRichEditCopy);
+    EXPECT_EQ(ClipboardText(), L" gamma");
 }
 
 TEST_F(RichEditTest, PointingAtALinkFocusesTheField) {

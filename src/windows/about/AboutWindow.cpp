@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "controls/WindowStyle.h"
 #include "locale/Locale.h"
 #include "resource.h"
 #include "services/ServiceSettings.h"
@@ -126,11 +127,13 @@ void AboutWindow::OnInitDialog() {
 
     OnLocaleChanged();
     locale::GetLocale().Register(this);
+    static_cast<void>(controls::ApplyWindowStyle(dialog));
     common::RegisterMessageFilter(this);
     CentreOnOwnersMonitor(GetWindow(dialog, GW_OWNER));
 }
 
 void AboutWindow::OnDestroy() {
+    static_cast<void>(controls::RemoveWindowStyle(Handle()));
     common::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     // The answer of this opening has nowhere to go now.

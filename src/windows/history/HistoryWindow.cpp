@@ -9,6 +9,7 @@
 #include "capture/SetClipboardText.h"
 #include "common/HistoryStore.h"
 #include "controls/WindowPlacement.h"
+#include "controls/WindowStyle.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
@@ -189,6 +190,7 @@ void HistoryWindow::OnInitDialog() {
     common::GetHistoryStore().Register(this);
     locale::GetLocale().Register(this);
     common::RegisterMessageFilter(this);
+    static_cast<void>(controls::ApplyWindowStyle(dialog));
 
     SetWindowLongPtrW(dialog, GWL_STYLE, GetWindowLongPtrW(dialog, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
     AddLayoutControl(IDC_HISTORY_LIST, controls::kLayoutLeft, controls::kLayoutTop, controls::kLayoutRight,
@@ -202,6 +204,7 @@ void HistoryWindow::OnInitDialog() {
 
 void HistoryWindow::OnDestroy() {
     SavePlacement();
+    static_cast<void>(controls::RemoveWindowStyle(Handle()));
     common::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     common::GetHistoryStore().Unregister(this);

@@ -12,6 +12,7 @@
 #include "controls/LanguageList.h"
 #include "controls/OffscreenDC.h"
 #include "controls/WindowPlacement.h"
+#include "controls/WindowStyle.h"
 #include "locale/Locale.h"
 #include "resource.h"
 #include "settings/Settings.h"
@@ -230,10 +231,12 @@ void KeyboardWindow::OnInitDialog() {
     ScaleKeys();
     KeepListBelowKeys();
     locale::GetLocale().Register(this);
+    static_cast<void>(controls::ApplyWindowStyle(dialog));
     common::RegisterMessageFilter(this);
 }
 
 void KeyboardWindow::OnDestroy() {
+    static_cast<void>(controls::RemoveWindowStyle(Handle()));
     common::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     SaveState();

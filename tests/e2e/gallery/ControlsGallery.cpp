@@ -2,7 +2,8 @@
 // display's scale: a section title, icon buttons, service buttons and a splitter
 // between two panes. With a services folder as its argument the service buttons
 // are those of the services there; otherwise plain items. With --text HOST it
-// shows the text page instead (TextGallery.h).
+// shows the text page instead (TextGallery.h); --styled before either gives the
+// page the program's window style.
 #include <windows.h>
 
 #include <array>
@@ -17,6 +18,7 @@
 #include "GalleryPage.h"
 #include "TextGallery.h"
 #include "services/ServicesFactory.h"
+#include "settings/Settings.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
 
@@ -131,6 +133,13 @@ private:
 } // namespace
 
 int wmain(int argc, wchar_t** argv) {
+    // --styled first: the pages get the program's window style, frame included.
+    if (argc > 1 && std::wstring(argv[1]) == L"--styled") {
+        settings::GetSettings().enableWindowStyle = true;
+        GalleryPage::styled = true;
+        --argc;
+        ++argv;
+    }
     if (argc > 2 && std::wstring(argv[1]) == L"--text") {
         return RunTextGallery(argv[2]);
     }

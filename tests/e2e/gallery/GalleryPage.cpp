@@ -1,5 +1,6 @@
 #include "GalleryPage.h"
 
+#include "controls/WindowStyle.h"
 #include "ui/Fonts.h"
 
 void GalleryPage::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
@@ -49,6 +50,9 @@ int GalleryPage::Run(const wchar_t* className, const wchar_t* title, int width, 
     info.height = Scaled(height);
     if (!Create(windowClass, info)) {
         return 1;
+    }
+    if (styled) {
+        static_cast<void>(controls::ApplyWindowStyle(Handle()));
     }
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {

@@ -13,6 +13,9 @@ public:
     // display, and runs its message loop; the program's exit code.
     int Run(const wchar_t* className, const wchar_t* title, int width, int height);
 
+    // The pages are given the program's window style once created.
+    static inline bool styled = false;
+
 protected:
     virtual void OnCreate() = 0;
     virtual void Layout(int width, int height) = 0;

@@ -1,0 +1,244 @@
+#include "windows/icons/WindowPopupIcons.h"
+
+#include <memory>
+#include <string>
+
+#include "common/AudioPlayer.h"
+#include "controls/Drawing.h"
+#include "controls/OffscreenDC.h"
+#include "languages/Languages.h"
+#include "resource.h"
+#include "services/ServicesFactory.h"
+#include "settings/Settings.h"
+#include "ui/Images.h"
+#include "utils/Messages.h"
+#include "utils/WindowHelpers.h"
+#include "windows/popup/PopupColours.h"
+#include "worker/tasks/TaskCopySelection.h"
+#include "worker/tasks/TaskListenText.h"
+#include "worker/tasks/TaskShowPopupWindow.h"
+#include "worker/tasks/TaskWebSearch.h"
+
+namespace windows {
+namespace {
+
+constexpr int kIconSize = 16;
+// A strip in front of this browser goes above and left of the cursor, clear of its own selection bubble.
+constexpr int kOperaLeft = 56;
+constexpr int kOperaUp = 48;
+constexpr int kCaptureSelection = 2;
+constexpr int kUseCapturedText = 0;
+constexpr int kPlaceAtPoint = 2;
+
+bool CurrentServiceCanListen() {
+    const services::ITranslateService* service = services::GetServicesFactory().CurrentService();
+    return service != nullptr && service->HasCapability(services::CapabilityPlayText);
+}
+
+bool AudioPlaying() {
+    common::AudioPlayer* player = common::GetAudioPlayer();
+    return player != nullptr && player->IsAudioPlaying();
+}
+
+} // namespace
+
+WindowPopupIcons::~WindowPopupIcons() {
+    Destroy();
+}
+
+int WindowPopupIcons::CellCount(int popupIcons) {
+    int count = 1;
+    for (int bit : {kWebSearchBit, kListenBit, kCopyBit}) {
+        count += (popupIcons & bit) != 0 ? 1 : 0;
+    }
+    return count;
+}
+
+WindowPopupIcons::Cell WindowPopupIcons::CellAt(int index, int popupIcons) {
+    if (index == 0) {
+        return Cell::Translate;
+    }
+    int cell = 0;
+    const std::pair<int, Cell> optional[] = {
+        {kWebSearchBit, Cell::WebSearch}, {kListenBit, Cell::Listen}, {kCopyBit, Cell::Copy}};
+    for (const auto& [bit, action] : optional) {
+        if ((popupIcons & bit) != 0 && ++cell == index) {
+            return action;
+        }
+    }
+    return Cell::None;
+}
+
+void WindowPopupIcons::ShowIcons(HWND owner) {
+    if (!Exists() && !CreatePopupWindow(owner, WS_EX_NOACTIVATE)) {
+        return;
+    }
+    POINT point{};
+    CursorAnchor(point, false);
+    std::wstring foregroundClass;
+    if (utils::WindowClassName(GetForegroundWindow(), foregroundClass) && foregroundClass == L"OperaWindowClass") {
+        point.x -= Scaled(kOperaLeft);
+        point.y -= Scaled(kOperaUp);
+    }
+    ShowAt(&point);
+}
+
+void WindowPopupIcons::Hide() {
+    Destroy();
+}
+
+void WindowPopupIcons::Resize(int cells) const {
+    SetWindowPos(Handle(), nullptr, 0, 0, Scaled(kCell) * cells, Scaled(kCell),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+void WindowPopupIcons::OnHoverBegin() {
+    Resize(CellCount(settings::GetSettings().popupIcons));
+}
+
+void WindowPopupIcons::OnHoverEnd() {
+    Resize(1);
+}
+
+void WindowPopupIcons::Paint(HDC target) {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    controls::OffscreenDC offscreen;
+    if (!offscreen.Begin(target, &client)) {
+        return;
+    }
+    HDC dc = offscreen.Get();
+    const PopupColours& colours = GetPopupColours();
+    controls::FillSolid(dc, client, colours.back);
+    const int cell = Scaled(kCell);
+    const int iconSize = Scaled(kIconSize);
+    const auto cellRect = [&](int index) { return RECT{index * cell, 0, (index + 1) * cell, cell}; };
+    controls::DrawIconCentred(cellRect(0), dc, ui::LoadIconImage(IDI_APP, iconSize), true);
+    if (client.right > cell) {
+        const int icons = settings::GetSettings().popupIcons;
+        for (int index = 1; index < CellCount(icons); ++index) {
+            HICON icon = nullptr;
+            bool enabled = true;
+            switch (CellAt(index, icons)) {
+            case Cell::WebSearch:
+                if (const services::ITranslateService* search =
+                        services::GetServicesFactory().FindService(tasks::TaskWebSearch::kWebSearchServiceId)) {
+                    icon = search->GetIcon();
+                }
+                break;
+            case Cell::Listen:
+                icon = ui::LoadIconImage(AudioPlaying() ? IDI_LISTEN_STOP : IDI_LISTEN, iconSize);
+                enabled = CurrentServiceCanListen();
+                listenEnabled_ = enabled;
+                break;
+            case Cell::Copy:
+                icon = ui::LoadIconImage(IDI_COPY, iconSize);
+                break;
+            default:
+                break;
+            }
+            controls::DrawIconCentred(cellRect(index), dc, icon, enabled);
+        }
+    }
+    controls::FrameWithColour(dc, client, colours.frame);
+    offscreen.End();
+}
+
+void WindowPopupIcons::OnClick(int x) {
+    if (x < 0) {
+        return;
+    }
+    const Cell cell = CellAt(x / Scaled(kCell), settings::GetSettings().popupIcons);
+    if (cell == Cell::Listen && !listenEnabled_) {
+        // A service that cannot speak: the strip stays.
+        return;
+    }
+    HWND application = utils::ApplicationWindowHandle();
+    switch (cell) {
+    case Cell::Translate:
+        if (IsWorkerIdle()) {
+            // Where the strip stands: its normal position, whatever its width now.
+            RECT window{};
+            GetWindowRect(Handle(), &window);
+            QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(application, kCaptureSelection, kPlaceAtPoint,
+                                                                   window.left, window.top));
+        }
+        break;
+    case Cell::WebSearch:
+        if (IsWorkerIdle()) {
+            QueueTask(std::make_unique<tasks::TaskWebSearch>(application, kUseCapturedText));
+        }
+        break;
+    case Cell::Listen:
+        if (common::AudioPlayer* player = common::GetAudioPlayer(); player != nullptr && player->StopAudioIfPlaying()) {
+            break;
+        }
+        if (IsWorkerIdle()) {
+            QueueTask(std::make_unique<tasks::TaskListenText>(application, kUseCapturedText, std::wstring(),
+                                                              languages::kLanguageAuto));
+        }
+        break;
+    case Cell::Copy:
+        if (IsWorkerIdle()) {
+            QueueTask(std::make_unique<tasks::TaskCopySelection>(application));
+        }
+        break;
+    case Cell::None:
+        break;
+    }
+    Hide();
+}
+
+void WindowPopupIcons::OnAudioStarted() {
+    if (Exists() && IsWindowVisible(Handle())) {
+        InvalidateRect(Handle(), nullptr, FALSE);
+    }
+}
+
+void WindowPopupIcons::OnAudioStopped() {
+    OnAudioStarted();
+}
+
+void WindowPopupIcons::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
+    switch (message) {
+    case WM_CREATE:
+        SetWindowPos(Handle(), nullptr, 0, 0, Scaled(kCell), Scaled(kCell), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+            player->AddObserver(this);
+        }
+        handled = true;
+        return;
+    case WM_DESTROY:
+        if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+            player->RemoveObserver(this);
+        }
+        break;
+    case WM_MOUSEACTIVATE:
+        // Clicks leave the focus with the program the text was selected in.
+        result = MA_NOACTIVATE;
+        handled = true;
+        return;
+    case WM_LBUTTONUP:
+        OnClick(static_cast<short>(LOWORD(lParam)));
+        handled = true;
+        return;
+    case WM_ERASEBKGND:
+        result = 1;
+        handled = true;
+        return;
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(Handle(), &paint);
+        Paint(dc);
+        EndPaint(Handle(), &paint);
+        handled = true;
+        return;
+    }
+    default:
+        break;
+    }
+    WindowPopupBase::ProcessMessage(message, wParam, lParam, result, handled);
+}
+
+} // namespace windows

@@ -1,0 +1,483 @@
+#include "windows/popup/WindowPopup.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "capture/SetClipboardText.h"
+#include "common/AudioPlayer.h"
+#include "controls/OffscreenDC.h"
+#include "languages/Languages.h"
+#include "resource.h"
+#include "services/ServicesFactory.h"
+#include "settings/Settings.h"
+#include "ui/Fonts.h"
+#include "ui/Images.h"
+#include "utils/Messages.h"
+#include "utils/UniqueHandle.h"
+#include "windows/popup/PopupColours.h"
+#include "worker/tasks/TaskListenText.h"
+#include "worker/tasks/TaskRenderTranslateData.h"
+#include "worker/tasks/TaskShowPopupWindow.h"
+
+namespace windows {
+namespace {
+
+using UniqueFont = utils::UniqueHandle<HFONT, &DeleteObject>;
+
+constexpr int kIconSize = 16;
+constexpr int kTextMargin = 8;
+// Title strip, frames and the text field's own margins around the measured text.
+constexpr int kChromeHeight = 26;
+constexpr int kHeaderInset = 2;
+constexpr int kInnerInset = 2;
+constexpr int kRetranslateMode = 0;
+constexpr int kPlaceDefault = 0;
+constexpr int kNoPoint = -11;
+
+bool CurrentServiceCanListen() {
+    const services::ITranslateService* service = services::GetServicesFactory().CurrentService();
+    return service != nullptr && service->HasCapability(services::CapabilityPlayText);
+}
+
+void MoveChild(HWND child, const RECT& rect, bool repaint) {
+    MoveWindow(child, rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top, repaint ? TRUE : FALSE);
+}
+
+} // namespace
+
+WindowPopup::~WindowPopup() {
+    // The observers must be let go of while the object is whole.
+    Destroy();
+}
+
+bool WindowPopup::Create(HWND owner) {
+    return CreatePopupWindow(owner, 0);
+}
+
+SIZE WindowPopup::SizeForText(SIZE measured, int barHeight) {
+    const int width =
+        std::clamp(static_cast<int>(measured.cx) + Scaled(kTextMargin), Scaled(kMinWidth), Scaled(kMaxWidth));
+    const int height =
+        std::max(std::min(Scaled(barHeight + kChromeHeight) + static_cast<int>(measured.cy), Scaled(kMaxHeight)),
+                 Scaled(kMinHeight));
+    return SIZE{width, height};
+}
+
+SIZE WindowPopup::MeasureText(const std::wstring& text, int points, int dpi) {
+    const int lineWidth = MulDiv(kMaxWidth, dpi, USER_DEFAULT_SCREEN_DPI);
+    if (text.empty()) {
+        return SIZE{lineWidth, 0};
+    }
+    HDC screen = GetDC(nullptr);
+    if (screen == nullptr) {
+        return SIZE{lineWidth, 0};
+    }
+    const UniqueFont font(CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
+                                      L"MS Shell Dlg 2"));
+    const HGDIOBJ previous = SelectObject(screen, font.Get());
+    RECT rect{0, 0, lineWidth, 0};
+    DrawTextW(screen, text.c_str(), static_cast<int>(text.size()), &rect,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXTERNALLEADING | DT_NOCLIP);
+    SelectObject(screen, previous);
+    ReleaseDC(nullptr, screen);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
+void WindowPopup::SetContent(bool resize, const std::wstring& text, const std::wstring& header, PopupMode mode) {
+    if (!Exists()) {
+        return;
+    }
+    textField_.SetText(text.c_str(), 0, -1, true);
+    text_ = text;
+    header_ = header;
+    // Also the window's text, which screen readers and tests read.
+    SetWindowTextW(Handle(), header.c_str());
+    mode_ = mode;
+    EnableWindow(listenButton_.Handle(), mode == PopupTranslation && CurrentServiceCanListen() ? TRUE : FALSE);
+    const int previousBar = barHeight_;
+    barHeight_ = mode == PopupWebSearch ? 0 : kBarHeight;
+    if (barHeight_ != previousBar) {
+        // The size may stay as it is, the bar's place does not.
+        LayoutChildren();
+    }
+    if (resize) {
+        int dpi = SystemDpi();
+        if (HDC dc = GetDC(textField_.Handle())) {
+            dpi = GetDeviceCaps(dc, LOGPIXELSY);
+            ReleaseDC(textField_.Handle(), dc);
+        }
+        const SIZE size = SizeForText(MeasureText(text_, textField_.GetTextSize(), dpi), barHeight_);
+        SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+bool WindowPopup::IsPinned() const {
+    return Exists() && IsWindowVisible(Handle()) && !IsAutoHide();
+}
+
+void WindowPopup::Hide() {
+    if (!Exists()) {
+        return;
+    }
+    SetAutoHide(false);
+    if (IsWindowVisible(Handle())) {
+        // Hiding the active popup would hand the activation to whatever the
+        // system picks; the user's program had it before the click.
+        if (GetForegroundWindow() == Handle() && returnFocus_ != nullptr && IsWindow(returnFocus_)) {
+            SetForegroundWindow(returnFocus_);
+        }
+        ShowWindow(Handle(), SW_HIDE);
+    }
+    returnFocus_ = nullptr;
+}
+
+RECT WindowPopup::InnerRect() const {
+    RECT inner{};
+    GetClientRect(Handle(), &inner);
+    const int inset = Scaled(kInnerInset);
+    InflateRect(&inner, -inset, -inset);
+    return inner;
+}
+
+void WindowPopup::LayoutChildren() {
+    if (!Exists()) {
+        return;
+    }
+    const RECT inner = InnerRect();
+    const int title = Scaled(kTitleHeight);
+    const int bar = Scaled(barHeight_);
+    MoveChild(textField_.Handle(), RECT{inner.left, inner.top + title, inner.right, inner.bottom - bar}, true);
+    if (barHeight_ != 0) {
+        MoveChild(serviceButtons_.Handle(), RECT{inner.left, inner.bottom - bar, inner.right, inner.bottom}, false);
+        ShowWindow(serviceButtons_.Handle(), SW_SHOWNA);
+        InvalidateRect(serviceButtons_.Handle(), nullptr, FALSE);
+    } else {
+        ShowWindow(serviceButtons_.Handle(), SW_HIDE);
+    }
+    const int side = Scaled(kButtonSide);
+    const auto place = [&](controls::IconButtonCtrl& button, int left) {
+        MoveChild(button.Handle(), RECT{left, inner.top, left + side, inner.top + side}, false);
+        InvalidateRect(button.Handle(), nullptr, FALSE);
+    };
+    place(closeButton_, inner.left);
+    place(copyButton_, inner.right - 2 * side);
+    place(listenButton_, inner.right - side);
+}
+
+void WindowPopup::ApplyAppearance() {
+    if (!Exists()) {
+        return;
+    }
+    const PopupColours& colours = GetPopupColours();
+    SendMessageW(textField_.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(ui::DialogFont()), FALSE);
+    textField_.SetTextSize(settings::GetSettings().textSize);
+    SendMessageW(textField_.Handle(), EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(colours.back));
+    textField_.SetTextColour(colours.text);
+    textField_.SetInsertedTextColour(colours.text);
+    serviceButtons_.SetFaceColour(colours.back);
+    serviceButtons_.SetTextColour(colours.text);
+    serviceButtons_.SetFrameColour(colours.frame);
+    for (controls::IconButtonCtrl* button : {&closeButton_, &copyButton_, &listenButton_}) {
+        button->SetFaceColour(colours.back);
+    }
+}
+
+void WindowPopup::Redraw() const {
+    if (Exists()) {
+        RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_FRAME);
+    }
+}
+
+void WindowPopup::EnableServiceButtons(bool enable) {
+    if (serviceButtons_.Exists()) {
+        EnableWindow(serviceButtons_.Handle(), enable ? TRUE : FALSE);
+        serviceButtons_.Redraw();
+    }
+}
+
+void WindowPopup::RebuildServiceButtons() {
+    if (!Exists()) {
+        return;
+    }
+    controls::FillServiceButtons(serviceButtons_, Handle());
+    LayoutChildren();
+}
+
+void WindowPopup::OnCreate() {
+    HWND field = CreateWindowExW(0, L"RichEdit20W", L"",
+                                 WS_CHILD | WS_VISIBLE | WS_VSCROLL | ES_MULTILINE | ES_AUTOVSCROLL | ES_NOHIDESEL, 0,
+                                 0, 1, 1, Handle(), nullptr, Instance(), nullptr);
+    if (field != nullptr) {
+        static_cast<void>(textField_.Attach(field));
+    }
+    const int iconSize = Scaled(kIconSize);
+    const std::pair<controls::IconButtonCtrl*, int> buttons[] = {
+        {&closeButton_, IDI_CLOSE}, {&copyButton_, IDI_COPY}, {&listenButton_, IDI_LISTEN}};
+    for (const auto& [button, icon] : buttons) {
+        if (button->Create(Handle())) {
+            button->SetIcon(ui::LoadIconImage(icon, iconSize));
+        }
+    }
+    controls::FillServiceButtons(serviceButtons_, Handle());
+    LayoutChildren();
+    ApplyAppearance();
+    services::GetServicesFactory().Register(this);
+    if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+        player->AddObserver(this);
+    }
+}
+
+void WindowPopup::OnDestroy() {
+    services::GetServicesFactory().Unregister(this);
+    if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+        player->RemoveObserver(this);
+    }
+    returnFocus_ = nullptr;
+}
+
+void WindowPopup::OnCommand(HWND control) {
+    if (control == nullptr) {
+        return;
+    }
+    if (control == closeButton_.Handle()) {
+        Hide();
+    } else if (control == copyButton_.Handle()) {
+        Copy();
+    } else if (control == listenButton_.Handle()) {
+        Listen();
+    }
+}
+
+void WindowPopup::Copy() {
+    static_cast<void>(capture::SetClipboardText(textField_.GetText(), Handle()));
+    if (IsAutoHide()) {
+        Hide();
+    }
+}
+
+void WindowPopup::Listen() {
+    if (common::AudioPlayer* player = common::GetAudioPlayer(); player != nullptr && player->StopAudioIfPlaying()) {
+        return;
+    }
+    if (IsWorkerIdle()) {
+        QueueTask(std::make_unique<tasks::TaskListenText>(utils::ApplicationWindowHandle(), 0, std::wstring(),
+                                                          languages::kLanguageAuto));
+    }
+}
+
+void WindowPopup::OnServiceSelected(const controls::ButtonGroupItem& item) {
+    if (mode_ == PopupPreview) {
+        return;
+    }
+    if (!services::GetServicesFactory().SelectService(item.key)) {
+        return;
+    }
+    if (IsWorkerIdle()) {
+        QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(utils::ApplicationWindowHandle(), kRetranslateMode,
+                                                               kPlaceDefault, kNoPoint, kNoPoint));
+    }
+}
+
+void WindowPopup::OnCaptionDoubleClick(POINT screen) {
+    if (mode_ != PopupTranslation) {
+        return;
+    }
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    if (screen.y >= window.top + Scaled(kTitleHeight)) {
+        return;
+    }
+    Hide();
+    if (IsWorkerIdle()) {
+        QueueTask(std::make_unique<tasks::TaskRenderTranslateData>(utils::ApplicationWindowHandle()));
+    }
+}
+
+LRESULT WindowPopup::HitTest(POINT screen) const {
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    const int border = Scaled(kBorder);
+    const bool left = screen.x < window.left + border;
+    const bool right = screen.x >= window.right - border;
+    const bool top = screen.y < window.top + border;
+    const bool bottom = screen.y >= window.bottom - border;
+    if (left && top) {
+        return HTTOPLEFT;
+    }
+    if (top && right) {
+        return HTTOPRIGHT;
+    }
+    if (bottom && left) {
+        return HTBOTTOMLEFT;
+    }
+    if (bottom && right) {
+        return HTBOTTOMRIGHT;
+    }
+    if (left) {
+        return HTLEFT;
+    }
+    if (top) {
+        return HTTOP;
+    }
+    if (right) {
+        return HTRIGHT;
+    }
+    if (bottom) {
+        return HTBOTTOM;
+    }
+    return HTCAPTION;
+}
+
+void WindowPopup::Paint(HDC target) {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    controls::OffscreenDC offscreen;
+    if (!offscreen.Begin(target, &client)) {
+        return;
+    }
+    HDC dc = offscreen.Get();
+    const PopupColours& colours = GetPopupColours();
+    controls::FrameWithColour(dc, client, colours.frame);
+    RECT innerFrame = client;
+    InflateRect(&innerFrame, -1, -1);
+    controls::FrameWithColour(dc, innerFrame, colours.back);
+
+    const RECT inner = InnerRect();
+    const int side = Scaled(kButtonSide);
+    RECT strip{inner.left, inner.top, inner.right, inner.top + Scaled(kTitleHeight)};
+    if (IsWindowVisible(closeButton_.Handle())) {
+        strip.left += side;
+    }
+    for (const controls::IconButtonCtrl* button : {&copyButton_, &listenButton_}) {
+        if (IsWindowVisible(button->Handle())) {
+            strip.right -= side;
+        }
+    }
+    controls::FillSolid(dc, strip, colours.back);
+    const RECT line{strip.left, strip.bottom - 1, strip.right, strip.bottom};
+    controls::FillTwoPartGradient(line, dc, colours.back, colours.frame, colours.frame, colours.back, true);
+
+    RECT headerRect = strip;
+    const int inset = Scaled(kHeaderInset);
+    headerRect.left += inset;
+    headerRect.right -= inset;
+    headerRect.bottom -= 1;
+    const HGDIOBJ previousFont = SelectObject(dc, ui::DialogFont());
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, colours.text);
+    DrawTextW(dc, header_.c_str(), static_cast<int>(header_.size()), &headerRect,
+              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | DT_LEFT);
+    SelectObject(dc, previousFont);
+    offscreen.End();
+}
+
+void WindowPopup::OnServiceChanged() {
+    if (const services::ITranslateService* current = services::GetServicesFactory().CurrentService();
+        current != nullptr && serviceButtons_.Exists()) {
+        serviceButtons_.SelectItem(current->GetId());
+        serviceButtons_.Redraw();
+    }
+}
+
+void WindowPopup::OnAudioStarted() {
+    if (listenButton_.Exists()) {
+        PostMessageW(listenButton_.Handle(), BM_SETIMAGE, IMAGE_ICON,
+                     reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_LISTEN_STOP, Scaled(kIconSize))));
+    }
+}
+
+void WindowPopup::OnAudioStopped() {
+    if (listenButton_.Exists()) {
+        PostMessageW(listenButton_.Handle(), BM_SETIMAGE, IMAGE_ICON,
+                     reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_LISTEN, Scaled(kIconSize))));
+    }
+}
+
+void WindowPopup::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
+    switch (message) {
+    case WM_CREATE:
+        OnCreate();
+        handled = true;
+        return;
+    case WM_DESTROY:
+        OnDestroy();
+        break;
+    case WM_SIZE:
+        LayoutChildren();
+        handled = true;
+        return;
+    case WM_MOVE:
+        // A popup the user dragged stays until it is closed; ShowAt arms the
+        // timer again after its own move.
+        SetAutoHide(false);
+        handled = true;
+        return;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = POINT{Scaled(kMinWidth), Scaled(kMinHeight)};
+        handled = true;
+        return;
+    }
+    case WM_NCHITTEST:
+        result = HitTest(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+        handled = true;
+        return;
+    case WM_NCLBUTTONDBLCLK:
+        if (wParam == HTCAPTION) {
+            // Never the default: it would maximize the popup.
+            OnCaptionDoubleClick(POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
+            handled = true;
+            return;
+        }
+        break;
+    case WM_MOUSEACTIVATE: {
+        // A click may activate the popup; the window it came from is remembered for when it hides.
+        HWND foreground = GetForegroundWindow();
+        if (foreground != nullptr && foreground != Handle()) {
+            returnFocus_ = foreground;
+        }
+        break;
+    }
+    case WM_ERASEBKGND:
+        result = 1;
+        handled = true;
+        return;
+    case WM_PAINT: {
+        PAINTSTRUCT paint{};
+        HDC dc = BeginPaint(Handle(), &paint);
+        Paint(dc);
+        EndPaint(Handle(), &paint);
+        handled = true;
+        return;
+    }
+    case WM_COMMAND:
+        if (HIWORD(wParam) == BN_CLICKED) {
+            OnCommand(reinterpret_cast<HWND>(lParam));
+            handled = true;
+            return;
+        }
+        break;
+    case WM_NOTIFY: {
+        // Notifications go back to the control that sent them (the text field's links).
+        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+        if (header != nullptr && header->hwndFrom != nullptr && IsChild(Handle(), header->hwndFrom)) {
+            result = SendMessageW(header->hwndFrom, WM_NOTIFY, wParam, lParam);
+            handled = true;
+            return;
+        }
+        break;
+    }
+    case controls::UWM_GROUP_SELECT:
+        if (wParam != 0) {
+            OnServiceSelected(*reinterpret_cast<const controls::ButtonGroupItem*>(wParam));
+        }
+        handled = true;
+        return;
+    default:
+        break;
+    }
+    WindowPopupBase::ProcessMessage(message, wParam, lParam, result, handled);
+}
+
+} // namespace windows

@@ -1,0 +1,102 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "common/AudioObserver.h"
+#include "controls/ButtonGroupCtrl.h"
+#include "controls/IconButtonCtrl.h"
+#include "controls/RichEditCtrl.h"
+#include "services/ServicesFactoryObserver.h"
+#include "windows/popup/WindowPopupBase.h"
+
+namespace windows {
+
+enum PopupMode : int {
+    PopupNone = 0,
+    PopupTranslation = 1,
+    PopupWebSearch = 2,
+    PopupPreview = 3,
+};
+
+// The popup that shows a translation or web-search result next to the
+// cursor: a title strip with the header and the close, copy and listen
+// buttons, the text, and the service buttons for translating the same text
+// again with another service. It is created once, hidden, and then refilled
+// and shown for every result.
+class WindowPopup final : public WindowPopupBase,
+                          public services::ServicesFactoryObserver,
+                          public common::AudioObserver {
+public:
+    // Sizes at 96 dots per inch.
+    static constexpr int kTitleHeight = 18;
+    static constexpr int kBarHeight = 20;
+    static constexpr int kButtonSide = 18;
+    static constexpr int kBorder = 4;
+    static constexpr int kMinWidth = 200;
+    static constexpr int kMaxWidth = 400;
+    static constexpr int kMinHeight = 64;
+    static constexpr int kMaxHeight = 300;
+
+    WindowPopup() : WindowPopupBase(false) {}
+    ~WindowPopup() override;
+
+    // The hidden popup, owned by owner.
+    [[nodiscard]] bool Create(HWND owner);
+
+    void SetContent(bool resize, const std::wstring& text, const std::wstring& header, PopupMode mode);
+    bool IsPinned() const;
+    void Hide() override;
+    void ApplyAppearance();
+    void LayoutChildren();
+    // Repaints the window and its children.
+    void Redraw() const;
+    // The service buttons follow the worker: usable only while it is idle.
+    void EnableServiceButtons(bool enable);
+    // The services changed: the service buttons are made again.
+    void RebuildServiceButtons();
+
+    PopupMode Mode() const { return mode_; }
+    const std::wstring& Header() const { return header_; }
+    controls::RichEditCtrl& TextField() { return textField_; }
+
+    // The window size for a measured text: the width of the text plus its margins
+    // within 200 to 400, the height of title, text and bar within 64 to 300 (all scaled).
+    static SIZE SizeForText(SIZE measured, int barHeight);
+    // The text's extent in the bold measuring font of the point size, broken into lines
+    // no wider than 400 pixels (scaled); an empty text is 400 wide and 0 high.
+    static SIZE MeasureText(const std::wstring& text, int points, int dpi);
+
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override;
+
+    void OnServiceChanged() override;
+    void OnAudioStarted() override;
+    void OnAudioStopped() override;
+
+private:
+    void OnCreate();
+    void OnDestroy();
+    void OnCommand(HWND control);
+    void OnServiceSelected(const controls::ButtonGroupItem& item);
+    void OnCaptionDoubleClick(POINT screen);
+    LRESULT HitTest(POINT screen) const;
+    void Paint(HDC dc);
+    void Copy();
+    void Listen();
+    RECT InnerRect() const;
+
+    controls::RichEditCtrl textField_;
+    controls::ButtonGroupCtrl serviceButtons_;
+    controls::IconButtonCtrl closeButton_;
+    controls::IconButtonCtrl copyButton_;
+    controls::IconButtonCtrl listenButton_;
+    std::wstring text_;
+    std::wstring header_;
+    int barHeight_ = kBarHeight; // unscaled: 20 with the service buttons, 0 without
+    PopupMode mode_ = PopupNone;
+    // The window that was in the foreground when the user clicked into the
+    // popup, not owned: it gets the focus back when the popup hides.
+    HWND returnFocus_ = nullptr;
+};
+
+} // namespace windows

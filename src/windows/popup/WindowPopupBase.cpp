@@ -1,0 +1,238 @@
+#include "windows/popup/WindowPopupBase.h"
+
+#include <algorithm>
+
+#include "controls/Drawing.h"
+#include "utils/Messages.h"
+
+namespace windows {
+namespace {
+
+void TrackLeave(HWND window, bool cancel, bool nonClient) {
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof(track);
+    track.dwFlags = TME_LEAVE | (nonClient ? TME_NONCLIENT : 0) | (cancel ? TME_CANCEL : 0);
+    track.hwndTrack = window;
+    TrackMouseEvent(&track);
+}
+
+} // namespace
+
+bool WindowPopupBase::IsWorkerIdle() {
+    HWND application = utils::ApplicationWindowHandle();
+    return application != nullptr && SendMessageW(application, utils::UWM_QUERY_IDLE, 0, 0) != 0;
+}
+
+void WindowPopupBase::QueueTask(std::unique_ptr<tasks::Task> task) {
+    HWND application = utils::ApplicationWindowHandle();
+    if (application != nullptr &&
+        PostMessageW(application, utils::UWM_QUEUE_TASK, reinterpret_cast<WPARAM>(task.get()), 0)) {
+        static_cast<void>(task.release());
+    }
+}
+
+int WindowPopupBase::SystemDpi() {
+    static const int dpi = [] {
+        int value = USER_DEFAULT_SCREEN_DPI;
+        if (HDC screen = GetDC(nullptr)) {
+            value = GetDeviceCaps(screen, LOGPIXELSY);
+            ReleaseDC(nullptr, screen);
+        }
+        return std::max(value, USER_DEFAULT_SCREEN_DPI);
+    }();
+    return dpi;
+}
+
+int WindowPopupBase::Scaled(int pixels) {
+    return MulDiv(pixels, SystemDpi(), USER_DEFAULT_SCREEN_DPI);
+}
+
+POINT WindowPopupBase::FitIntoWorkArea(POINT point, SIZE size, const RECT& workArea) {
+    if (point.x + size.cx > workArea.right) {
+        point.x = workArea.right - size.cx;
+    }
+    if (point.x < workArea.left) {
+        point.x = workArea.left;
+    }
+    if (point.y + size.cy > workArea.bottom) {
+        point.y = workArea.bottom - size.cy;
+    }
+    if (point.y < workArea.top) {
+        point.y = workArea.top;
+    }
+    return point;
+}
+
+bool WindowPopupBase::CreatePopupWindow(HWND owner, DWORD extraExStyle) {
+    if (owner == nullptr || !IsWindow(owner)) {
+        return false;
+    }
+    if (Exists()) {
+        return true;
+    }
+    ui::WindowClassInfo windowClass;
+    windowClass.name = L"WindowPopup";
+    windowClass.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS | CS_DROPSHADOW;
+    windowClass.background = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+
+    ui::WindowCreateInfo info;
+    info.style = WS_POPUP;
+    info.exStyle = WS_EX_TOOLWINDOW | WS_EX_TOPMOST | extraExStyle | (layered_ ? WS_EX_LAYERED : 0);
+    info.x = 0;
+    info.y = 0;
+    info.width = Scaled(200);
+    info.height = Scaled(64);
+    info.parent = owner;
+    hovered_ = false;
+    moving_ = false;
+    autoHide_ = false;
+    if (!Create(windowClass, info)) {
+        return false;
+    }
+    if (layered_) {
+        SetOpacity(kTranslucent);
+    }
+    return true;
+}
+
+void WindowPopupBase::SetOpacity(BYTE opacity) const {
+    SetLayeredWindowAttributes(Handle(), 0, opacity, LWA_ALPHA);
+}
+
+void WindowPopupBase::CursorAnchor(POINT& point, bool tight) {
+    point = POINT{};
+    GetCursorPos(&point);
+    const int offset = Scaled(tight ? 15 : 17);
+    point.x += offset;
+    point.y += offset;
+}
+
+void WindowPopupBase::ShowAt(const POINT* point) {
+    if (!Exists()) {
+        return;
+    }
+    POINT where{};
+    if (point != nullptr) {
+        where = *point;
+    } else {
+        WINDOWPLACEMENT placement{};
+        placement.length = sizeof(placement);
+        GetWindowPlacement(Handle(), &placement);
+        where = POINT{placement.rcNormalPosition.left, placement.rcNormalPosition.top};
+    }
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    const SIZE size{window.right - window.left, window.bottom - window.top};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromPoint(where, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        where = FitIntoWorkArea(where, size, monitor.rcWork);
+    }
+    SetWindowPos(Handle(), HWND_TOPMOST, where.x, where.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
+    SetAutoHide(true);
+}
+
+void WindowPopupBase::SetAutoHide(bool on) {
+    autoHide_ = on;
+    if (!Exists()) {
+        return;
+    }
+    KillTimer(Handle(), kHideTimer);
+    if (on) {
+        SetTimer(Handle(), kHideTimer, kHideDelay, nullptr);
+    }
+}
+
+void WindowPopupBase::OnMouseMove(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (moving_) {
+        hovered_ = true;
+        return;
+    }
+    if (hovered_) {
+        return;
+    }
+    hovered_ = true;
+    nonClientTracking_ = message == WM_NCMOUSEMOVE;
+    SendMessageW(Handle(), UWM_HOVER_BEGIN, wParam, lParam);
+    TrackLeave(Handle(), false, nonClientTracking_);
+}
+
+void WindowPopupBase::OnMouseLeave() {
+    if (hovered_) {
+        hovered_ = false;
+        TrackLeave(Handle(), true, nonClientTracking_);
+    }
+    OnHoverEnd();
+    if (autoHide_) {
+        SetTimer(Handle(), kHideTimer, kHideDelay, nullptr);
+    }
+    if (layered_) {
+        SetOpacity(kTranslucent);
+    }
+}
+
+void WindowPopupBase::OnTimer() {
+    if (moving_ || hovered_) {
+        return;
+    }
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    RECT area{};
+    GetWindowRect(Handle(), &area);
+    const int margin = Scaled(kHideMargin);
+    InflateRect(&area, margin, margin);
+    if (!PtInRect(&area, cursor)) {
+        KillTimer(Handle(), kHideTimer);
+        Hide();
+    }
+}
+
+void WindowPopupBase::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT&, bool& handled) {
+    switch (message) {
+    case WM_MOUSEMOVE:
+    case WM_NCMOUSEMOVE:
+        // The move itself gets the default processing.
+        OnMouseMove(message, wParam, lParam);
+        return;
+    case UWM_HOVER_BEGIN:
+        if (autoHide_) {
+            KillTimer(Handle(), kHideTimer);
+        }
+        if (layered_) {
+            SetOpacity(kOpaque);
+        }
+        OnHoverBegin();
+        handled = true;
+        return;
+    case WM_MOUSELEAVE:
+    case WM_NCMOUSELEAVE:
+        // A leave of the other area than the one tracked says nothing about the window.
+        if ((message == WM_NCMOUSELEAVE) != nonClientTracking_) {
+            return;
+        }
+        OnMouseLeave();
+        handled = true;
+        return;
+    case WM_ENTERSIZEMOVE:
+        moving_ = true;
+        TrackLeave(Handle(), true, nonClientTracking_);
+        return;
+    case WM_EXITSIZEMOVE:
+        moving_ = false;
+        TrackLeave(Handle(), false, nonClientTracking_);
+        return;
+    case WM_TIMER:
+        OnTimer();
+        handled = true;
+        return;
+    case WM_DESTROY:
+        hovered_ = false;
+        moving_ = false;
+        KillTimer(Handle(), kHideTimer);
+        return;
+    default:
+        return;
+    }
+}
+
+} // namespace windows

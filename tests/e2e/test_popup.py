@@ -1,0 +1,392 @@
+"""The translation popup as a user meets it: a selection in Wine's notepad, the
+popup hot key (or a mouse selection), and the popup next to the cursor, with
+fake services on 127.0.0.1 that log what they are asked."""
+
+import json
+import re
+import time
+
+import pytest
+
+from desktop import capture_driver, notepad_in_desktop
+from fakes import FakeApertium, FakeSearch
+from harness import App, free_port, wait_until
+
+DESKTOP = "linguarist-popup"
+POPUP = "Linguarist_WindowPopup"
+ICON_BUTTON = "Linguarist_IconButtonCtrl"
+SERVICE_BUTTONS = "Linguarist_ButtonGroupCtrl"
+RICH_EDIT = "RichEdit20W"
+MENU_CLASS = "#32768"
+UWM_SETTINGS_CHANGED = 1154
+CHANGE_POPUP_COLOURS = 7
+PREVIEW = 2
+
+FIRST_LINE = "This line stays as it is."
+WORD = "cat"
+WORD_TRANSLATION = "gato"
+SENTENCE = "The cat is sleeping on the red chair."
+TRANSLATION = "El gato está durmiendo en la silla roja."
+LONG_TEXT = "The long story begins here."
+LONG_TRANSLATION = " ".join(["La historia larga empieza aquí y sigue durante muchas líneas."] * 30)
+# Where the cursor waits while a popup is shown, and where it goes to make the popup hide.
+CURSOR = (500, 420)
+AWAY = (1250, 60)
+HEADER = "English to Spanish"
+# Ctrl+Q and Ctrl+W, the default popup and web-search hot keys.
+POPUP_KEY = "ctrl+q"
+WEB_SEARCH_KEY = "ctrl+w"
+SEARCH_RESULTS = [("Cat", "The <span class=\"searchmatch\">cat</span> is a small mammal."),
+                  ("Chair", "A chair is a seat.")]
+BACK_COLOUR = 0xCCFFFF  # COLORREF of RGB(255, 255, 204)
+
+
+@pytest.fixture(scope="module")
+def fakes():
+    local, public, search = FakeApertium().start(), FakeApertium().start(), FakeSearch().start()
+    yield local, public, search
+    for server in (local, public, search):
+        server.stop()
+
+
+@pytest.fixture(scope="module")
+def desk(inspector):
+    return inspector.within(DESKTOP)
+
+
+@pytest.fixture(scope="module")
+def driver(wine, build_dir):
+    return capture_driver(wine, build_dir, DESKTOP)
+
+
+@pytest.fixture(scope="module")
+def notepad(wine, driver):
+    with notepad_in_desktop(wine, driver) as program:
+        yield program
+
+
+@pytest.fixture(scope="module")
+def scaled(wine):
+    """Pixels at 96 dots per inch in pixels at the prefix's LogPixels, rounded as the program does (MulDiv)."""
+    done = wine.run(["wine", "reg", "query", r"HKCU\Control Panel\Desktop", "/v", "LogPixels"], timeout=60,
+                    capture_output=True, text=True)
+    found = re.search(r"REG_DWORD\s+0x([0-9a-fA-F]+)", done.stdout)
+    dpi = int(found.group(1), 16) if found else 96
+    return lambda pixels: (pixels * dpi + 48) // 96
+
+
+def point_service_at(folder, service, host):
+    # The last declaration of a function is the one JScript keeps.
+    with (folder / "Services" / service / "Service.js").open("a", encoding="utf-8") as f:
+        f.write(f'\nfunction Service_GetHost() {{ return "{host}"; }}\n')
+
+
+@pytest.fixture
+def program(portable, wine, desk, notepad, fakes, build_dir, request):
+    """The program from a fresh portable folder in the test desktop: the local
+    Apertium and the public one answered by two fakes, the web search by a third."""
+    local, public, search = fakes
+    point_service_at(portable, "Apertium (local)", f"127.0.0.1:{local.port}")
+    point_service_at(portable, "Apertium", f"http://127.0.0.1:{public.port}")
+    point_service_at(portable, "Wikipedia", f"http://127.0.0.1:{search.port}")
+    for server in fakes:
+        server.clear()
+    for server in (local, public):
+        server.status = 200
+        server.delay = 0.0
+        server.translations = {}
+    local.translations = {WORD: WORD_TRANSLATION, SENTENCE: TRANSLATION, LONG_TEXT: LONG_TRANSLATION}
+    public.translations = {SENTENCE: "El gato duerme en la silla roja."}
+    search.results = list(SEARCH_RESULTS)
+    app = App(portable, wine, desk)
+    yield app
+    report = getattr(request.node, "report_call", None)
+    if report is not None and report.failed:
+        folder = build_dir / "e2e-output"
+        folder.mkdir(exist_ok=True)
+        wine.run(["import", "-window", "root", str(folder / f"{request.node.name}.png")], timeout=20)
+    notepad.xdotool("mousemove", *AWAY)
+    app.stop()
+
+
+def options(**general):
+    return {
+        "General": {"TranslateServiceId": 5, "LanguageFrom": 17, "LanguageTo": 50, **general},
+        # Two service buttons: the local engine's and the public server's, in that order.
+        "ServicesOrder": [5, 12],
+        "DisabledServices": [1, 7, 9, 13],
+    }
+
+
+def start(app, document):
+    app.write_options(document)
+    app.start()
+    # The popup's window is made once the services are loaded.
+    app.wait_for_window(POPUP)
+
+
+def shown_popup(desk):
+    found = [w for w in desk.windows(POPUP, children=True) if w["visible"]]
+    return found[0] if found else None
+
+
+def children(popup, class_name):
+    return sorted((c for c in popup["children"] if c["class"] == class_name), key=lambda c: c["rect"][0])
+
+
+def popup_text(popup):
+    return children(popup, RICH_EDIT)[0]["text"]
+
+
+def size_of(window):
+    left, top, right, bottom = window["rect"]
+    return right - left, bottom - top
+
+
+def centre(rect):
+    return (rect[0] + rect[2]) // 2, (rect[1] + rect[3]) // 2
+
+
+def press_for_popup(notepad, desk, key=POPUP_KEY):
+    notepad.xdotool("mousemove", *CURSOR)
+    notepad.xdotool("key", key)
+    return wait_until(lambda: shown_popup(desk), 20, "the popup")
+
+
+def history(app):
+    path = app.data / "History.json"
+    return path.read_bytes().decode("utf-8-sig") if path.is_file() else ""
+
+
+def test_the_popup_shows_the_translation_at_the_cursor_and_keeps_the_users_focus(program, notepad, desk, driver,
+                                                                                   fakes, scaled):
+    start(program, options())
+    notepad.write([FIRST_LINE, WORD])
+    notepad.select_last_line()
+
+    popup = press_for_popup(notepad, desk)
+    assert popup["title"] == HEADER
+    assert popup_text(popup) == WORD_TRANSLATION
+    assert popup["topmost"] is True
+    offset = scaled(15)
+    assert popup["rect"][:2] == [CURSOR[0] + offset, CURSOR[1] + offset]
+    assert size_of(popup)[0] == scaled(200)
+    assert fakes[0].texts() == [WORD]
+    # The user's program never lost the keyboard focus, nor its selection.
+    assert desk.focus()["hwnd"] == notepad.field
+
+    # The cursor still (15 pixels off the popup): it stays past a tick of the timer.
+    time.sleep(2.5)
+    assert shown_popup(desk)
+    notepad.xdotool("mousemove", *AWAY)
+    wait_until(lambda: shown_popup(desk) is None, 8, "the popup to hide")
+    assert desk.focus()["hwnd"] == notepad.field
+    assert driver.capture()["text"] == WORD
+
+    assert program.exit() == 0
+    assert WORD_TRANSLATION in history(program)
+
+
+def test_a_long_translation_gives_the_largest_popup_with_a_scroll_bar(program, notepad, desk, scaled):
+    start(program, options())
+    notepad.write([FIRST_LINE, LONG_TEXT])
+    notepad.select_last_line()
+    popup = press_for_popup(notepad, desk)
+    # Word breaking leaves the widest line a little short of the 400 pixels it may fill.
+    width, height = size_of(popup)
+    assert scaled(380) <= width <= scaled(400) and height == scaled(300)
+    assert popup_text(popup) == LONG_TRANSLATION
+    field = children(popup, RICH_EDIT)[0]
+    # The field runs from below the title strip to above the service buttons.
+    assert field["rect"][1] - popup["rect"][1] == scaled(2) + scaled(18)
+    buttons = children(popup, SERVICE_BUTTONS)[0]
+    assert buttons["visible"] and buttons["rect"][1] == field["rect"][3]
+
+
+def test_copy_puts_the_text_on_the_clipboard_and_the_focus_goes_back_to_notepad(program, notepad, desk):
+    start(program, options())
+    notepad.write([FIRST_LINE, SENTENCE])
+    notepad.select_last_line()
+    popup = press_for_popup(notepad, desk)
+    close, copy, listen = children(popup, ICON_BUTTON)
+    assert copy["rect"][2] == listen["rect"][0] and close["rect"][0] < copy["rect"][0]
+
+    notepad.xdotool("mousemove", *centre(copy["rect"]), "click", "1")
+    wait_until(lambda: desk.clipboard()["text"] == TRANSLATION, 10, "the translation on the clipboard")
+    wait_until(lambda: shown_popup(desk) is None, 5, "the popup to hide after the copy")
+    wait_until(lambda: (desk.focus() or {}).get("hwnd") == notepad.field, 5, "the focus back in notepad")
+
+
+def test_a_dragged_popup_stays_and_a_service_button_translates_again_in_place(program, notepad, desk, fakes):
+    local, public, _ = fakes
+    start(program, options())
+    notepad.write([FIRST_LINE, SENTENCE])
+    notepad.select_last_line()
+    popup = press_for_popup(notepad, desk)
+
+    # Drag it by its title strip, then leave it.
+    left, top, right, _ = popup["rect"]
+    grab = ((left + right) // 2, top + 8)
+    notepad.xdotool("mousemove", *grab, "mousedown", "1")
+    notepad.xdotool("mousemove", grab[0] + 60, grab[1] + 40)
+    notepad.xdotool("mousemove", grab[0] + 80, grab[1] + 50, "mouseup", "1")
+    moved = wait_until(lambda: (p := shown_popup(desk)) and p["rect"][0] != left and p, 5, "the popup to move")
+    notepad.xdotool("mousemove", *AWAY)
+    time.sleep(4.5)
+    pinned = shown_popup(desk)
+    assert pinned and pinned["rect"] == moved["rect"]
+    # Copying from a pinned popup leaves it where it is.
+    copy = children(pinned, ICON_BUTTON)[1]
+    notepad.xdotool("mousemove", *centre(copy["rect"]), "click", "1")
+    wait_until(lambda: desk.clipboard()["text"] == TRANSLATION, 10, "the translation on the clipboard")
+    assert shown_popup(desk)["rect"] == moved["rect"]
+
+    # The second service button: the public server translates the same text, in the same place.
+    bar = children(pinned, SERVICE_BUTTONS)[0]["rect"]
+    notepad.xdotool("mousemove", bar[0] + 3 * (bar[2] - bar[0]) // 4, (bar[1] + bar[3]) // 2, "click", "1")
+    wait_until(lambda: popup_text(shown_popup(desk)) == public.translations[SENTENCE], 20, "the new translation")
+    assert public.texts() == [SENTENCE] and local.texts() == [SENTENCE]
+    assert shown_popup(desk)["rect"] == moved["rect"]
+
+
+def test_the_service_buttons_are_disabled_while_the_worker_is_busy(program, notepad, desk, fakes):
+    local = fakes[0]
+    start(program, options())
+    notepad.write([FIRST_LINE, SENTENCE])
+    notepad.select_last_line()
+    popup = press_for_popup(notepad, desk)
+    assert children(popup, SERVICE_BUTTONS)[0]["enabled"] is True
+
+    local.delay = 3.0
+    try:
+        notepad.xdotool("key", POPUP_KEY)
+        wait_until(lambda: len(local.texts()) == 2, 10, "the second request")
+        assert children(shown_popup(desk), SERVICE_BUTTONS)[0]["enabled"] is False
+        wait_until(lambda: children(shown_popup(desk), SERVICE_BUTTONS)[0]["enabled"], 10, "the buttons back")
+    finally:
+        local.delay = 0.0
+
+
+@pytest.mark.parametrize("failure", ["status 500", "unreachable"])
+def test_a_failing_service_shows_its_message_and_records_nothing(program, portable, notepad, desk, fakes, failure):
+    if failure == "unreachable":
+        point_service_at(portable, "Apertium (local)", f"127.0.0.1:{free_port()}")
+    else:
+        fakes[0].status = 500
+    start(program, options())
+    notepad.write([FIRST_LINE, SENTENCE])
+    notepad.select_last_line()
+    popup = press_for_popup(notepad, desk)
+    assert popup["title"] == "<Info> "
+    message = popup_text(popup)
+    assert message and not message.startswith("<Info>") and message != SENTENCE
+    assert program.exit() == 0
+    assert SENTENCE not in history(program) and message not in history(program)
+
+
+def test_web_search_from_the_hot_key_and_from_the_text_fields_menu(program, notepad, desk, fakes):
+    search = fakes[2]
+    start(program, options())
+    notepad.write([FIRST_LINE, WORD])
+    notepad.select_last_line()
+    popup = press_for_popup(notepad, desk, WEB_SEARCH_KEY)
+    assert popup["title"] == "Web search results"
+    text = popup_text(popup)
+    assert "Cat\r" in text and "The cat is a small mammal." in text and "A chair is a seat." in text
+    assert search.searches() == [WORD]
+    # No service buttons for a search result.
+    assert not children(popup, SERVICE_BUTTONS)[0]["visible"]
+
+    # In the popup's own text: select a word, and the context menu's web search looks it up.
+    field = children(popup, RICH_EDIT)[0]["rect"]
+    notepad.xdotool("mousemove", field[0] + 20, field[1] + 10, "click", "1")
+    notepad.xdotool("key", "ctrl+Home", "shift+End", "shift+F10")
+    menu = wait_until(lambda: desk.windows(MENU_CLASS), 10, "the context menu")
+    assert menu
+    # The web-search entry comes last.
+    notepad.xdotool("key", "Up", "Return")
+    wait_until(lambda: len(search.searches()) == 2, 20, "the second search")
+    assert search.searches()[1] == "Cat"
+    wait_until(lambda: (p := shown_popup(desk)) and p["title"] == "Web search results", 10, "the results")
+
+
+def test_the_colour_preview_shows_header_and_text_in_the_colours_of_the_settings(program, desk, wine):
+    document = options()
+    document["Appearance"] = {"ColorBack": BACK_COLOUR}
+    start(program, document)
+    program.send(UWM_SETTINGS_CHANGED, CHANGE_POPUP_COLOURS, PREVIEW)
+    popup = wait_until(lambda: shown_popup(desk), 10, "the preview")
+    assert popup["title"] == "Header"
+    assert popup_text(popup) == "Text"
+    from test_tray import screenshot
+
+    left, top, right, _ = popup["rect"]
+    # The middle of the title strip, right of the header.
+    assert screenshot(wine).getpixel((right - 60, top + 8)) == (255, 255, 204)
+
+
+def shown_strip(desk):
+    found = [w for w in desk.windows(POPUP, children=True) if w["visible"] and not w["children"]]
+    return found[0] if found else None
+
+
+def drag_over_first_line(notepad, desk, scaled):
+    """Selects the whole first line of notepad's text with the mouse, from its start to past its end;
+    returns where the mouse was let go."""
+    field = [c for c in desk.windows("Notepad", children=True)[0]["children"] if c["class"] == "Edit"][0]["rect"]
+    y = field[1] + scaled(10)
+    start_x = field[0] + scaled(3)
+    end_x = start_x + len(SENTENCE) * scaled(7) + scaled(30)
+    notepad.xdotool("mousemove", start_x, y, "mousedown", "1")
+    notepad.xdotool("mousemove", end_x, y, "mouseup", "1")
+    return end_x, y
+
+
+def icon_mode(popup_icons=14):
+    document = options(MouseModeOn=True, MouseMode=0)
+    document["Appearance"] = {"PopupIcons": popup_icons}
+    return document
+
+
+def test_mouse_mode_shows_the_strip_which_widens_and_translates_where_it_stood(program, notepad, desk, fakes, scaled):
+    notepad.write([SENTENCE])
+    start(program, icon_mode())
+    cursor = drag_over_first_line(notepad, desk, scaled)
+    strip = wait_until(lambda: shown_strip(desk), 10, "the icon strip")
+    cell = scaled(22)
+    offset = scaled(17)
+    assert strip["rect"] == [cursor[0] + offset, cursor[1] + offset, cursor[0] + offset + cell,
+                             cursor[1] + offset + cell]
+    assert strip["topmost"] is True
+    assert desk.focus()["hwnd"] == notepad.field
+
+    # Under the mouse it grows to the right: translate, web search, listen and copy.
+    left, top = strip["rect"][:2]
+    notepad.xdotool("mousemove", left + cell // 2, top + cell // 2)
+    wide = wait_until(lambda: (s := shown_strip(desk)) and s["rect"][2] - s["rect"][0] == 4 * cell and s, 5,
+                      "the strip to widen")
+    assert wide["rect"][:2] == [left, top]
+    assert fakes[0].texts() == []
+
+    notepad.xdotool("click", "1")
+    popup = wait_until(lambda: shown_popup(desk), 20, "the popup")
+    assert popup["rect"][:2] == [left, top]
+    assert popup_text(popup) == TRANSLATION
+    assert shown_strip(desk) is None
+    assert fakes[0].texts() == [SENTENCE]
+    assert desk.focus()["hwnd"] == notepad.field
+
+
+def test_with_only_the_copy_icon_its_cell_is_second_and_copies_the_selection(program, notepad, desk, scaled):
+    notepad.write([SENTENCE])
+    start(program, icon_mode(popup_icons=8))
+    drag_over_first_line(notepad, desk, scaled)
+    strip = wait_until(lambda: shown_strip(desk), 10, "the icon strip")
+    cell = scaled(22)
+    left, top = strip["rect"][:2]
+    notepad.xdotool("mousemove", left + cell // 2, top + cell // 2)
+    wait_until(lambda: (s := shown_strip(desk)) and s["rect"][2] - s["rect"][0] == 2 * cell, 5, "the strip to widen")
+    notepad.xdotool("mousemove", left + cell + cell // 2, top + cell // 2, "click", "1")
+    wait_until(lambda: desk.clipboard()["text"] == SENTENCE, 10, "the selection on the clipboard")
+    assert shown_strip(desk) is None and shown_popup(desk) is None
+    assert desk.focus()["hwnd"] == notepad.field

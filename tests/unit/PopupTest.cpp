@@ -1,0 +1,274 @@
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls/RichEditCtrl.h"
+#include "support/TestWindows.h"
+#include "utils/Messages.h"
+#include "worker/tasks/TaskRenderTranslateData.h"
+#include "windows/icons/WindowPopupIcons.h"
+#include "windows/popup/WindowPopup.h"
+
+namespace {
+
+using windows::WindowPopup;
+using windows::WindowPopupBase;
+using windows::WindowPopupIcons;
+using Cell = WindowPopupIcons::Cell;
+
+int S(int pixels) {
+    return WindowPopupBase::Scaled(pixels);
+}
+
+TEST(PopupPlacement, TheWindowIsPushedIntoTheWorkArea) {
+    const RECT work{0, 0, 1280, 760};
+    const SIZE size{400, 300};
+    struct Case {
+        POINT point;
+        POINT expected;
+    };
+    const Case cases[] = {
+        {{100, 100}, {100, 100}},  // fits as it is
+        {{1000, 100}, {880, 100}}, // past the right edge
+        {{100, 600}, {100, 460}},  // past the bottom
+        {{1200, 700}, {880, 460}}, // past both
+        {{-50, -20}, {0, 0}},      // left of and above the work area
+        {{880, 460}, {880, 460}},  // exactly at the corner
+    };
+    for (const Case& c : cases) {
+        const POINT fitted = WindowPopupBase::FitIntoWorkArea(c.point, size, work);
+        EXPECT_EQ(fitted.x, c.expected.x) << c.point.x << "," << c.point.y;
+        EXPECT_EQ(fitted.y, c.expected.y) << c.point.x << "," << c.point.y;
+    }
+    // A window larger than the work area keeps its left and top edges on screen.
+    const POINT large = WindowPopupBase::FitIntoWorkArea(POINT{500, 500}, SIZE{2000, 1000}, work);
+    EXPECT_EQ(large.x, 0);
+    EXPECT_EQ(large.y, 0);
+}
+
+TEST(PopupSize, TheMeasuredTextGivesSizesWithinTheLimits) {
+    struct Case {
+        SIZE measured;
+        int bar;
+        SIZE expected;
+    };
+    const Case cases[] = {
+        {{30, 14}, 20, {S(200), S(64)}},                         // one word: the smallest popup
+        {{S(400), 0}, 20, {S(400), S(64)}},                      // an empty text
+        {{S(300), S(100)}, 20, {S(300) + S(8), S(100) + S(46)}}, // in between
+        {{S(300), S(100)}, 0, {S(300) + S(8), S(100) + S(26)}},  // no service buttons
+        {{S(400), S(900)}, 20, {S(400), S(300)}},                // a long text: the largest
+    };
+    for (const Case& c : cases) {
+        const SIZE size = WindowPopup::SizeForText(c.measured, c.bar);
+        EXPECT_EQ(size.cx, c.expected.cx) << c.measured.cx << "x" << c.measured.cy;
+        EXPECT_EQ(size.cy, c.expected.cy) << c.measured.cx << "x" << c.measured.cy;
+    }
+}
+
+TEST(PopupSize, MeasuringBreaksLinesAtTheMaximumWidth) {
+    const int dpi = WindowPopupBase::SystemDpi();
+    const SIZE empty = WindowPopup::MeasureText(L"", 9, dpi);
+    EXPECT_EQ(empty.cx, S(400));
+    EXPECT_EQ(empty.cy, 0);
+    const SIZE word = WindowPopup::MeasureText(L"gato", 9, dpi);
+    EXPECT_GT(word.cx, 0);
+    EXPECT_LT(word.cx, S(100));
+    std::wstring paragraph;
+    for (int i = 0; i < 40; ++i) {
+        paragraph += L"a sentence that goes on ";
+    }
+    const SIZE lines = WindowPopup::MeasureText(paragraph, 9, dpi);
+    EXPECT_LE(lines.cx, S(400));
+    EXPECT_GT(lines.cx, S(300));
+    EXPECT_GT(lines.cy, 10 * word.cy);
+    // A larger text size takes more room.
+    EXPECT_GT(WindowPopup::MeasureText(L"gato", 14, dpi).cx, word.cx);
+}
+
+TEST(PopupIcons, CellsFollowTheChosenIcons) {
+    struct Case {
+        int icons;
+        int count;
+        Cell cells[5];
+    };
+    const Case cases[] = {
+        {14, 4, {Cell::Translate, Cell::WebSearch, Cell::Listen, Cell::Copy, Cell::None}},
+        {0, 1, {Cell::Translate, Cell::None, Cell::None, Cell::None, Cell::None}},
+        {8, 2, {Cell::Translate, Cell::Copy, Cell::None, Cell::None, Cell::None}},
+        {6, 3, {Cell::Translate, Cell::WebSearch, Cell::Listen, Cell::None, Cell::None}},
+        {12, 3, {Cell::Translate, Cell::Listen, Cell::Copy, Cell::None, Cell::None}},
+        {1, 1, {Cell::Translate, Cell::None, Cell::None, Cell::None, Cell::None}}, // bit 0 means nothing
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(WindowPopupIcons::CellCount(c.icons), c.count) << c.icons;
+        for (int index = 0; index < 5; ++index) {
+            EXPECT_EQ(WindowPopupIcons::CellAt(index, c.icons), c.cells[index]) << c.icons << " cell " << index;
+        }
+    }
+}
+
+class PopupWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(controls::RichEditCtrl::LoadLibrary());
+        ASSERT_TRUE(popup_.Create(owner_.Get()));
+    }
+    void TearDown() override {
+        ShowWindow(popup_.Handle(), SW_HIDE);
+        popup_.Destroy();
+    }
+    SIZE WindowSize() const {
+        RECT rect{};
+        GetWindowRect(popup_.Handle(), &rect);
+        return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+    }
+    // The child of the class, in the popup's client coordinates.
+    RECT ChildRect(const wchar_t* className) const {
+        HWND child = FindWindowExW(popup_.Handle(), nullptr, className, nullptr);
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, popup_.Handle(), reinterpret_cast<POINT*>(&rect), 2);
+        return rect;
+    }
+    // Its own visible style: the hidden popup hides all of them from IsWindowVisible.
+    bool ChildVisible(const wchar_t* className) const {
+        HWND child = FindWindowExW(popup_.Handle(), nullptr, className, nullptr);
+        return (GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) != 0;
+    }
+
+    testing_support::TestWindow owner_;
+    WindowPopup popup_;
+};
+
+TEST_F(PopupWindowTest, CreatedHiddenAsATopmostToolWindow) {
+    EXPECT_FALSE(IsWindowVisible(popup_.Handle()));
+    EXPECT_EQ(GetWindow(popup_.Handle(), GW_OWNER), owner_.Get());
+    const LONG_PTR exStyle = GetWindowLongPtrW(popup_.Handle(), GWL_EXSTYLE);
+    EXPECT_NE(exStyle & WS_EX_TOOLWINDOW, 0);
+    EXPECT_NE(exStyle & WS_EX_TOPMOST, 0);
+    EXPECT_EQ(exStyle & WS_EX_LAYERED, 0);
+    WindowPopup orphan;
+    EXPECT_FALSE(orphan.Create(nullptr));
+}
+
+TEST_F(PopupWindowTest, AnEmptyTranslationGivesTheWidestLowestPopup) {
+    popup_.SetContent(true, L"", L"English to Spanish", windows::PopupTranslation);
+    const SIZE size = WindowSize();
+    EXPECT_EQ(size.cx, S(400));
+    EXPECT_EQ(size.cy, S(64));
+    EXPECT_EQ(popup_.Header(), L"English to Spanish");
+}
+
+TEST_F(PopupWindowTest, ASearchResultHidesTheServiceButtonsAndATranslationInPlaceBringsThemBack) {
+    const wchar_t* const group = L"Linguarist_ButtonGroupCtrl";
+    popup_.SetContent(true, L"Cat\r\nThe cat is a small mammal.", L"Web search results", windows::PopupWebSearch);
+    RECT client{};
+    GetClientRect(popup_.Handle(), &client);
+    EXPECT_FALSE(ChildVisible(group));
+    EXPECT_EQ(ChildRect(L"RichEdit20W").bottom, client.bottom - S(2));
+    EXPECT_EQ(ChildRect(L"RichEdit20W").top, S(2) + S(18));
+
+    // No resize: the window keeps its size, the bar comes back under the text.
+    const SIZE before = WindowSize();
+    popup_.SetContent(false, L"gato", L"English to Spanish", windows::PopupTranslation);
+    EXPECT_EQ(WindowSize().cx, before.cx);
+    EXPECT_EQ(WindowSize().cy, before.cy);
+    EXPECT_TRUE(ChildVisible(group));
+    EXPECT_EQ(ChildRect(L"RichEdit20W").bottom, client.bottom - S(2) - S(20));
+    EXPECT_EQ(ChildRect(group).top, client.bottom - S(2) - S(20));
+    EXPECT_EQ(popup_.TextField().GetText(), L"gato");
+}
+
+TEST_F(PopupWindowTest, ShowingArmsAutoHideAndAMovePinsThePopup) {
+    popup_.SetContent(true, L"gato", L"Header", windows::PopupTranslation);
+    const POINT point{120, 140};
+    popup_.ShowAt(&point);
+    RECT rect{};
+    GetWindowRect(popup_.Handle(), &rect);
+    EXPECT_EQ(rect.left, 120);
+    EXPECT_EQ(rect.top, 140);
+    EXPECT_TRUE(IsWindowVisible(popup_.Handle()));
+    EXPECT_TRUE(popup_.IsAutoHide());
+    EXPECT_FALSE(popup_.IsPinned());
+    // Shown without taking the activation.
+    EXPECT_NE(GetForegroundWindow(), popup_.Handle());
+
+    SetWindowPos(popup_.Handle(), nullptr, 200, 200, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    EXPECT_TRUE(popup_.IsPinned());
+    popup_.Hide();
+    EXPECT_FALSE(IsWindowVisible(popup_.Handle()));
+    EXPECT_FALSE(popup_.IsPinned());
+
+    // Shown again without a point: where it was.
+    popup_.ShowAt(nullptr);
+    GetWindowRect(popup_.Handle(), &rect);
+    EXPECT_EQ(rect.left, 200);
+    EXPECT_EQ(rect.top, 200);
+    EXPECT_FALSE(popup_.IsPinned());
+}
+
+// Stands in for the application window: answers whether the worker is idle and keeps the tasks handed to it.
+class FakeApplication : public ui::WindowImpl {
+public:
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result, bool& handled) override {
+        if (message == utils::UWM_QUERY_IDLE) {
+            result = idle ? 1 : 0;
+            handled = true;
+        } else if (message == utils::UWM_QUEUE_TASK) {
+            tasks.emplace_back(reinterpret_cast<windows::tasks::Task*>(wParam));
+            handled = true;
+        }
+    }
+    bool idle = true;
+    std::vector<std::unique_ptr<windows::tasks::Task>> tasks;
+};
+
+TEST_F(PopupWindowTest, ADoubleClickOnTheTitleStripOfATranslationOpensItInTheMainWindow) {
+    FakeApplication application;
+    ui::WindowCreateInfo info;
+    info.style = WS_POPUP;
+    ASSERT_TRUE(application.Create(ui::WindowClassInfo{L"PopupTestApplication"}, info));
+    utils::SetApplicationWindowHandle(application.Handle());
+    struct Case {
+        windows::PopupMode mode;
+        int y;     // below the window's top edge
+        bool idle; // the worker
+        bool opens;
+    };
+    const Case cases[] = {
+        {windows::PopupTranslation, 8, true, true},
+        {windows::PopupTranslation, 8, false, false}, // busy: the popup hides, nothing is asked
+        {windows::PopupTranslation, 40, true, false}, // below the title strip
+        {windows::PopupWebSearch, 8, true, false},
+        {windows::PopupPreview, 8, true, false},
+    };
+    for (const Case& c : cases) {
+        application.tasks.clear();
+        application.idle = c.idle;
+        popup_.SetContent(true, L"gato", L"English to Spanish", c.mode);
+        const POINT point{150, 150};
+        popup_.ShowAt(&point);
+        RECT rect{};
+        GetWindowRect(popup_.Handle(), &rect);
+        const LPARAM where = MAKELPARAM(rect.left + 60, rect.top + S(c.y));
+        SendMessageW(popup_.Handle(), WM_NCLBUTTONDBLCLK, HTCAPTION, where);
+        testing_support::PumpMessages();
+        ASSERT_EQ(application.tasks.size(), c.opens ? 1u : 0u) << c.mode << " " << c.y;
+        if (c.opens) {
+            EXPECT_NE(dynamic_cast<windows::tasks::TaskRenderTranslateData*>(application.tasks[0].get()), nullptr);
+        }
+        // A translation's strip hides the popup; the others leave it, and it never maximizes.
+        const bool hides = c.mode == windows::PopupTranslation && c.y < 18;
+        EXPECT_EQ(IsWindowVisible(popup_.Handle()) == FALSE, hides) << c.mode << " " << c.y;
+        EXPECT_FALSE(IsZoomed(popup_.Handle()));
+        popup_.Hide();
+    }
+    utils::SetApplicationWindowHandle(nullptr);
+    application.Destroy();
+}
+
+} // namespace
