@@ -29,10 +29,16 @@
 #define IDC_ABOUT_STATUS 1015
 #define IDC_ABOUT_SEPARATOR 1119
 #define IDC_ABOUT_ICON 1120
+#define IDD_HISTORY 164
+#define IDC_HISTORY_LIST 1066
+#define IDC_HISTORY_CLEAR 1067
+#define IDD_KEYBOARD 162
+#define IDC_KEYBOARD_LANGUAGE 1064
 
 // Menus and accelerators
 #define IDR_TRAY_MENU 131
 #define IDR_ACCELERATORS 170
+#define IDR_HISTORY_MENU 179
 #define IDR_MAIN_MENU 181
 
 // The main window's dialog and its controls
@@ -60,6 +66,11 @@
 #define ID_MOUSE_MODE_SHOW_TRANSLATION 32793
 #define ID_SHOW_HISTORY 32803
 #define ID_SHOW_KEYBOARD 32804
+
+// Commands of the history window's context menu
+#define ID_HISTORY_COPY_TRANSLATION 32806
+#define ID_HISTORY_DELETE 32807
+#define ID_HISTORY_OPEN 32808
 
 // Accelerator commands of the main window
 #define ID_ACCEL_TRANSLATE 32799

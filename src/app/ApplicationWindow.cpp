@@ -240,9 +240,13 @@ bool ApplicationWindow::OnCommand(WORD id) {
         }
         return true;
     case ID_SHOW_HISTORY:
+        history_.ShowHistoryWindow(Handle());
+        return true;
     case ID_SHOW_KEYBOARD:
+        keyboard_.ShowKeyboardWindow(Handle());
+        return true;
     case ID_OPTIONS:
-        // The program has none of these windows yet: the command does nothing.
+        // The program has no options window yet: the command does nothing.
         return true;
     case ID_ABOUT:
         about_.ShowAboutWindow(Handle());
@@ -502,7 +506,7 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
         break;
     case utils::kChangeWindowStyle:
         // The open styled windows take the frame on or off.
-        for (HWND window : {about_.Handle(), mainWindow_.Handle()}) {
+        for (HWND window : {about_.Handle(), mainWindow_.Handle(), history_.Handle(), keyboard_.Handle()}) {
             if (window != nullptr) {
                 static_cast<void>(controls::ApplyWindowStyle(window));
             }
@@ -641,6 +645,9 @@ void ApplicationWindow::Shutdown() {
     }
     shuttingDown_ = true;
     GatherState();
+    // Before the history is saved, as the window's own closing would.
+    history_.SavePlacement();
+    keyboard_.SaveState();
     // Failed saves are not reported: the program is ending.
     static_cast<void>(common::GetHistoryStore().Save());
     static_cast<void>(capture::SaveExceptions());

@@ -8,7 +8,9 @@
 #include "ui/WindowImpl.h"
 #include "windows/ProgressWindow.h"
 #include "windows/about/AboutWindow.h"
+#include "windows/history/HistoryWindow.h"
 #include "windows/icons/WindowPopupIcons.h"
+#include "windows/keyboard/KeyboardWindow.h"
 #include "windows/popup/WindowPopup.h"
 #include "windows/main/MainWindow.h"
 #include "worker/WorkerThread.h"
@@ -78,6 +80,8 @@ private:
     app::TrayIcon tray_;
     ProgressWindow progress_;
     AboutWindow about_;
+    HistoryWindow history_;
+    KeyboardWindow keyboard_;
     WindowPopup popup_;
     WindowPopupIcons icons_;
     MainWindow mainWindow_;

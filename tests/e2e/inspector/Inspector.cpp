@@ -3,7 +3,8 @@
 //
 //   inspector windows [--class NAME] [--pid N] [--all] [--children]
 //       Top-level windows. Without --all only visible ones, unless --class is
-//       given (a window asked for by class is listed hidden or not).
+//       given (a window asked for by class is listed hidden or not). Each has
+//       its window and client rectangles in screen coordinates.
 //   inspector post    (--class NAME | --hwnd N) --message N [--wparam N] [--lparam N]
 //   inspector send    (--class NAME | --hwnd N) --message N [--wparam N] [--lparam N]
 //   inspector command (--class NAME | --hwnd N) --id N
@@ -351,6 +352,12 @@ int ListWindows(const Options& options) {
         json.Number(pid);
         json.Key("rect");
         json.Rect(rect);
+        // The client area in screen coordinates, for clicks at points the window draws.
+        RECT client{};
+        GetClientRect(window, &client);
+        MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
+        json.Key("client");
+        json.Rect(client);
         json.Key("visible");
         json.Bool(visible);
         json.Key("enabled");

@@ -1,0 +1,75 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+
+#include "common/HistoryObserver.h"
+#include "controls/LayoutManager.h"
+#include "controls/TopmostWindow.h"
+#include "locale/LocaleObserver.h"
+#include "ui/MessageFilter.h"
+#include "ui/WindowImpl.h"
+
+namespace windows {
+
+class HistoryWindow;
+using HistoryLayout = controls::LayoutManager<HistoryWindow, 200, 200>;
+
+// The list of past translations: a resizable modeless dialog whose owner-drawn
+// list mirrors the history store, newest at the bottom. The entries belong to
+// the store; each list item carries the address of one. The application
+// window owns the single object for the whole run.
+class HistoryWindow final : public ui::WindowImpl,
+                            public HistoryLayout,
+                            public controls::TopmostWindow<HistoryWindow>,
+                            public common::HistoryObserver,
+                            public locale::LocaleObserver,
+                            public common::MessageFilter {
+public:
+    HistoryWindow() = default;
+    ~HistoryWindow() override;
+
+    using ui::WindowImpl::Handle;
+
+    // Creates the dialog when it is not open, restores a minimised one, shows
+    // it and brings it to the foreground.
+    void ShowHistoryWindow(HWND owner);
+
+    // Keeps the placement in the settings while the window is open (at shutdown).
+    void SavePlacement();
+
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override;
+
+    void OnHistoryAdded(const services::TranslateData& entry) override;
+    void OnHistoryRemoved(const services::TranslateData& entry) override;
+    void OnHistoryChanged() override;
+    void OnHistoryCleared() override;
+    void OnLocaleChanged() override;
+    bool FilterMessage(MSG& message, HACCEL accelerators) override;
+
+    // The header line of an entry: date, time, languages and service. A language
+    // number outside the table reads as an unknown language.
+    [[nodiscard]] static std::wstring HeaderText(const services::TranslateData& entry);
+    // The flag image of a language number; image 0 (no flag) outside the table.
+    [[nodiscard]] static int FlagImage(int language);
+
+private:
+    void OnInitDialog();
+    void OnDestroy();
+    void OnCommand(WORD id, WORD code);
+    void OnContextMenu(LPARAM lParam);
+    void OnDoubleClick();
+    void MeasureItem(MEASUREITEMSTRUCT& item);
+    void DrawItem(const DRAWITEMSTRUCT& item);
+    void Refill();
+    void AppendItem(const services::TranslateData& entry);
+    [[nodiscard]] const services::TranslateData* SelectedEntry() const;
+    void OpenEntry(const services::TranslateData* entry);
+    void CopyTranslation();
+    [[nodiscard]] int Scaled(int pixels) const;
+
+    HWND list_ = nullptr; // a child of the dialog, not owned
+    int dpi_ = USER_DEFAULT_SCREEN_DPI;
+};
+
+} // namespace windows

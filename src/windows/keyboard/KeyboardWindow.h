@@ -1,0 +1,89 @@
+#pragma once
+#include <windows.h>
+
+#include <cstddef>
+#include <vector>
+
+#include "locale/LocaleObserver.h"
+#include "ui/MessageFilter.h"
+#include "ui/WindowImpl.h"
+#include "windows/keyboard/KeyboardLayouts.h"
+
+namespace windows {
+
+// One key of the on-screen keyboard.
+struct KeyboardKey {
+    WORD virtualKey = 0; // 0 for a character key
+    RECT rect{};         // client pixels
+    WORD position = 0;   // index into the layout's strings (character keys only)
+    const wchar_t* label = L"";
+    WORD marks = 0; // kKeyLatched, kKeyHover, kKeyPressed
+};
+
+constexpr WORD kKeyLatched = 1;
+constexpr WORD kKeyHover = 2;
+constexpr WORD kKeyPressed = 4;
+
+// The 76 keys, their latches and the keyboard state, shared by every opening
+// of the window: they outlive it, as the system's own keyboard state would.
+struct KeyboardKeys {
+    std::vector<KeyboardKey> keys;
+    KeyboardState state = KeyboardState::Normal;
+    bool scaled = false;
+};
+KeyboardKeys& SharedKeyboardKeys();
+
+// The small always-on-top keyboard that types the clicked keys into whatever
+// window has the keyboard focus. It never takes the activation, so that the
+// window being typed into stays active. The application window owns the
+// single object for the whole run.
+class KeyboardWindow final : public ui::WindowImpl, public locale::LocaleObserver, public common::MessageFilter {
+public:
+    KeyboardWindow() = default;
+    ~KeyboardWindow() override;
+
+    using ui::WindowImpl::Handle;
+
+    // Creates the window when it is not open and shows it topmost without
+    // activating it, so the focus stays where the user is typing.
+    void ShowKeyboardWindow(HWND owner);
+
+    // Keeps the language and placement in the settings while the window is open (at shutdown).
+    void SaveState();
+
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override;
+    void OnLocaleChanged() override;
+    bool FilterMessage(MSG& message, HACCEL accelerators) override;
+
+    // The key under a client point, or null.
+    [[nodiscard]] static KeyboardKey* KeyAt(KeyboardKeys& keys, POINT point);
+    // Gives the key under the point `set` and takes `clear` from it; every other
+    // key loses its hover and pressed marks. The rectangles of keys whose marks
+    // changed are invalidated in `window` (when not null).
+    static KeyboardKey* MarkKeys(KeyboardKeys& keys, POINT point, WORD set, WORD clear, HWND window);
+    // The button-down rules of Caps, Shift, Ctrl, Alt and AltGr: latches and the state.
+    // True when the key is one of them.
+    static bool PressLatchKey(KeyboardKeys& keys, KeyboardKey& key);
+    // The input records one release of `key` sends with the characters `chars`
+    // (null: no layout, nothing to send), and the latches and state afterwards.
+    static std::vector<INPUT> ReleaseKey(KeyboardKeys& keys, const KeyboardKey& key, const wchar_t* chars);
+
+private:
+    void OnInitDialog();
+    void OnDestroy();
+    void FillLanguages();
+    void PlaceWindow();
+    void ScaleKeys();
+    void KeepListBelowKeys();
+    void Paint();
+    void OnButtonDown(POINT point);
+    void OnButtonUp(POINT point);
+    void RedrawKeys();
+    [[nodiscard]] const KeyboardLayout* SelectedLayout() const;
+
+    HWND languages_ = nullptr; // a child of the dialog, not owned
+    const KeyboardKey* pressed_ = nullptr;
+    bool tracking_ = false;
+};
+
+} // namespace windows

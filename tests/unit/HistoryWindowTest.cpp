@@ -1,0 +1,191 @@
+// The history window against the process-wide store and a stand-in for the
+// application window: the list mirrors the store through its observers, and
+// Open hands the worker a task with its own copy of the entry.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "common/HistoryStore.h"
+#include "resource.h"
+#include "support/TestWindows.h"
+#include "ui/WindowImpl.h"
+#include "utils/Messages.h"
+#include "windows/history/HistoryWindow.h"
+#include "worker/tasks/Task.h"
+
+namespace {
+
+using services::TranslateData;
+
+// Answers the idle question and keeps what the history window sends it.
+class FakeApplication final : public ui::WindowImpl {
+public:
+    bool idle = true;
+    std::vector<std::unique_ptr<windows::tasks::Task>> tasks;
+    std::vector<std::unique_ptr<TranslateData>> opened;
+
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result, bool& handled) override {
+        switch (message) {
+        case utils::UWM_QUERY_IDLE:
+            result = idle ? 1 : 0;
+            handled = true;
+            break;
+        case utils::UWM_QUEUE_TASK:
+            tasks.emplace_back(reinterpret_cast<windows::tasks::Task*>(wParam));
+            handled = true;
+            break;
+        case utils::UWM_OPEN_IN_MAIN_WINDOW:
+            opened.emplace_back(reinterpret_cast<TranslateData*>(wParam));
+            handled = true;
+            break;
+        default:
+            break;
+        }
+    }
+};
+
+TranslateData Record(const std::wstring& text, int service = 5) {
+    TranslateData record;
+    record.serviceId = service;
+    record.text = text;
+    record.sourceLang = 17;
+    record.translation = L"[" + text + L"]";
+    record.translationLang = 50;
+    record.time = 134000000000000000ull;
+    return record;
+}
+
+class HistoryWindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        store.Clear();
+        ui::WindowClassInfo windowClass;
+        windowClass.name = L"FakeApplicationForHistory";
+        ui::WindowCreateInfo info;
+        info.style = WS_POPUP;
+        ASSERT_TRUE(application.Create(windowClass, info));
+        utils::SetApplicationWindowHandle(application.Handle());
+    }
+
+    void TearDown() override {
+        if (window.Exists()) {
+            ShowWindow(window.Handle(), SW_HIDE);
+            window.Destroy();
+        }
+        utils::SetApplicationWindowHandle(nullptr);
+        application.Destroy();
+        store.Clear();
+    }
+
+    void Open() {
+        window.ShowHistoryWindow(application.Handle());
+        ASSERT_TRUE(window.Exists());
+        list = GetDlgItem(window.Handle(), IDC_HISTORY_LIST);
+        ASSERT_NE(list, nullptr);
+    }
+
+    LRESULT Count() const { return SendMessageW(list, LB_GETCOUNT, 0, 0); }
+    LRESULT Selected() const { return SendMessageW(list, LB_GETCURSEL, 0, 0); }
+    void Command(WORD id) { SendMessageW(window.Handle(), WM_COMMAND, MAKEWPARAM(id, 0), 0); }
+
+    // Every item carries the store's entry at the same index.
+    void ExpectMirror() const {
+        ASSERT_EQ(static_cast<size_t>(Count()), store.Count());
+        for (size_t i = 0; i < store.Count(); ++i) {
+            EXPECT_EQ(SendMessageW(list, LB_GETITEMDATA, i, 0), reinterpret_cast<LRESULT>(store.At(i))) << i;
+        }
+    }
+
+    common::HistoryStore& store = common::GetHistoryStore();
+    FakeApplication application;
+    windows::HistoryWindow window;
+    HWND list = nullptr;
+};
+
+TEST_F(HistoryWindowTest, OpenQueuesATaskWithItsOwnCopyOnlyWhenTheWorkerIsIdle) {
+    for (const wchar_t* text : {L"one", L"two", L"three"}) {
+        const TranslateData record = Record(text);
+        store.Add(&record);
+    }
+    Open();
+    ExpectMirror();
+    EXPECT_EQ(Selected(), 2);
+
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    Command(ID_HISTORY_OPEN);
+    testing_support::PumpMessages();
+    ASSERT_EQ(application.tasks.size(), 1u);
+    // The history may be cleared before the main window shows the entry.
+    Command(IDC_HISTORY_CLEAR);
+    EXPECT_EQ(Count(), 0);
+    TranslateData workerRecord;
+    application.tasks[0]->Execute(workerRecord);
+    testing_support::PumpMessages();
+    ASSERT_EQ(application.opened.size(), 1u);
+    EXPECT_EQ(application.opened[0]->text, L"one");
+    EXPECT_EQ(application.opened[0]->translation, L"[one]");
+
+    // Nothing selected, or a busy worker: nothing is queued.
+    Command(ID_HISTORY_OPEN);
+    const TranslateData record = Record(L"four");
+    store.Add(&record);
+    application.idle = false;
+    Command(ID_HISTORY_OPEN);
+    testing_support::PumpMessages();
+    EXPECT_EQ(application.tasks.size(), 1u);
+}
+
+TEST_F(HistoryWindowTest, TheListFollowsAddsMovesRemovalsAndTheLimit) {
+    Open();
+    EXPECT_EQ(Count(), 0);
+    EXPECT_EQ(Selected(), LB_ERR);
+
+    for (int i = 0; i < 80; ++i) {
+        const TranslateData record = Record(L"entry " + std::to_wstring(i));
+        store.Add(&record);
+    }
+    ExpectMirror();
+    EXPECT_EQ(Selected(), 79);
+
+    // A full store lets its oldest go; the new entry is last and selected.
+    const TranslateData newest = Record(L"newest");
+    store.Add(&newest);
+    ExpectMirror();
+    EXPECT_EQ(Count(), 80);
+    EXPECT_EQ(Selected(), 79);
+
+    // An older duplicate moves to the end (a full store still lets its oldest
+    // go first): the list is refilled, the moved entry selected.
+    const TranslateData again = Record(L"entry 10");
+    store.Add(&again);
+    ExpectMirror();
+    ASSERT_EQ(store.Count(), 79u);
+    EXPECT_EQ(store.At(78)->text, L"entry 10");
+    EXPECT_EQ(Selected(), 78);
+
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    const std::wstring deleted = store.At(0)->text;
+    Command(ID_HISTORY_DELETE);
+    ExpectMirror();
+    EXPECT_EQ(Count(), 78);
+    ASSERT_NE(store.At(0), nullptr);
+    EXPECT_NE(store.At(0)->text, deleted);
+}
+
+TEST(HistoryHeader, NumbersOutsideTheTableReadAsUnknownWithTheNoFlagImage) {
+    TranslateData entry = Record(L"hand edited", 12345);
+    entry.sourceLang = 999;
+    entry.translationLang = -7;
+    const std::wstring header = windows::HistoryWindow::HeaderText(entry);
+    EXPECT_NE(header.find(L" - Unknown to Unknown ()"), std::wstring::npos) << header;
+    EXPECT_EQ(header.substr(0, 10), L"2025-08-18") << header;
+    EXPECT_EQ(windows::HistoryWindow::FlagImage(999), 0);
+    EXPECT_EQ(windows::HistoryWindow::FlagImage(-7), 0);
+    EXPECT_EQ(windows::HistoryWindow::FlagImage(1), 0);
+    EXPECT_EQ(windows::HistoryWindow::FlagImage(17), 16);
+    EXPECT_EQ(windows::HistoryWindow::FlagImage(59), 58);
+}
+
+} // namespace

@@ -1,0 +1,188 @@
+// The on-screen keyboard's tables and key rules: every layout complete, the
+// keys where they belong, and what a click sends for latched modifiers.
+#include <gtest/gtest.h>
+
+#include <cwchar>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "languages/Languages.h"
+#include "windows/keyboard/KeyboardLayouts.h"
+#include "windows/keyboard/KeyboardWindow.h"
+
+namespace {
+
+using windows::KeyboardKey;
+using windows::KeyboardKeys;
+using windows::KeyboardLayout;
+using windows::KeyboardState;
+using windows::KeyboardWindow;
+
+TEST(KeyboardLayouts, EveryLayoutHasAFullStringForEachOfItsStates) {
+    std::size_t count = 0;
+    const KeyboardLayout* layouts = windows::KeyboardLayouts(count);
+    ASSERT_EQ(count, 29u);
+    const std::set<std::wstring> twoStrings = {L"Arabic", L"Persian", L"Hindi", L"Ukrainian", L"Urdu"};
+    std::set<int> seen;
+    for (std::size_t i = 0; i < count; ++i) {
+        const KeyboardLayout& layout = layouts[i];
+        const std::wstring name = languages::LanguageName(layout.language);
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(languages::IsRealLanguage(layout.language));
+        EXPECT_TRUE(seen.insert(layout.language).second) << "a language with two layouts";
+        ASSERT_NE(layout.normal, nullptr);
+        ASSERT_NE(layout.shifted, nullptr);
+        EXPECT_EQ(std::wcslen(layout.normal), KeyboardLayout::kPositions);
+        EXPECT_EQ(std::wcslen(layout.shifted), KeyboardLayout::kPositions);
+        if (twoStrings.count(name) != 0) {
+            EXPECT_EQ(layout.caps, nullptr);
+            // Caps lock falls back to the shifted string.
+            EXPECT_EQ(windows::LayoutCharacters(layout, KeyboardState::CapsLock), layout.shifted);
+        } else {
+            ASSERT_NE(layout.caps, nullptr);
+            EXPECT_EQ(std::wcslen(layout.caps), KeyboardLayout::kPositions);
+        }
+        EXPECT_EQ(windows::FindKeyboardLayout(layout.language), &layout);
+    }
+    EXPECT_EQ(windows::FindKeyboardLayout(languages::LanguageFromName(L"Japanese")), nullptr);
+    EXPECT_EQ(windows::FindKeyboardLayout(0), nullptr);
+}
+
+TEST(KeyboardLayouts, ReferenceLayoutsAreExactAndSwedishIsFinnish) {
+    const KeyboardLayout* english = windows::FindKeyboardLayout(languages::kLanguageEnglish);
+    ASSERT_NE(english, nullptr);
+    EXPECT_STREQ(english->normal, L"`1234567890-=\\qwertyuiop[]asdfghjkl;'\\zxcvbnm,./");
+    EXPECT_STREQ(english->shifted, L"~!@#$%^&*()_+|QWERTYUIOP{}ASDFGHJKL:\"\\ZXCVBNM<>?");
+    EXPECT_STREQ(english->caps, L"`1234567890-=\\QWERTYUIOP[]ASDFGHJKL;'\\ZXCVBNM,./");
+    const KeyboardLayout* russian = windows::FindKeyboardLayout(languages::kLanguageRussian);
+    ASSERT_NE(russian, nullptr);
+    EXPECT_STREQ(russian->normal, L"ё1234567890-=\\йцукенгшщзхъфывапролджэ ячсмитьбю.");
+    EXPECT_STREQ(russian->shifted, L"Ё!\"№;%:?*()_+/ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭ ЯЧСМИТЬБЮ,");
+    EXPECT_STREQ(russian->caps, L"Ё1234567890-=\\ЙЦУКЕНГШЩЗХЪФЫВАПРОЛДЖЭ ЯЧСМИТЬБЮ.");
+
+    const KeyboardLayout* swedish = windows::FindKeyboardLayout(languages::LanguageFromName(L"Swedish"));
+    const KeyboardLayout* finnish = windows::FindKeyboardLayout(languages::LanguageFromName(L"Finnish"));
+    ASSERT_NE(swedish, nullptr);
+    ASSERT_NE(finnish, nullptr);
+    EXPECT_STREQ(swedish->normal, finnish->normal);
+    EXPECT_STREQ(swedish->shifted, finnish->shifted);
+    EXPECT_STREQ(swedish->caps, finnish->caps);
+}
+
+TEST(KeyboardKeys, SeventySixKeysWithEveryPositionButTheExtraKeyOnceAndNoOverlap) {
+    // A fresh copy: the shared table may have been scaled by a window.
+    const std::vector<KeyboardKey> keys = windows::SharedKeyboardKeys().keys;
+    ASSERT_EQ(keys.size(), 76u);
+    std::multiset<int> positions;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (keys[i].virtualKey == 0) {
+            positions.insert(keys[i].position);
+        }
+        for (std::size_t j = i + 1; j < keys.size(); ++j) {
+            RECT overlap{};
+            EXPECT_FALSE(IntersectRect(&overlap, &keys[i].rect, &keys[j].rect)) << "keys " << i << " and " << j;
+        }
+    }
+    EXPECT_EQ(positions.size(), 47u);
+    for (int position = 0; position < 48; ++position) {
+        EXPECT_EQ(positions.count(position), position == 37 ? 0u : 1u) << "position " << position;
+    }
+}
+
+// What the keyboard sends, as readable events.
+struct Event {
+    bool unicode;
+    WORD code;
+    bool up;
+    bool operator==(const Event& other) const {
+        return unicode == other.unicode && code == other.code && up == other.up;
+    }
+};
+
+std::vector<Event> Events(const std::vector<INPUT>& records) {
+    std::vector<Event> events;
+    for (const INPUT& record : records) {
+        const bool unicode = (record.ki.dwFlags & KEYEVENTF_UNICODE) != 0;
+        events.push_back(
+            {unicode, unicode ? record.ki.wScan : record.ki.wVk, (record.ki.dwFlags & KEYEVENTF_KEYUP) != 0});
+    }
+    return events;
+}
+
+class KeyboardClicks : public ::testing::Test {
+protected:
+    void SetUp() override { keys.keys = windows::SharedKeyboardKeys().keys; }
+
+    KeyboardKey& Function(WORD virtualKey) {
+        for (KeyboardKey& key : keys.keys) {
+            if (key.virtualKey == virtualKey) {
+                return key;
+            }
+        }
+        throw std::runtime_error("no such key");
+    }
+
+    KeyboardKey& Character(WORD position) {
+        for (KeyboardKey& key : keys.keys) {
+            if (key.virtualKey == 0 && key.position == position) {
+                return key;
+            }
+        }
+        throw std::runtime_error("no such key");
+    }
+
+    // A click: the button-down rules, then the release with the state's characters.
+    std::vector<Event> Click(KeyboardKey& key, const KeyboardLayout& layout) {
+        KeyboardWindow::PressLatchKey(keys, key);
+        return Events(KeyboardWindow::ReleaseKey(keys, key, windows::LayoutCharacters(layout, keys.state)));
+    }
+
+    KeyboardKeys keys;
+    const KeyboardLayout& russian = *windows::FindKeyboardLayout(languages::kLanguageRussian);
+};
+
+TEST_F(KeyboardClicks, ShiftWrapsOneCharacterAndCapsLockInvertsIt) {
+    // Nothing latched: the normal character, alone.
+    EXPECT_EQ(Click(Character(26), russian), (std::vector<Event>{{true, L'ф', false}, {true, L'ф', true}}));
+
+    EXPECT_EQ(Click(Function(VK_LSHIFT), russian),
+              (std::vector<Event>{{false, VK_LSHIFT, false}, {false, VK_LSHIFT, true}}));
+    EXPECT_EQ(keys.state, KeyboardState::Shifted);
+    EXPECT_EQ(Click(Character(26), russian),
+              (std::vector<Event>{
+                  {false, VK_LSHIFT, false}, {true, L'Ф', false}, {true, L'Ф', true}, {false, VK_LSHIFT, true}}));
+    EXPECT_EQ(keys.state, KeyboardState::Normal);
+    EXPECT_EQ(Function(VK_LSHIFT).marks & windows::kKeyLatched, 0);
+
+    // Caps sends the Caps Lock key itself and stays latched across characters.
+    EXPECT_EQ(Click(Function(VK_CAPITAL), russian),
+              (std::vector<Event>{{false, VK_CAPITAL, false}, {false, VK_CAPITAL, true}}));
+    EXPECT_EQ(keys.state, KeyboardState::CapsLock);
+    EXPECT_EQ(Click(Character(26), russian), (std::vector<Event>{{true, L'Ф', false}, {true, L'Ф', true}}));
+    Click(Function(VK_RSHIFT), russian);
+    EXPECT_EQ(keys.state, KeyboardState::Normal);
+    EXPECT_EQ(Click(Character(26), russian),
+              (std::vector<Event>{
+                  {false, VK_RSHIFT, false}, {true, L'ф', false}, {true, L'ф', true}, {false, VK_RSHIFT, true}}));
+    EXPECT_EQ(keys.state, KeyboardState::CapsLock);
+    EXPECT_NE(Function(VK_CAPITAL).marks & windows::kKeyLatched, 0);
+}
+
+TEST_F(KeyboardClicks, LatchedModifiersGoDownInOrderAroundTheKeyAndAreReleased) {
+    const KeyboardLayout& english = *windows::FindKeyboardLayout(languages::kLanguageEnglish);
+    Click(Function(VK_LMENU), english);
+    Click(Function(VK_LCONTROL), english);
+    EXPECT_EQ(Click(Character(26), english), (std::vector<Event>{{false, VK_LCONTROL, false},
+                                                                 {false, VK_LMENU, false},
+                                                                 {true, L'a', false},
+                                                                 {true, L'a', true},
+                                                                 {false, VK_LCONTROL, true},
+                                                                 {false, VK_LMENU, true}}));
+    EXPECT_EQ(Click(Character(26), english), (std::vector<Event>{{true, L'a', false}, {true, L'a', true}}));
+    // Without a layout nothing is sent.
+    EXPECT_TRUE(KeyboardWindow::ReleaseKey(keys, Character(26), nullptr).empty());
+}
+
+} // namespace
