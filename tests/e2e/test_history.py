@@ -264,3 +264,28 @@ def test_always_on_top_survives_closing_and_reopening(program, desk):
     wait_until(lambda: history_window(desk) is None, 20, "the window closed")
     open_history(program, desk)
     assert history_window(desk)["topmost"]
+
+
+def main_window_texts(desk):
+    """The main window's source and translation, once it is shown."""
+    for window in desk.windows(DIALOG, children=True):
+        if window["title"] == "Linguarist" and window["visible"]:
+            texts = {c["id"]: c["text"] for c in window["children"]}
+            return texts[IDS["IDC_MAIN_SOURCE"]], texts[IDS["IDC_MAIN_TRANSLATION"]]
+    return None
+
+
+def test_open_shows_the_entry_in_the_main_window(program, desk):
+    seed(program, SEEDED)
+    # Not a first run: the main window stays closed until Open.
+    program.write_options({})
+    start(program)
+    assert main_window_texts(desk) is None
+    box = open_history(program, desk)
+    box.select(2)
+    box.command(OPEN)
+    texts = wait_until(lambda: (lambda t: t if t and t[0] else None)(main_window_texts(desk)), 20, "the main window")
+    assert texts == ("Thank you", "Gracias")
+    # An entry opened again is no new translation: the history keeps its three entries.
+    box = open_history(program, desk)
+    assert box.count() == 3
