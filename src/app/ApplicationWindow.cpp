@@ -220,8 +220,10 @@ bool ApplicationWindow::OnCommand(WORD id) {
     case ID_SHOW_MAIN_WINDOW:
     case ID_SHOW_HISTORY:
     case ID_SHOW_KEYBOARD:
-    case ID_OPTIONS:
         // The program has none of these windows yet: the command does nothing.
+        return true;
+    case ID_OPTIONS:
+        options_.ShowOptionsWindow(Handle());
         return true;
     case ID_ABOUT:
         about_.ShowAboutWindow(Handle());
@@ -458,6 +460,9 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM) {
                 static_cast<void>(controls::ApplyWindowStyle(window));
             }
         }
+        if (options_.Exists()) {
+            static_cast<void>(controls::ApplyWindowStyle(options_.Handle()));
+        }
         break;
     default:
         // The other changes concern windows the program does not have yet.
@@ -526,6 +531,9 @@ void ApplicationWindow::GatherState() {
     if (languages::IsRealLanguage(language)) {
         settings.languageUI = language;
     }
+
+    // An open options window keeps its place for the next opening.
+    options_.SavePlacement();
 
     // No main window is open at the end of this run, so it stays hidden at the next start.
     settings.windowMainPlacement.showCmd = 0;

@@ -8,6 +8,7 @@
 #include "ui/WindowImpl.h"
 #include "windows/ProgressWindow.h"
 #include "windows/about/AboutWindow.h"
+#include "windows/options/OptionsWindow.h"
 #include "worker/WorkerThread.h"
 
 namespace windows {
@@ -73,6 +74,7 @@ private:
     app::TrayIcon tray_;
     ProgressWindow progress_;
     AboutWindow about_;
+    OptionsWindow options_;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
 };
