@@ -91,8 +91,12 @@ void ExceptionWindow::OnInitDialog() {
     SetWindowTextW(ProgramEdit(), program_.c_str());
     SetDlgItemTextW(Handle(), IDC_EXCEPTION_CLASS, windowClass_.c_str());
     HWND button = GetDlgItem(Handle(), IDC_EXCEPTION_CAPTURE);
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    ReleaseDC(nullptr, screen);
     SendMessageW(button, BM_SETIMAGE, IMAGE_ICON,
-                 reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_CROSSHAIR, kCaptureIconSize)));
+                 reinterpret_cast<LPARAM>(
+                     ui::LoadIconImage(IDI_CROSSHAIR, MulDiv(kCaptureIconSize, dpi, USER_DEFAULT_SCREEN_DPI))));
     static_cast<void>(captureButton_.Attach(button));
     FillProgramList();
     // The text given stays what the field shows, whatever the list holds.

@@ -21,7 +21,6 @@ constexpr IconButton kIconButtons[] = {
     {IDC_APPEARANCE_ICON_SERVICE, 2}, {IDC_APPEARANCE_ICON_LISTEN, 4}, {IDC_APPEARANCE_ICON_COPY, 8}};
 // The service whose icon stands for translating in the strip.
 constexpr int kStripServiceId = 10;
-constexpr int kIconSize = 16;
 
 // The colour dialog's custom colours, kept while the program runs.
 COLORREF g_customColours[16] = {};
@@ -37,18 +36,19 @@ void PageAppearance::OnInit() {
     static_cast<void>(titles_[1].Attach(Item(IDC_APPEARANCE_TITLE_POPUP)));
     settings::Settings& settings = settings::GetSettings();
 
+    const int iconSize = SmallIconSize();
     HWND serviceButton = Item(IDC_APPEARANCE_ICON_SERVICE);
     const services::ITranslateService* service = services::GetServicesFactory().FindService(kStripServiceId);
     if (service != nullptr && service->GetIcon() != nullptr) {
         // A copy at the button's size; the service keeps its own.
-        ownedIcons_[0] = static_cast<HICON>(CopyImage(service->GetIcon(), IMAGE_ICON, kIconSize, kIconSize, 0));
+        ownedIcons_[0] = static_cast<HICON>(CopyImage(service->GetIcon(), IMAGE_ICON, iconSize, iconSize, 0));
         SendMessageW(serviceButton, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(ownedIcons_[0]));
     }
     EnableWindow(serviceButton, service != nullptr ? TRUE : FALSE);
     SendMessageW(Item(IDC_APPEARANCE_ICON_LISTEN), BM_SETIMAGE, IMAGE_ICON,
-                 reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_LISTEN, kIconSize)));
+                 reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_LISTEN, iconSize)));
     SendMessageW(Item(IDC_APPEARANCE_ICON_COPY), BM_SETIMAGE, IMAGE_ICON,
-                 reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_COPY, kIconSize)));
+                 reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_COPY, iconSize)));
     for (const IconButton& button : kIconButtons) {
         SetChecked(button.id, (settings.popupIcons & button.bit) != 0);
     }

@@ -13,8 +13,6 @@ namespace windows {
 
 namespace {
 
-constexpr int kIconSize = 16;
-
 services::ITranslateService* ServiceOf(HWND list, int item) {
     LVITEMW row{};
     row.mask = LVIF_PARAM;
@@ -31,10 +29,11 @@ void PageServices::OnInit() {
     static_cast<void>(title_.Attach(Item(IDC_SERVICES_TITLE)));
     filled_ = false;
     orderChanged_ = false;
+    const int iconSize = SmallIconSize();
     SendMessageW(Item(IDC_SERVICES_UP), BM_SETIMAGE, IMAGE_ICON,
-                 reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_ARROW_UP, kIconSize)));
+                 reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_ARROW_UP, iconSize)));
     SendMessageW(Item(IDC_SERVICES_DOWN), BM_SETIMAGE, IMAGE_ICON,
-                 reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_ARROW_DOWN, kIconSize)));
+                 reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_ARROW_DOWN, iconSize)));
 
     list_ = Item(IDC_SERVICES_LIST);
     RECT client{};
@@ -46,7 +45,7 @@ void PageServices::OnInit() {
     ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
 
     const std::vector<services::ITranslateService*> all = services::GetServicesFactory().Services();
-    images_ = ImageList_Create(kIconSize, kIconSize, ILC_COLOR32 | ILC_MASK, static_cast<int>(all.size()), 1);
+    images_ = ImageList_Create(iconSize, iconSize, ILC_COLOR32 | ILC_MASK, static_cast<int>(all.size()), 1);
     ListView_SetImageList(list_, images_, LVSIL_SMALL);
     const settings::Settings& settings = settings::GetSettings();
     for (services::ITranslateService* service : all) {
