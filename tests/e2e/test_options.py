@@ -529,3 +529,19 @@ def test_the_cross_hair_captures_notepads_edit_class(program, wine, notepad):
     wait_until(lambda: exception_dialog(options) is None, 10, "the editor to close")
     options.click(None, IDCANCEL)
     options.wait_closed()
+
+
+def test_the_last_enabled_service_stays_enabled_and_the_order_stays_without_a_move(program, wine):
+    options = open_options(program, wine)
+    options.show("Services")
+    left, top, right, bottom = options.control("Services", IDS["IDC_SERVICES_LIST"])["rect"]
+    options.xdotool("mousemove", (left + right) // 2, top + 8, "click", "1")
+    # Every row unchecked in turn, from the first to the last.
+    options.xdotool("key", "Home", "space", *(["Down", "space"] * 5))
+    options.click(None, IDOK)
+    options.wait_closed()
+    assert program.exit() == 0
+    document = program.options()
+    # The last row, Lingva (7), was checked again when it was unchecked.
+    assert sorted(document["DisabledServices"]) == [1, 5, 9, 12, 13]
+    assert document["ServicesOrder"] == [1, 5, 12, 13, 9, 7, 11]
