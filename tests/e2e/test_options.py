@@ -545,3 +545,41 @@ def test_the_last_enabled_service_stays_enabled_and_the_order_stays_without_a_mo
     # The last row, Lingva (7), was checked again when it was unchecked.
     assert sorted(document["DisabledServices"]) == [1, 5, 9, 12, 13]
     assert document["ServicesOrder"] == [1, 5, 12, 13, 9, 7, 11]
+
+
+GERMAN = 23
+GERMAN_LOCALE = {
+    "LanguageCode": "de",
+    "LanguageName": "Deutsch",
+    "Author": "Linguarist tests",
+    "Strings": [],
+    "Windows": [
+        {"Id": 2, "Caption": "Optionen", "Controls": [[2, "Abbrechen"], [1049, "Übernehmen"]]},
+        {"Id": 10, "Caption": "Grundlagen", "Controls": [[1046, "Allgemein"]]},
+    ],
+}
+
+
+def test_another_interface_language_retitles_the_window_and_its_pages_at_once(program, wine):
+    folder = program.folder / "Locales" / "German"
+    folder.mkdir()
+    (folder / "lang.json").write_bytes(b"\xef\xbb\xbf" + json.dumps(GERMAN_LOCALE).encode("utf-8"))
+    options = open_options(program, wine)
+    # The file system decides the order of the two locales: each is tried in turn.
+    for index in (0, 1):
+        options.select("Basics", IDS["IDC_BASICS_INTERFACE"], index)
+        options.click(None, IDS["IDC_OPTIONS_APPLY"])
+        time.sleep(0.5)
+        if [w for w in program.inspector.windows(DIALOG) if w["title"] == "Optionen"]:
+            break
+    window = wait_until(lambda: [w for w in program.inspector.windows(DIALOG, children=True)
+                                 if w["title"] == "Optionen"], 10, "the German caption")[0]
+    texts = {(c["class"], c["id"]): c["text"] for c in window["children"] if c["parent"] == window["hwnd"]}
+    assert (texts[("Button", IDCANCEL)], texts[("Button", IDS["IDC_OPTIONS_APPLY"])]) == ("Abbrechen", "Übernehmen")
+    basics = next(c for c in window["children"] if c["class"] == DIALOG and c["text"] == "Grundlagen")
+    assert next(c["text"] for c in window["children"]
+                if c["parent"] == basics["hwnd"] and c["id"] == IDS["IDC_BASICS_TITLE_GENERAL"]) == "Allgemein"
+    program.inspector.call("post", "--hwnd", window["hwnd"], "--message", WM_CLOSE)
+    wait_until(lambda: not [w for w in program.inspector.windows(DIALOG) if w["title"] == "Optionen"], 10, "closed")
+    assert program.exit() == 0
+    assert program.options()["General"]["LanguageUI"] == GERMAN
