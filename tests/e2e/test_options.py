@@ -583,3 +583,42 @@ def test_another_interface_language_retitles_the_window_and_its_pages_at_once(pr
     wait_until(lambda: not [w for w in program.inspector.windows(DIALOG) if w["title"] == "Optionen"], 10, "closed")
     assert program.exit() == 0
     assert program.options()["General"]["LanguageUI"] == GERMAN
+
+
+COLOUR_RED, COLOUR_GREEN, COLOUR_BLUE = 706, 707, 708
+DEFAULT_BACK = 248 | 248 << 8 | 248 << 16
+
+
+def choose_background(options, red, green, blue):
+    """Clicks the background field and confirms a colour in the system's colour dialog."""
+    options.point_at(options.control("Appearance", IDS["IDC_APPEARANCE_BACK"]))
+    dialog = wait_until(lambda: [w for w in options.desk.windows(DIALOG, children=True)
+                                 if w["title"] not in ("Options", "") and w["visible"]], 20, "the colour dialog")[0]
+    for field, value in ((COLOUR_RED, red), (COLOUR_GREEN, green), (COLOUR_BLUE, blue)):
+        control = next(c for c in dialog["children"] if c["id"] == field and c["class"] == "Edit")
+        left, top, right, bottom = control["rect"]
+        options.xdotool("mousemove", (left + right) // 2, (top + bottom) // 2, "click", "--repeat", "2", "1")
+        options.xdotool("key", "End", "shift+Home", "BackSpace")
+        options.xdotool("type", str(value))
+    ok = next(c for c in dialog["children"] if c["id"] == IDOK and c["class"] == "Button")
+    options.desk.call("post", "--hwnd", ok["hwnd"], "--message", BM_CLICK)
+    wait_until(lambda: not [w for w in options.desk.windows(DIALOG) if w["hwnd"] == dialog["hwnd"]], 20,
+               "the colour dialog to close")
+
+
+@pytest.mark.parametrize("finish, expected", [("ok", 10 | 20 << 8 | 30 << 16), ("apply-then-cancel", DEFAULT_BACK)],
+                         ids=["ok-keeps", "cancel-restores"])
+def test_a_chosen_popup_colour_is_kept_by_ok_and_restored_by_cancel(program, wine, finish, expected):
+    options = open_options(program, wine)
+    options.show("Appearance")
+    choose_background(options, 10, 20, 30)
+    wait_until(options.apply_enabled, 10, "Apply after the colour was chosen")
+    if finish == "ok":
+        options.click(None, IDOK)
+    else:
+        options.click(None, IDS["IDC_OPTIONS_APPLY"])
+        wait_until(lambda: not options.apply_enabled(), 10, "Apply to be done")
+        options.click(None, IDCANCEL)
+    options.wait_closed()
+    assert program.exit() == 0
+    assert program.options()["Appearance"]["ColorBack"] == expected
