@@ -191,8 +191,10 @@ def test_cancel_and_the_close_box_change_nothing(program, wine, how):
     assert (general["EnableHistory"], general["TextSize"]) == (True, 9)
 
 
-def test_a_text_size_and_time_out_the_lists_do_not_offer_stay_as_they_are(program, wine):
-    options = open_options(program, wine, {"General": {"TextSize": 13}, "Internet": {"Timeout": 20000},
+@pytest.mark.parametrize("size, timeout", [(13, 20000), (13, 3000), (13, 1000)], ids=["20-s", "3-s", "1-s"])
+def test_a_text_size_and_time_out_the_lists_do_not_offer_stay_as_they_are(program, wine, size, timeout):
+    # 3 and 1 seconds begin like the items "30", "10" and "15", which they must not pass for.
+    options = open_options(program, wine, {"General": {"TextSize": size}, "Internet": {"Timeout": timeout},
                                            "Proxy": {"ProxyType": 1}})
     assert options.text("Basics", IDS["IDC_BASICS_TEXT_SIZE"]) == ""
     assert options.text("Connection", IDS["IDC_INTERNET_TIMEOUT"]) == ""
@@ -201,7 +203,7 @@ def test_a_text_size_and_time_out_the_lists_do_not_offer_stay_as_they_are(progra
     options.wait_closed()
     assert program.exit() == 0
     document = program.options()
-    assert (document["General"]["TextSize"], document["Internet"]["Timeout"]) == (13, 20000)
+    assert (document["General"]["TextSize"], document["Internet"]["Timeout"]) == (size, timeout)
     assert document["General"]["EnableHistory"] is False
 
 

@@ -43,9 +43,12 @@ void PageBasics::OnInit() {
     for (const wchar_t* size : kTextSizes) {
         SendMessageW(sizes, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(size));
     }
-    // A size the list does not offer leaves it without a selection.
-    SendMessageW(sizes, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    ui::SelectComboItemByPrefix(sizes, std::to_wstring(settings.textSize));
+    // Only the size itself is selected: a size the list does not offer leaves it without a selection, and so
+    // stays as it is unless the user picks another one.
+    const std::wstring size = std::to_wstring(settings.textSize);
+    const LRESULT found =
+        SendMessageW(sizes, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(size.c_str()));
+    SendMessageW(sizes, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
 
     controls::LanguageListOptions options;
     options.includeDisabled = true;

@@ -59,11 +59,15 @@ void PageInternet::OnInit() {
     for (const wchar_t* timeout : kTimeouts) {
         SendMessageW(timeouts, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(timeout));
     }
-    SendMessageW(timeouts, CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
-    // Only whole seconds of the list are shown; another stored time-out leaves it without a selection.
+    // Only the time-out itself is selected (3 s must not pass for "30"); another one leaves the list without a
+    // selection, and so stays as it is unless the user picks one.
+    LRESULT found = CB_ERR;
     if (settings.timeout % 1000 == 0) {
-        ui::SelectComboItemByPrefix(timeouts, std::to_wstring(settings.timeout / 1000));
+        const std::wstring seconds = std::to_wstring(settings.timeout / 1000);
+        found = SendMessageW(timeouts, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                             reinterpret_cast<LPARAM>(seconds.c_str()));
     }
+    SendMessageW(timeouts, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
 
     HWND types = Item(IDC_INTERNET_TYPE);
     for (const wchar_t* type : kProxyTypes) {
