@@ -277,6 +277,7 @@ def test_a_hot_key_assigned_on_the_page_is_registered_and_translates_in_notepad(
     options.xdotool("key", "ctrl+shift+y")
     wait_until(lambda: options.text("Hot keys", IDS["IDC_HOTKEYS_POPUP"]) == "Control + Shift + Y", 10,
                "the field to show the combination")
+    assert options.apply_enabled()
     # Before Apply the program does not hold it; after Apply it does.
     assert try_hot_key(program.inspector, wine, ord("Y"), CTRL_SHIFT)[0] is True
     options.click(None, IDS["IDC_OPTIONS_APPLY"])
