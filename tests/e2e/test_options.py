@@ -625,3 +625,26 @@ def test_a_chosen_popup_colour_is_kept_by_ok_and_restored_by_cancel(program, win
     options.wait_closed()
     assert program.exit() == 0
     assert program.options()["Appearance"]["ColorBack"] == expected
+
+
+def test_a_row_emptied_in_the_editor_is_removed(program, wine):
+    options = open_options(program, wine)
+    options.show("Exceptions")
+    left, top, right, bottom = options.control("Exceptions", IDS["IDC_EXCEPTIONS_LIST"])["rect"]
+    # The first row, under the column headers: a double click opens it for modification.
+    options.xdotool("mousemove", (left + right) // 2, top + 30, "click", "--repeat", "2", "--delay", "80", "1")
+    dialog = wait_until(lambda: exception_dialog(options), 20, "the exception editor")
+    class_field = dialog_control(dialog, IDS["IDC_EXCEPTION_CLASS"])
+    assert (program_field(dialog)["text"], class_field["text"]) == ("", "SysListView32")
+    options.point_at(class_field)
+    options.xdotool("key", "End", "shift+Home", "BackSpace")
+    wait_until(lambda: dialog_control(exception_dialog(options), IDS["IDC_EXCEPTION_CLASS"])["text"] == "", 10,
+               "the class field emptied")
+    options.desk.call("post", "--hwnd", dialog_control(dialog, IDOK)["hwnd"], "--message", BM_CLICK)
+    wait_until(lambda: exception_dialog(options) is None, 10, "the editor to close")
+    options.click(None, IDOK)
+    options.wait_closed()
+    assert program.exit() == 0
+    saved = json.loads((program.data / "Exceptions.json").read_bytes().decode("utf-8-sig"))
+    assert ["", "SysListView32"] not in saved
+    assert ["", "SysTreeView32"] in saved
