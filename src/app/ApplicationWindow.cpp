@@ -246,7 +246,7 @@ bool ApplicationWindow::OnCommand(WORD id) {
         keyboard_.ShowKeyboardWindow(Handle());
         return true;
     case ID_OPTIONS:
-        // The program has no options window yet: the command does nothing.
+        options_.ShowOptionsWindow(Handle());
         return true;
     case ID_ABOUT:
         about_.ShowAboutWindow(Handle());
@@ -506,7 +506,8 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
         break;
     case utils::kChangeWindowStyle:
         // The open styled windows take the frame on or off.
-        for (HWND window : {about_.Handle(), mainWindow_.Handle(), history_.Handle(), keyboard_.Handle()}) {
+        for (HWND window :
+             {about_.Handle(), mainWindow_.Handle(), history_.Handle(), keyboard_.Handle(), options_.Handle()}) {
             if (window != nullptr) {
                 static_cast<void>(controls::ApplyWindowStyle(window));
             }
@@ -674,6 +675,8 @@ void ApplicationWindow::GatherState() {
     if (!mainVisible) {
         settings.windowMainPlacement.showCmd = 0;
     }
+    // An open options window keeps its place for the next opening.
+    options_.SavePlacement();
 }
 
 } // namespace windows

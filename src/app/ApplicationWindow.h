@@ -13,6 +13,7 @@
 #include "windows/keyboard/KeyboardWindow.h"
 #include "windows/popup/WindowPopup.h"
 #include "windows/main/MainWindow.h"
+#include "windows/options/OptionsWindow.h"
 #include "worker/WorkerThread.h"
 
 namespace windows {
@@ -85,6 +86,7 @@ private:
     WindowPopup popup_;
     WindowPopupIcons icons_;
     MainWindow mainWindow_;
+    OptionsWindow options_;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
 };

@@ -121,6 +121,15 @@ bool WindowImpl::CreateModelessDialog(const DLGTEMPLATE* dialogTemplate, HWND ow
     return FinishDialogCreation(window);
 }
 
+INT_PTR WindowImpl::RunModalDialog(int templateId, HWND owner) {
+    if (window_ != nullptr) {
+        return -1;
+    }
+    isDialog_ = true;
+    return DialogBoxParamW(Instance(), MAKEINTRESOURCEW(templateId), owner, &WindowImpl::DialogProc,
+                           reinterpret_cast<LPARAM>(this));
+}
+
 bool WindowImpl::FinishDialogCreation(HWND window) {
     if (window == nullptr) {
         window_ = nullptr;

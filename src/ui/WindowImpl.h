@@ -88,6 +88,9 @@ public:
     [[nodiscard]] bool CreateModelessDialog(int templateId, HWND owner);
     // The same from a template in memory.
     [[nodiscard]] bool CreateModelessDialog(const DLGTEMPLATE* dialogTemplate, HWND owner);
+    // Runs a modal dialog from the template resource `templateId` with `owner` disabled meanwhile; the value
+    // given to EndDialog, or -1 when the dialog could not be made (or the object has a window already).
+    INT_PTR RunModalDialog(int templateId, HWND owner);
 
     // Binds the object to a window that exists already (a dialog's control) by
     // subclassing it: its messages go to ProcessMessage first, and those left

@@ -17,6 +17,10 @@
 //       Shows a full-screen popup window with its own device context (a game or
 //       a video would look like that), holds the focus in it for N seconds and
 //       then says how many key presses reached it.
+//   inspector hotkey --id VK --wparam MODIFIERS [--seconds N]
+//       Tries to register the hot key (modifiers 1 Alt, 2 Ctrl, 4 Shift, 8 Win)
+//       and says whether the system gave it; when it did, holds it N seconds
+//       (saying "ready" on standard error) before letting it go.
 //   inspector run PROGRAM [ARGUMENTS...]
 //       Starts the program (in the desktop of --desktop), waits for it and exits
 //       with its exit code.
@@ -527,6 +531,22 @@ LRESULT CALLBACK FullScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
+int TryHotKey(const Options& options) {
+    if (!options.hasId) {
+        return kExitUsage;
+    }
+    const bool registered = RegisterHotKey(nullptr, 1, static_cast<UINT>(options.wParam), options.id) != FALSE;
+    wprintf(L"{\"registered\":%ls}\n", registered ? L"true" : L"false");
+    fflush(stdout);
+    if (registered) {
+        fwprintf(stderr, L"ready\n");
+        fflush(stderr);
+        Sleep(static_cast<DWORD>(options.seconds > 0 ? options.seconds : 0) * 1000);
+        UnregisterHotKey(nullptr, 1);
+    }
+    return kExitOk;
+}
+
 int ShowFullScreen(const Options& options) {
     WNDCLASSW windowClass{};
     windowClass.style = CS_OWNDC;
@@ -715,6 +735,8 @@ int wmain(int argc, wchar_t** argv) {
         code = MoveWindowTo(options);
     } else if (verb == L"fullscreen") {
         code = ShowFullScreen(options);
+    } else if (verb == L"hotkey") {
+        code = TryHotKey(options);
     }
     return code == kExitUsage ? Usage() : code;
 }

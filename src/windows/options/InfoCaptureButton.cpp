@@ -1,0 +1,97 @@
+#include "windows/options/InfoCaptureButton.h"
+
+#include <string>
+
+#include "capture/WindowQueries.h"
+#include "utils/WindowHelpers.h"
+
+namespace windows {
+
+void InfoCaptureButton::ProcessMessage(UINT message, WPARAM, LPARAM, LRESULT&, bool&) {
+    // The button's own procedure still gets every message: it draws itself pressed and released.
+    switch (message) {
+    case WM_LBUTTONDOWN:
+        SetCapture(Handle());
+        previousCursor_ = SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+        capturing_ = true;
+        break;
+    case WM_MOUSEMOVE:
+        if (capturing_) {
+            OnMouseMove();
+        }
+        break;
+    case WM_LBUTTONUP:
+        if (capturing_) {
+            EndCapture();
+        }
+        break;
+    case WM_DESTROY:
+        if (capturing_) {
+            EndCapture();
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void InfoCaptureButton::OnMouseMove() {
+    // Keeps the cross-hair while the button's own handling would put the arrow back.
+    SetCursor(LoadCursorW(nullptr, IDC_CROSS));
+    POINT cursor{};
+    GetCursorPos(&cursor);
+    HWND window = capture::WindowAtPoint(cursor.x, cursor.y);
+    if (window == nullptr || !IsWindow(window) || window == highlighted_) {
+        return;
+    }
+    if (highlighted_ != nullptr) {
+        HighlightWindow(highlighted_);
+    }
+    HighlightWindow(window);
+    highlighted_ = window;
+    std::wstring className;
+    if (!utils::WindowClassName(window, className) || className.empty()) {
+        return;
+    }
+    std::wstring program;
+    static_cast<void>(capture::ProgramNameOfWindow(window, program));
+    SendMessageW(GetParent(Handle()), UWM_CAPTURE_REPORT, reinterpret_cast<WPARAM>(className.c_str()),
+                 reinterpret_cast<LPARAM>(program.c_str()));
+}
+
+void InfoCaptureButton::EndCapture() {
+    capturing_ = false;
+    if (highlighted_ != nullptr) {
+        if (IsWindow(highlighted_)) {
+            HighlightWindow(highlighted_);
+        }
+        highlighted_ = nullptr;
+    }
+    SetCursor(previousCursor_);
+    ReleaseCapture();
+}
+
+void InfoCaptureButton::HighlightWindow(HWND window) {
+    HDC dc = GetWindowDC(window);
+    if (dc == nullptr) {
+        return;
+    }
+    RECT frame{};
+    GetWindowRect(window, &frame);
+    OffsetRect(&frame, -frame.left, -frame.top);
+    InflateRect(&frame, -1, -1);
+    HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
+    HGDIOBJ oldPen = SelectObject(dc, pen);
+    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    const int oldMode = SetROP2(dc, R2_NOTXORPEN);
+    const int oldBackground = SetBkMode(dc, TRANSPARENT);
+    Rectangle(dc, frame.left, frame.top, frame.right, frame.bottom);
+    SetBkMode(dc, oldBackground);
+    SetROP2(dc, oldMode);
+    SelectObject(dc, oldBrush);
+    SelectObject(dc, oldPen);
+    DeleteObject(pen);
+    ReleaseDC(window, dc);
+}
+
+} // namespace windows

@@ -1,0 +1,83 @@
+#include "windows/options/PageLanguages.h"
+
+#include <commctrl.h>
+
+#include "languages/Languages.h"
+#include "settings/Settings.h"
+#include "ui/Images.h"
+
+namespace windows {
+
+void PageLanguages::OnInit() {
+    static_cast<void>(title_.Attach(Item(IDC_LANGUAGES_TITLE)));
+    list_ = Item(IDC_LANGUAGES_LIST);
+    ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES);
+    // The shared flag list stays the program's: the list is made with LVS_SHAREIMAGELISTS.
+    ListView_SetImageList(list_, ui::FlagImageList(), LVSIL_SMALL);
+    const settings::Settings& settings = settings::GetSettings();
+    for (int language = languages::kLanguageFirstReal; language <= languages::kLanguageLastReal; ++language) {
+        const std::wstring name = languages::LanguageName(language);
+        LVITEMW row{};
+        row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
+        row.iItem = ListView_GetItemCount(list_);
+        row.pszText = const_cast<wchar_t*>(name.c_str());
+        row.iImage = language - 1;
+        row.lParam = language;
+        const int index = ListView_InsertItem(list_, &row);
+        if (index >= 0) {
+            ListView_SetCheckState(list_, index, settings.IsLanguageDisabled(language) ? FALSE : TRUE);
+        }
+    }
+}
+
+void PageLanguages::OnDestroy() {
+    title_.Detach();
+    list_ = nullptr;
+}
+
+void PageLanguages::OnCommand(HWND, UINT code, UINT id) {
+    if (id != IDC_LANGUAGES_ALL || code != BN_CLICKED) {
+        return;
+    }
+    const int count = ListView_GetItemCount(list_);
+    bool anyUnchecked = false;
+    for (int i = 0; i < count && !anyUnchecked; ++i) {
+        anyUnchecked = ListView_GetCheckState(list_, i) == FALSE;
+    }
+    for (int i = 0; i < count; ++i) {
+        ListView_SetCheckState(list_, i, anyUnchecked ? TRUE : FALSE);
+    }
+}
+
+void PageLanguages::OnApply() {
+    settings::Settings& settings = settings::GetSettings();
+    bool changed = false;
+    const int count = ListView_GetItemCount(list_);
+    for (int i = 0; i < count; ++i) {
+        LVITEMW row{};
+        row.mask = LVIF_PARAM;
+        row.iItem = i;
+        if (!ListView_GetItem(list_, &row)) {
+            continue;
+        }
+        const int language = static_cast<int>(row.lParam);
+        const bool checked = ListView_GetCheckState(list_, i) != FALSE;
+        if (!checked && !settings.IsLanguageDisabled(language)) {
+            settings.DisableLanguage(language);
+            changed = true;
+        } else if (checked && settings.IsLanguageDisabled(language)) {
+            for (size_t at = 0; at < settings.disabledLanguages.size(); ++at) {
+                if (settings.disabledLanguages[at] == language) {
+                    settings.RemoveDisabledLanguage(at);
+                    break;
+                }
+            }
+            changed = true;
+        }
+    }
+    if (changed) {
+        SendSettingsChanged(utils::kChangeDisabledLanguages);
+    }
+}
+
+} // namespace windows
