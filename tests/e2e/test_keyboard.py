@@ -119,3 +119,27 @@ def test_clicked_keys_type_into_notepad_which_keeps_the_focus(program, desk, dri
     # The chosen language is kept for the next opening.
     assert program.exit() == 0
     assert program.options()["General"]["LanguageKeyboard"] == language
+
+
+def test_ctrl_k_in_the_main_window_types_cyrillic_into_its_source_field(program, desk, notepad):
+    program.write_options({"General": {"LanguageKeyboard": RUSSIAN}})
+    program.start()
+    program.command(IDS["ID_SHOW_MAIN_WINDOW"])
+
+    def main_window():
+        found = [w for w in desk.windows(DIALOG, children=True) if w["title"] == "Linguarist" and w["visible"]]
+        return found[0] if found else None
+
+    def source_text():
+        window = main_window()
+        return next(c["text"] for c in window["children"] if c["id"] == IDS["IDC_MAIN_SOURCE"]) if window else None
+
+    window = wait_until(main_window, 30, "the main window")
+    # The help of a first run is not in the way: the field starts empty.
+    desk.call("command", "--hwnd", window["hwnd"], "--id", IDS["ID_ACCEL_NEW"])
+    wait_until(lambda: source_text() == "", 10, "an empty source field")
+    desk.call("command", "--hwnd", window["hwnd"], "--id", IDS["ID_ACCEL_KEYBOARD"])
+    keyboard = Keyboard(notepad, wait_until(lambda: keyboard_window(desk), 20, "the keyboard"))
+    for key in [26, SHIFT, 26, 26]:
+        keyboard.click(key)
+    wait_until(lambda: source_text() == TYPED[RUSSIAN][:3], 10, "the typed letters in the source field")

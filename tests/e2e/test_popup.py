@@ -2,7 +2,6 @@
 popup hot key (or a mouse selection), and the popup next to the cursor, with
 fake services on 127.0.0.1 that log what they are asked."""
 
-import json
 import re
 import time
 
@@ -10,7 +9,7 @@ import pytest
 
 from desktop import capture_driver, notepad_in_desktop
 from fakes import FakeApertium, FakeSearch
-from harness import App, free_port, wait_until
+from harness import App, free_port, resource_ids, wait_until
 
 DESKTOP = "linguarist-popup"
 POPUP = "Linguarist_WindowPopup"
@@ -390,3 +389,25 @@ def test_with_only_the_copy_icon_its_cell_is_second_and_copies_the_selection(pro
     wait_until(lambda: desk.clipboard()["text"] == SENTENCE, 10, "the selection on the clipboard")
     assert shown_strip(desk) is None and shown_popup(desk) is None
     assert desk.focus()["hwnd"] == notepad.field
+
+
+def main_window(desk):
+    found = [w for w in desk.windows("#32770", children=True) if w["title"] == "Linguarist" and w["visible"]]
+    return found[0] if found else None
+
+
+def test_a_double_click_on_the_title_strip_opens_the_translation_in_the_main_window(program, notepad, desk, scaled):
+    start(program, options())
+    notepad.write([FIRST_LINE, SENTENCE])
+    notepad.select_last_line()
+    popup = press_for_popup(notepad, desk)
+    assert main_window(desk) is None
+    left, top, right, _ = popup["rect"]
+    # On the header, in the title strip, away from the buttons at its ends.
+    notepad.xdotool("mousemove", (left + right) // 2, top + scaled(9), "click", "--repeat", "2", "--delay", "80", "1")
+    window = wait_until(lambda: main_window(desk), 20, "the main window")
+    ids = resource_ids()
+    texts = {c["id"]: c["text"] for c in window["children"]}
+    assert texts[ids["IDC_MAIN_SOURCE"]] == SENTENCE
+    assert texts[ids["IDC_MAIN_TRANSLATION"]] == TRANSLATION
+    assert shown_popup(desk) is None

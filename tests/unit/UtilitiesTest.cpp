@@ -560,6 +560,7 @@ TEST(Resources, BuiltInStringTable) {
         {205, L"The service sent a reply that could not be read."},
         {206, L"The service answered with an error (HTTP %u)."},
         {207, L"The service \x201C%s\x201D stopped responding and is switched off until the program restarts."},
+        {208, L"The proxy port must be a number from 1 to 65535."},
         {32811, L"Spell checking"},
         {32812, L"Instant translation"},
         {32813, L"Read phonetically"},
@@ -573,7 +574,7 @@ TEST(Resources, BuiltInStringTable) {
     for (const Entry& e : table) {
         EXPECT_EQ(ResourceString(e.id), e.text) << e.id;
     }
-    for (UINT absent : {170u, 175u, 208u, 32818u, 32819u}) {
+    for (UINT absent : {170u, 175u, 210u, 32818u, 32819u}) {
         EXPECT_EQ(ResourceString(absent), L"") << absent;
     }
 }
