@@ -216,7 +216,9 @@ def test_a_translation_made_while_the_window_is_open_appears_at_once(program, de
     start(program)
     box = open_history(program, desk)
     assert box.count() == 1
-    # Notepad takes the foreground back before anything is typed into it.
+    # The window goes aside, clear of notepad's text, and notepad takes the foreground back
+    # before anything is typed into it.
+    desk.call("move", "--hwnd", box.hwnd, "--x", 760, "--y", 40)
     notepad.xdotool("mousemove", *NOTEPAD_POINT, "click", "1")
     wait_until(lambda: (desk.focus() or {}).get("hwnd") == notepad.field, 10, "notepad in the foreground")
     notepad.write(["First line", SENTENCE])
