@@ -157,3 +157,23 @@ def notepad_in_desktop(wine, driver):
         except subprocess.TimeoutExpired:
             desktop.kill()
             desktop.wait(timeout=10)
+
+
+def desktop_fixtures(name):
+    """The module-scoped fixtures of a test module that works in the Wine desktop
+    `name` with notepad in it: desk (the inspector inside it), driver, notepad."""
+
+    @pytest.fixture(scope="module")
+    def desk(inspector):
+        return inspector.within(name)
+
+    @pytest.fixture(scope="module")
+    def driver(wine, build_dir):
+        return capture_driver(wine, build_dir, name)
+
+    @pytest.fixture(scope="module")
+    def notepad(wine, driver):
+        with notepad_in_desktop(wine, driver) as program:
+            yield program
+
+    return desk, driver, notepad

@@ -69,6 +69,15 @@ def run_local_engine(state_dir, *arguments, timeout=120):
     )
 
 
+def point_service_at(folder, service, host):
+    """Makes the service of a portable folder ask `host` (a bare port means 127.0.0.1)."""
+    if isinstance(host, int):
+        host = f"127.0.0.1:{host}"
+    # The last declaration of a function is the one JScript keeps.
+    with (folder / "Services" / service / "Service.js").open("a", encoding="utf-8") as f:
+        f.write(f'\nfunction Service_GetHost() {{ return "{host}"; }}\n')
+
+
 def free_display():
     number = 90
     while Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():

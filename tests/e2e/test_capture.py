@@ -6,7 +6,7 @@ import time
 
 import pytest
 
-from desktop import capture_driver, fill_user_clipboard, notepad_in_desktop
+from desktop import desktop_fixtures, fill_user_clipboard
 
 DESKTOP = "linguarist-capture"
 FIRST_LINE = "This line stays as it is."
@@ -16,15 +16,7 @@ REPLACE_ROUNDS = 30
 SCHEDULE_MS = 500
 
 
-@pytest.fixture(scope="module")
-def driver(wine, build_dir):
-    return capture_driver(wine, build_dir, DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def notepad(wine, driver):
-    with notepad_in_desktop(wine, driver) as program:
-        yield program
+desk, driver, notepad = desktop_fixtures(DESKTOP)
 
 
 @pytest.fixture

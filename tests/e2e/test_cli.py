@@ -16,18 +16,12 @@ from pathlib import Path
 import pytest
 
 from fakes import FakeApertium
-from harness import free_port
+from harness import free_port, point_service_at
 
 CLI_TIMEOUT = 60
 SENTENCE = "The cat is sleeping on the red chair."
 TRANSLATION = "El gato está durmiendo en la silla roja."
 
-
-def point_service_at(folder, service, port):
-    # The last declaration of a function is the one JScript keeps.
-    script = folder / "Services" / service / "Service.js"
-    with script.open("a", encoding="utf-8") as f:
-        f.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{port}"; }}\n')
 
 
 @pytest.fixture(scope="module")

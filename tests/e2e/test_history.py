@@ -11,9 +11,9 @@ import json
 
 import pytest
 
-from desktop import NOTEPAD_POINT, capture_driver, notepad_in_desktop
+from desktop import NOTEPAD_POINT, desktop_fixtures
 from fakes import FakeApertium
-from harness import App, resource_ids, wait_until
+from harness import App, point_service_at, resource_ids, wait_until
 
 DESKTOP = "linguarist-history"
 IDS = resource_ids()
@@ -64,33 +64,18 @@ def fake():
     server.stop()
 
 
-@pytest.fixture(scope="module")
-def desk(inspector):
-    return inspector.within(DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def notepad(wine, build_dir):
-    with notepad_in_desktop(wine, capture_driver(wine, build_dir, DESKTOP)) as program:
-        yield program
+desk, driver, notepad = desktop_fixtures(DESKTOP)
 
 
 @pytest.fixture
-def program(portable, wine, desk, notepad, fake, build_dir, request):
-    script = portable / "Services" / "Apertium (local)" / "Service.js"
-    with script.open("a", encoding="utf-8") as f:
-        # The last declaration of a function is the one JScript keeps.
-        f.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{fake.port}"; }}\n')
+def program(portable, wine, desk, notepad, fake, build_dir, failure_screenshot):
+    point_service_at(portable, "Apertium (local)", fake.port)
     fake.clear()
     fake.translations = {SENTENCE: TRANSLATION}
     app = App(portable, wine, desk)
     app.write_options({"General": {"TranslateServiceId": APERTIUM_LOCAL, "LanguageFrom": ENGLISH, "LanguageTo": SPANISH}})
     yield app
-    report = getattr(request.node, "report_call", None)
-    if report is not None and report.failed:
-        folder = build_dir / "e2e-output"
-        folder.mkdir(exist_ok=True)
-        wine.run(["import", "-window", "root", str(folder / f"{request.node.name}.png")], timeout=20)
+    failure_screenshot()
     app.stop()
 
 

@@ -4,7 +4,7 @@ foreground window throughout."""
 
 import pytest
 
-from desktop import capture_driver, notepad_in_desktop
+from desktop import desktop_fixtures
 from harness import App, resource_ids, wait_until
 
 DESKTOP = "linguarist-keyboard"
@@ -44,31 +44,14 @@ TYPED = {
 }
 
 
-@pytest.fixture(scope="module")
-def desk(inspector):
-    return inspector.within(DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def driver(wine, build_dir):
-    return capture_driver(wine, build_dir, DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def notepad(wine, driver):
-    with notepad_in_desktop(wine, driver) as program:
-        yield program
+desk, driver, notepad = desktop_fixtures(DESKTOP)
 
 
 @pytest.fixture
-def program(portable, wine, desk, notepad, build_dir, request):
+def program(portable, wine, desk, notepad, build_dir, failure_screenshot):
     app = App(portable, wine, desk)
     yield app
-    report = getattr(request.node, "report_call", None)
-    if report is not None and report.failed:
-        folder = build_dir / "e2e-output"
-        folder.mkdir(exist_ok=True)
-        wine.run(["import", "-window", "root", str(folder / f"{request.node.name}.png")], timeout=20)
+    failure_screenshot()
     app.stop()
 
 

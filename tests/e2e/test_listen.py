@@ -14,7 +14,7 @@ import pytest
 from PIL import Image
 
 from fakes import FakeApertium, FakeSpeech
-from harness import App, wait_until
+from harness import App, point_service_at, wait_until
 
 DESKTOP = "linguarist-listen"
 DESKTOP_SIZE = "1280x800"
@@ -97,11 +97,6 @@ def speech():
     yield server
     server.stop()
 
-
-def point_service_at(folder, service, port):
-    # The last declaration of a function is the one JScript keeps.
-    with (folder / "Services" / service / "Service.js").open("a", encoding="utf-8") as f:
-        f.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{port}"; }}\n')
 
 
 def temp_folders(wine):

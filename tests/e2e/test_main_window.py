@@ -9,9 +9,9 @@ import time
 import pytest
 from PIL import Image
 
-from desktop import capture_driver, notepad_in_desktop
+from desktop import desktop_fixtures
 from fakes import FakeApertium, FakeSpeech
-from harness import COMMAND_SHOW_MAIN_WINDOW, App, resource_ids, wait_until
+from harness import COMMAND_SHOW_MAIN_WINDOW, App, point_service_at, resource_ids, wait_until
 
 DESKTOP = "linguarist-main"
 DIALOG_CLASS = "#32770"
@@ -52,22 +52,14 @@ def fake():
     server.stop()
 
 
-@pytest.fixture(scope="module")
-def desk(inspector):
-    return inspector.within(DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def notepad(wine, build_dir):
-    # Notepad keeps the desktop open between the tests.
-    with notepad_in_desktop(wine, capture_driver(wine, build_dir, DESKTOP)) as program:
-        yield program
+# Notepad keeps the desktop open between the tests.
+desk, driver, notepad = desktop_fixtures(DESKTOP)
 
 
 def point_apertium_at(folder, port, romanization=None):
+    point_service_at(folder, "Apertium (local)", port)
     script = folder / "Services" / "Apertium (local)" / "Service.js"
     with script.open("a", encoding="utf-8") as f:
-        f.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{port}"; }}\n')
         if romanization is not None:
             f.write(
                 "var Test_BuildResponse = Service_TranslateBuildResponse;\n"
@@ -147,17 +139,13 @@ class Main:
 
 
 @pytest.fixture
-def main(portable, wine, desk, notepad, fake, build_dir, request):
+def main(portable, wine, desk, notepad, fake, build_dir, failure_screenshot):
     point_apertium_at(portable, fake.port)
     fake.clear()
     fake.translations = {}
     program = App(portable, wine, desk)
     yield Main(program, desk, wine)
-    report = getattr(request.node, "report_call", None)
-    if report is not None and report.failed:
-        folder = build_dir / "e2e-output"
-        folder.mkdir(exist_ok=True)
-        wine.run(["import", "-window", "root", str(folder / f"{request.node.name}.png")], timeout=20)
+    failure_screenshot()
     program.stop()
 
 

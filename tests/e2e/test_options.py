@@ -13,9 +13,9 @@ import time
 
 import pytest
 
-from desktop import NOTEPAD_POINT, capture_driver, notepad_in_desktop
+from desktop import NOTEPAD_POINT, desktop_fixtures
 from fakes import FakeApertium
-from harness import App, resource_ids, wait_until
+from harness import App, point_service_at, resource_ids, wait_until
 
 IDS = resource_ids()
 DESKTOP = "linguarist-options"
@@ -38,20 +38,7 @@ TRANSLATION = "El gato está durmiendo en la silla roja."
 QUIET_SECONDS = 2.0
 
 
-@pytest.fixture(scope="module")
-def desk(inspector):
-    return inspector.within(DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def driver(wine, build_dir):
-    return capture_driver(wine, build_dir, DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def notepad(wine, driver):
-    with notepad_in_desktop(wine, driver) as program:
-        yield program
+desk, driver, notepad = desktop_fixtures(DESKTOP)
 
 
 @pytest.fixture(scope="module")
@@ -62,20 +49,14 @@ def fake():
 
 
 @pytest.fixture
-def program(portable, wine, desk, notepad, fake, build_dir, request):
-    # The local Apertium service asks the fake; the last declaration of a function is the one JScript keeps.
-    script = portable / "Services" / "Apertium (local)" / "Service.js"
-    with script.open("a", encoding="utf-8") as f:
-        f.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{fake.port}"; }}\n')
+def program(portable, wine, desk, notepad, fake, build_dir, failure_screenshot):
+    # The local Apertium service asks the fake.
+    point_service_at(portable, "Apertium (local)", fake.port)
     fake.clear()
     fake.translations = {SENTENCE: TRANSLATION}
     app = App(portable, wine, desk)
     yield app
-    report = getattr(request.node, "report_call", None)
-    if report is not None and report.failed:
-        folder = build_dir / "e2e-output"
-        folder.mkdir(exist_ok=True)
-        wine.run(["import", "-window", "root", str(folder / f"{request.node.name}.png")], timeout=20)
+    failure_screenshot()
     app.stop()
 
 

@@ -7,9 +7,9 @@ import time
 
 import pytest
 
-from desktop import capture_driver, notepad_in_desktop
+from desktop import desktop_fixtures
 from fakes import FakeApertium, FakeSearch
-from harness import App, free_port, resource_ids, wait_until
+from harness import App, free_port, point_service_at, resource_ids, wait_until
 
 DESKTOP = "linguarist-popup"
 POPUP = "Linguarist_WindowPopup"
@@ -48,20 +48,7 @@ def fakes():
         server.stop()
 
 
-@pytest.fixture(scope="module")
-def desk(inspector):
-    return inspector.within(DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def driver(wine, build_dir):
-    return capture_driver(wine, build_dir, DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def notepad(wine, driver):
-    with notepad_in_desktop(wine, driver) as program:
-        yield program
+desk, driver, notepad = desktop_fixtures(DESKTOP)
 
 
 @pytest.fixture(scope="module")
@@ -74,14 +61,9 @@ def scaled(wine):
     return lambda pixels: (pixels * dpi + 48) // 96
 
 
-def point_service_at(folder, service, host):
-    # The last declaration of a function is the one JScript keeps.
-    with (folder / "Services" / service / "Service.js").open("a", encoding="utf-8") as f:
-        f.write(f'\nfunction Service_GetHost() {{ return "{host}"; }}\n')
-
 
 @pytest.fixture
-def program(portable, wine, desk, notepad, fakes, build_dir, request):
+def program(portable, wine, desk, notepad, fakes, build_dir, failure_screenshot):
     """The program from a fresh portable folder in the test desktop: the local
     Apertium and the public one answered by two fakes, the web search by a third."""
     local, public, search = fakes
@@ -99,11 +81,7 @@ def program(portable, wine, desk, notepad, fakes, build_dir, request):
     search.results = list(SEARCH_RESULTS)
     app = App(portable, wine, desk)
     yield app
-    report = getattr(request.node, "report_call", None)
-    if report is not None and report.failed:
-        folder = build_dir / "e2e-output"
-        folder.mkdir(exist_ok=True)
-        wine.run(["import", "-window", "root", str(folder / f"{request.node.name}.png")], timeout=20)
+    failure_screenshot()
     notepad.xdotool("mousemove", *AWAY)
     app.stop()
 

@@ -10,9 +10,9 @@ import time
 import pytest
 from PIL import Image, ImageChops
 
-from desktop import NOTEPAD_POINT, capture_driver, fill_user_clipboard, notepad_in_desktop
+from desktop import NOTEPAD_POINT, desktop_fixtures, fill_user_clipboard
 from fakes import FakeApertium
-from harness import App, wait_until
+from harness import App, point_service_at, wait_until
 
 DESKTOP = "linguarist-tray"
 # Where the first line of notepad's text is drawn.
@@ -37,27 +37,11 @@ def fake():
     server.stop()
 
 
-@pytest.fixture(scope="module")
-def desk(inspector):
-    return inspector.within(DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def driver(wine, build_dir):
-    return capture_driver(wine, build_dir, DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def notepad(wine, driver):
-    with notepad_in_desktop(wine, driver) as program:
-        yield program
+desk, driver, notepad = desktop_fixtures(DESKTOP)
 
 
 def point_apertium_at(folder, port):
-    # The last declaration of a function is the one JScript keeps.
-    script = folder / "Services" / "Apertium (local)" / "Service.js"
-    with script.open("a", encoding="utf-8") as f:
-        f.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{port}"; }}\n')
+    point_service_at(folder, "Apertium (local)", port)
 
 
 def tray_options(**general):
@@ -69,7 +53,7 @@ def tray_options(**general):
 
 
 @pytest.fixture
-def tray(portable, wine, desk, notepad, fake, build_dir, request):
+def tray(portable, wine, desk, notepad, fake, build_dir, failure_screenshot):
     """The program from a fresh portable folder, in the test desktop, with the
     fake service current; started by the test once it has written its files."""
     point_apertium_at(portable, fake.port)
@@ -78,11 +62,7 @@ def tray(portable, wine, desk, notepad, fake, build_dir, request):
     fake.translations = {SENTENCE: TRANSLATION}
     program = App(portable, wine, desk)
     yield program
-    report = getattr(request.node, "report_call", None)
-    if report is not None and report.failed:
-        folder = build_dir / "e2e-output"
-        folder.mkdir(exist_ok=True)
-        wine.run(["import", "-window", "root", str(folder / f"{request.node.name}.png")], timeout=20)
+    failure_screenshot()
     program.stop()
 
 
