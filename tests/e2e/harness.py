@@ -168,10 +168,11 @@ class Inspector:
 
     def call(self, *args, check=True, timeout=20):
         done, text, errors = self._run(args, timeout)
-        # Every failure of the inspector's own says why on stderr. A bare exit
-        # code 1 with no output comes from Wine's loader, seen now and then
-        # right after another program ended; a question is simply asked again.
-        if done.returncode == 1 and not text and not errors and str(args[0]) in self.READ_ONLY:
+        # Every failure of the inspector's own says why on stderr after "inspector:".
+        # Any other failure comes from Wine's loader, seen now and then (a bare exit
+        # code 1, or an assertion of ld.so as the process ends); a question that
+        # changes nothing is simply asked again.
+        if done.returncode != 0 and "inspector:" not in errors and str(args[0]) in self.READ_ONLY:
             time.sleep(0.5)
             done, text, errors = self._run(args, timeout)
         if check and done.returncode != 0:
