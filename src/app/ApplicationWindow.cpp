@@ -119,6 +119,10 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
     case utils::UWM_SETTINGS_CHANGED:
         OnSettingsChanged(wParam, lParam);
         return;
+    case utils::UWM_SUSPEND_HOTKEYS:
+        hotKeysSuspended_ = wParam != FALSE;
+        hotKeys_.Register(Handle(), !hotKeysSuspended_, settings::GetSettings());
+        return;
     case utils::UWM_QUEUE_TASK:
         QueueTask(std::unique_ptr<tasks::Task>(reinterpret_cast<tasks::Task*>(wParam)));
         return;
@@ -502,7 +506,7 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
         }
         break;
     case utils::kChangeHotKeys:
-        hotKeys_.Register(Handle(), true, settings::GetSettings());
+        hotKeys_.Register(Handle(), !hotKeysSuspended_, settings::GetSettings());
         break;
     case utils::kChangeWindowStyle:
         // The open styled windows take the frame on or off.

@@ -77,6 +77,8 @@ private:
     // in time is still inside PlayAudio.
     std::unique_ptr<common::AudioPlayer> audio_;
     app::HotKeys hotKeys_;
+    // A hot-key field of the options window has the focus: the hot keys stay given up.
+    bool hotKeysSuspended_ = false;
     app::MouseTracker mouse_;
     app::TrayIcon tray_;
     ProgressWindow progress_;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "settings/HotKeyValue.h"
+#include "utils/Messages.h"
 
 namespace controls {
 namespace {
@@ -104,8 +105,9 @@ HotKeyCtrl::~HotKeyCtrl() {
     Detach();
 }
 
-bool HotKeyCtrl::Attach(HWND edit) {
+bool HotKeyCtrl::Attach(HWND edit, HWND hotKeyOwner) {
     Detach();
+    hotKeyOwner_ = hotKeyOwner;
     if (edit == nullptr ||
         !SetWindowSubclass(edit, &HotKeyCtrl::SubclassProc, kSubclassId, reinterpret_cast<DWORD_PTR>(this))) {
         return false;
@@ -120,6 +122,7 @@ void HotKeyCtrl::Detach() {
         return;
     }
     KillTimer(edit_, kSecondPressTimer);
+    SuspendOwnerHotKeys(false);
     RemoveWindowSubclass(edit_, &HotKeyCtrl::SubclassProc, kSubclassId);
     edit_ = nullptr;
     secondPress_ = false;
@@ -187,8 +190,25 @@ LRESULT HotKeyCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
         return 0;
     case WM_KEYUP:
     case WM_SYSKEYUP:
-        TestRegistration(wParam);
+        if (!IsModifierKey(wParam) && wParam != lastDown_ && IsModifierKey(lastDown_) && value_ != 0 &&
+            settings::HotKeyKey(value_) == 0) {
+            // A key comes up that never went down here, after the modifiers:
+            // the system gave its press to the program holding the combination,
+            // which may come up after the modifiers have been tested alone.
+            released_ = true;
+            value_ = 0;
+            Show(false);
+        } else {
+            TestRegistration(wParam);
+        }
         handled = true;
+        return 0;
+    case WM_SETFOCUS:
+        lastDown_ = 0;
+        SuspendOwnerHotKeys(true);
+        return 0;
+    case WM_KILLFOCUS:
+        SuspendOwnerHotKeys(false);
         return 0;
     case WM_TIMER:
         if (wParam != kSecondPressTimer) {
@@ -211,6 +231,7 @@ LRESULT HotKeyCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
 
 void HotKeyCtrl::Capture(WPARAM key, LPARAM lParam) {
     released_ = false;
+    lastDown_ = key;
     if (key == VK_BACK || key == VK_RETURN || key == VK_ESCAPE || key == VK_DELETE) {
         value_ = 0;
     } else {
@@ -227,23 +248,34 @@ void HotKeyCtrl::Capture(WPARAM key, LPARAM lParam) {
     secondPress_ = true;
 }
 
-void HotKeyCtrl::TestRegistration(WPARAM) {
+void HotKeyCtrl::TestRegistration(WPARAM key) {
     if (released_) {
         return;
     }
     released_ = true;
-    // The value itself is tested, not the key released first: a user who lets
-    // go of Ctrl before T must still learn that Ctrl+Shift+T is taken.
     if (value_ == 0) {
         return;
     }
-    const UINT modifiers = RegistrationModifiers(settings::HotKeyModifiers(value_));
-    if (RegisterHotKey(nullptr, kTestHotKeyId, modifiers, settings::HotKeyKey(value_))) {
+    // A key let go first is tested with the modifiers still down: its press
+    // may never have reached the field, taken by the program that holds the
+    // combination. A modifier let go first tests the value instead, so a user
+    // who releases Ctrl before T still learns that Ctrl+Shift+T is taken.
+    const uint16_t tested = IsModifierKey(key) ? value_ : Candidate(key);
+    const UINT modifiers = RegistrationModifiers(settings::HotKeyModifiers(tested));
+    if (RegisterHotKey(nullptr, kTestHotKeyId, modifiers, settings::HotKeyKey(tested))) {
         UnregisterHotKey(nullptr, kTestHotKeyId);
         return;
     }
     value_ = 0;
     Show(false);
+}
+
+void HotKeyCtrl::SuspendOwnerHotKeys(bool suspend) {
+    if (hotKeyOwner_ == nullptr || suspend == ownerSuspended_) {
+        return;
+    }
+    ownerSuspended_ = suspend;
+    SendMessageW(hotKeyOwner_, utils::UWM_SUSPEND_HOTKEYS, suspend ? TRUE : FALSE, 0);
 }
 
 void HotKeyCtrl::Show(bool extendedKey) {

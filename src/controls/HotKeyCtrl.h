@@ -9,7 +9,8 @@ namespace controls {
 // The hot-key entry field: an edit control that, once attached, shows the key
 // combination pressed in it instead of typing ("Ctrl + Shift + T", "Double
 // Ctrl", "None"). A combination another program holds falls back to "None"
-// when the key is released. Values use the settings' encoding (HotKeyValue.h).
+// when the key is released: the system hands such a key press to its holder,
+// so the field sees only the modifiers go down and the key come up. Values use the settings' encoding (HotKeyValue.h).
 class HotKeyCtrl {
 public:
     HotKeyCtrl() = default;
@@ -17,8 +18,10 @@ public:
     HotKeyCtrl(const HotKeyCtrl&) = delete;
     HotKeyCtrl& operator=(const HotKeyCtrl&) = delete;
 
-    // Subclasses the edit control; false when the system refuses.
-    [[nodiscard]] bool Attach(HWND edit);
+    // Subclasses the edit control; false when the system refuses. While the
+    // field has the focus, `hotKeyOwner` (when given) is asked to give up its
+    // own hot keys, so the user can type one of them, or swap two.
+    [[nodiscard]] bool Attach(HWND edit, HWND hotKeyOwner = nullptr);
     // Removes the subclass; the control keeps its text.
     void Detach();
 
@@ -35,8 +38,13 @@ private:
     void Capture(WPARAM key, LPARAM lParam);
     void TestRegistration(WPARAM key);
     void Show(bool extendedKey);
+    void SuspendOwnerHotKeys(bool suspend);
 
-    HWND edit_ = nullptr; // not owned: the dialog's control
+    HWND edit_ = nullptr;        // not owned: the dialog's control
+    HWND hotKeyOwner_ = nullptr; // not owned
+    bool ownerSuspended_ = false;
+    // The key of the last key down the field saw since it got the focus.
+    WPARAM lastDown_ = 0;
     uint16_t value_ = 0;
     // The timer of a possible second press runs.
     bool secondPress_ = false;

@@ -19,6 +19,9 @@ constexpr UINT UWM_SPELL_RESULTS = WM_USER + 115; // 1139
 constexpr UINT UWM_SUGGESTION_CHOSEN = WM_USER + 125; // 1149
 // Options pages: settings changed (sent; wParam a SettingsChange code, lParam flags).
 constexpr UINT UWM_SETTINGS_CHANGED = WM_USER + 130; // 1154
+// Hot-key fields: wParam TRUE while one has the keyboard focus, so the program's own hot keys are given up and
+// can be typed into it; FALSE when it loses the focus (sent).
+constexpr UINT UWM_SUSPEND_HOTKEYS = WM_USER + 132; // 1156
 // Worker thread: its status (sent; wParam a WorkerStatus code, lParam its argument).
 constexpr UINT UWM_WORKER_STATUS = WM_USER + 135; // 1159
 // Shell: tray icon notification (lParam the mouse message).

@@ -284,8 +284,7 @@ def test_a_combination_another_program_holds_is_not_taken(program, wine):
     try:
         options.point_at(options.control("Hot keys", IDS["IDC_HOTKEYS_COPY"]))
         options.xdotool("key", "ctrl+shift+u")
-        time.sleep(1)
-        assert options.text("Hot keys", IDS["IDC_HOTKEYS_COPY"]) != "Control + Shift + U"
+        wait_until(lambda: options.text("Hot keys", IDS["IDC_HOTKEYS_COPY"]) == "None", 10, "the field to fall back")
     finally:
         holder.kill()
         holder.wait(timeout=30)
@@ -293,6 +292,30 @@ def test_a_combination_another_program_holds_is_not_taken(program, wine):
     options.wait_closed()
     assert program.exit() == 0
     assert program.options()["HotKeys"]["HotKeyCopyTranslation"] != (CTRL_SHIFT << 8) | ord("U")
+
+
+def test_the_programs_own_hot_key_can_be_typed_and_works_again_once_the_field_is_left(program, wine, notepad, fake):
+    options = open_options(program, wine, {"General": {"TranslateServiceId": 5, "LanguageFrom": 17,
+                                                       "LanguageTo": 50}, "Proxy": {"ProxyType": 1}})
+    options.show("Hot keys")
+    popup = options.text("Hot keys", IDS["IDC_HOTKEYS_POPUP"])
+    assert popup == "Control + Q"
+    # The popup's own combination, typed into the main window's field, is shown there, not acted on.
+    options.point_at(options.control("Hot keys", IDS["IDC_HOTKEYS_MAIN"]))
+    options.xdotool("key", "ctrl+q")
+    wait_until(lambda: options.text("Hot keys", IDS["IDC_HOTKEYS_MAIN"]) == "Control + Q", 10,
+               "the field to show the combination")
+    time.sleep(QUIET_SECONDS)
+    assert options.text("Hot keys", IDS["IDC_HOTKEYS_MAIN"]) == "Control + Q"
+    assert fake.texts() == []
+    options.click(None, IDCANCEL)
+    options.wait_closed()
+
+    notepad.write(["First line", SENTENCE])
+    notepad.select_last_line()
+    notepad.xdotool("key", "ctrl+q")
+    wait_until(lambda: fake.texts() == [SENTENCE], 20, "the selection translated through the popup's hot key")
+    assert program.exit() == 0
 
 
 class FakeProxy:

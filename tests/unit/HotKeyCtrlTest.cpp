@@ -2,10 +2,13 @@
 
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <string>
 
 #include "controls/HotKeyCtrl.h"
 #include "settings/HotKeyValue.h"
+#include "utils/Messages.h"
 #include "support/TestThread.h"
 #include "support/TestWindows.h"
 
@@ -125,6 +128,37 @@ TEST_F(HotKeyField, ACombinationAnotherProgramHoldsFallsBackToNoneOnRelease) {
     EXPECT_EQ(Text(), L"None");
     EXPECT_EQ(field_.GetValue(), 0);
 
+    // As the system delivers it: the key's press goes to the holder, the field
+    // sees the modifiers go down and the key come up.
+    const LPARAM up = 1 | (1 << 30) | (1u << 31);
+    Hold({VK_CONTROL});
+    SendMessageW(edit_, WM_KEYDOWN, VK_CONTROL, 1);
+    Hold({VK_CONTROL, VK_SHIFT});
+    SendMessageW(edit_, WM_KEYDOWN, VK_SHIFT, 1);
+    EXPECT_EQ(Text(), Name(VK_CONTROL) + L" + " + Name(VK_SHIFT));
+    SendMessageW(edit_, WM_KEYUP, VK_F9, up);
+    EXPECT_EQ(Text(), L"None");
+    // The same with the modifiers let go before the key.
+    Hold({VK_CONTROL});
+    SendMessageW(edit_, WM_KEYDOWN, VK_CONTROL, 1);
+    Hold({VK_CONTROL, VK_SHIFT});
+    SendMessageW(edit_, WM_KEYDOWN, VK_SHIFT, 1);
+    Hold({VK_CONTROL});
+    SendMessageW(edit_, WM_KEYUP, VK_SHIFT, up);
+    Hold({});
+    SendMessageW(edit_, WM_KEYUP, VK_CONTROL, up);
+    EXPECT_EQ(Text(), Name(VK_CONTROL) + L" + " + Name(VK_SHIFT));
+    SendMessageW(edit_, WM_KEYUP, VK_F9, up);
+    EXPECT_EQ(Text(), L"None");
+    Hold({VK_CONTROL, VK_SHIFT});
+
+    // Letting go of a modifier first still tests the whole combination.
+    SendMessageW(edit_, WM_KEYDOWN, VK_F9, 1);
+    Hold({VK_SHIFT});
+    SendMessageW(edit_, WM_KEYUP, VK_CONTROL, up);
+    EXPECT_EQ(Text(), L"None");
+    Hold({VK_CONTROL, VK_SHIFT});
+
     // A free one stays, and is free again afterwards (the test released it).
     Press(VK_F10);
     EXPECT_EQ(Text(), Name(VK_CONTROL) + L" + " + Name(VK_SHIFT) + L" + " + Name(VK_F10));
@@ -135,6 +169,40 @@ TEST_F(HotKeyField, ACombinationAnotherProgramHoldsFallsBackToNoneOnRelease) {
     holder.Join();
     CloseHandle(registered);
     CloseHandle(done);
+}
+
+// Records the suspension requests a hot-key field sends its owner.
+LRESULT CALLBACK RecordSuspension(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
+    if (message == utils::UWM_SUSPEND_HOTKEYS) {
+        reinterpret_cast<std::wstring*>(data)->push_back(wParam != FALSE ? L'S' : L'R');
+        return 0;
+    }
+    return DefSubclassProc(window, message, wParam, lParam);
+}
+
+TEST(HotKeyFieldOwner, GivesUpTheOwnersHotKeysWhileTheFieldHasTheFocus) {
+    testing_support::TestWindow window({.style = WS_POPUP | WS_VISIBLE});
+    HWND owner = CreateWindowExW(0, L"STATIC", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, nullptr, nullptr);
+    ASSERT_NE(owner, nullptr);
+    std::wstring requests;
+    ASSERT_TRUE(SetWindowSubclass(owner, &RecordSuspension, 1, reinterpret_cast<DWORD_PTR>(&requests)));
+    HWND edit = window.AddChild(L"EDIT", WS_CHILD | WS_VISIBLE, {10, 10, 290, 34});
+    HWND other = window.AddChild(L"EDIT", WS_CHILD | WS_VISIBLE, {10, 50, 290, 74});
+    {
+        controls::HotKeyCtrl field;
+        ASSERT_TRUE(field.Attach(edit, owner));
+        SetFocus(edit);
+        SetFocus(other);
+        EXPECT_EQ(requests, L"SR");
+        // Detached with the focus in it (the dialog closed by a key): the hot keys come back.
+        SetFocus(edit);
+        field.Detach();
+        EXPECT_EQ(requests, L"SRSR");
+    }
+    SetFocus(other);
+    EXPECT_EQ(requests, L"SRSR");
+    RemoveWindowSubclass(owner, &RecordSuspension, 1);
+    DestroyWindow(owner);
 }
 
 } // namespace

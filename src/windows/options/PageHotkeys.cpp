@@ -23,8 +23,10 @@ void PageHotkeys::OnInit() {
     static_cast<void>(title_.Attach(Item(IDC_HOTKEYS_TITLE)));
     settings::Settings& settings = settings::GetSettings();
     const auto values = HotKeySettings(settings);
+    // The application window, which holds the hot keys.
+    HWND owner = GetWindow(GetParent(Handle()), GW_OWNER);
     for (size_t i = 0; i < fields_.size(); ++i) {
-        if (fields_[i].Attach(Item(kFieldIds[i]))) {
+        if (fields_[i].Attach(Item(kFieldIds[i]), owner)) {
             fields_[i].SetValue(*values[i]);
         }
     }
