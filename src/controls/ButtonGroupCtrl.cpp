@@ -255,6 +255,13 @@ void FillServiceButtons(ButtonGroupCtrl& group, HWND parent, const services::Ser
             group.AddItem(service->GetId(), service->GetName(), service->GetIcon());
         }
     }
+    // The group's own text names its buttons in order, one per line, for
+    // screen readers and other programs that read windows.
+    std::wstring names;
+    for (const ButtonGroupItem& item : group.Items()) {
+        names += (names.empty() ? L"" : L"\n") + item.text;
+    }
+    SetWindowTextW(group.Handle(), names.c_str());
     const services::ITranslateService* current = registry.CurrentService();
     group.SelectItem(current != nullptr ? current->GetId() : -1);
     group.SetFont(ui::DialogFont());

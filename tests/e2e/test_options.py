@@ -405,8 +405,25 @@ def test_the_proxy_password_typed_on_the_page_reaches_the_proxy_and_is_stored_pr
     assert stored["Password"] and stored["Password"] != PROXY_PASSWORD
 
 
+SERVICE_BUTTONS = "Linguarist_ButtonGroupCtrl"
+
+
+def service_buttons(app):
+    """The service buttons of the popup and of the open main window, as the names their bars give, in order."""
+    popup = app.inspector.windows("Linguarist_WindowPopup", children=True)[0]
+    main = next(w for w in app.inspector.windows(DIALOG, children=True) if w["title"] == "Linguarist")
+    return [next(c for c in window["children"] if c["class"] == SERVICE_BUTTONS)["text"].split("\n")
+            for window in (popup, main)]
+
+
 def test_services_disabled_and_moved_on_the_page_change_the_order(program, wine):
     options = open_options(program, wine)
+    program.command(IDS["ID_SHOW_MAIN_WINDOW"])
+    before = ["Google Translate", "Apertium (local)", "Apertium", "LibreTranslate", "MyMemory", "Lingva"]
+    wait_until(lambda: service_buttons(program) == [before, before], 20, "the service buttons of both windows")
+    # Clear of the options window, which it would cover.
+    main = next(w for w in program.inspector.windows(DIALOG) if w["title"] == "Linguarist")
+    program.inspector.call("move", "--hwnd", main["hwnd"], "--x", 910, "--y", 0)
     options.show("Services")
     services = options.control("Services", IDS["IDC_SERVICES_LIST"])
     up = options.control("Services", IDS["IDC_SERVICES_UP"])
@@ -419,12 +436,20 @@ def test_services_disabled_and_moved_on_the_page_change_the_order(program, wine)
     assert options.text("Services", IDS["IDC_SERVICES_INFO"]).startswith("Apertium (local)\n")
     options.click("Services", IDS["IDC_SERVICES_UP"])
     wait_until(lambda: not options.control("Services", IDS["IDC_SERVICES_UP"])["enabled"], 10, "the top reached")
+    # The public Apertium, now third, goes up above Google.
+    options.point_at(options.control("Services", IDS["IDC_SERVICES_LIST"]))
+    options.xdotool("key", "Home", "Down", "Down")
+    wait_until(lambda: options.text("Services", IDS["IDC_SERVICES_INFO"]).startswith("Apertium\n"), 10, "its info")
+    options.click("Services", IDS["IDC_SERVICES_UP"])
     options.click(None, IDOK)
     options.wait_closed()
+    # Both windows have the buttons at once: the disabled one gone, the moved one first.
+    after = ["Apertium", "Google Translate", "LibreTranslate", "MyMemory", "Lingva"]
+    wait_until(lambda: service_buttons(program) == [after, after], 20, "the service buttons in their new order")
     assert program.exit() == 0
     document = program.options()
     assert document["DisabledServices"] == [5]
-    assert document["ServicesOrder"][:2] == [5, 1]
+    assert document["ServicesOrder"][:3] == [5, 12, 1]
 
 
 @pytest.mark.parametrize("disabled, expected", [([], list(range(2, 60))), ([17], [])], ids=["all-on", "one-off"])
