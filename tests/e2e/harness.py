@@ -163,21 +163,29 @@ class Inspector:
         """The same inspector, inside another desktop."""
         return Inspector(self.wine, self.exe, desktop)
 
-    # Questions that change nothing, so that asking twice is harmless.
-    READ_ONLY = {"windows", "clipboard", "focus"}
-
     def call(self, *args, check=True, timeout=20):
-        done, text, errors = self._run(args, timeout)
+        code, text, errors = self._run(args, timeout)
         # Every failure of the inspector's own says why on stderr after "inspector:".
-        # Any other failure comes from Wine's loader, seen now and then (a bare exit
-        # code 1, or an assertion of ld.so as the process ends); a question that
-        # changes nothing is simply asked again.
-        if done.returncode != 0 and "inspector:" not in errors and str(args[0]) in self.READ_ONLY:
-            time.sleep(0.5)
-            done, text, errors = self._run(args, timeout)
-        if check and done.returncode != 0:
-            raise AssertionError(f"inspector {' '.join(map(str, args))} gave {done.returncode}: {errors}")
-        return done.returncode, (json.loads(text) if text else None)
+        # Any other failure comes from Wine's loader, seen now and then: a bare exit
+        # code 1 before the inspector ran (nothing printed, nothing done), or an
+        # assertion of ld.so as the process ends (after the answer was printed).
+        if code != 0 and "inspector:" not in errors:
+            if self._answer(text) is not None:
+                code = 0
+            elif not text:
+                time.sleep(0.5)
+                code, text, errors = self._run(args, timeout)
+        if check and code != 0:
+            raise AssertionError(f"inspector {' '.join(map(str, args))} gave {code}: {errors}")
+        return code, self._answer(text)
+
+    @staticmethod
+    def _answer(text):
+        """The JSON the inspector printed, None for none or a cut-off one."""
+        try:
+            return json.loads(text) if text else None
+        except ValueError:
+            return None
 
     def _run(self, args, timeout):
         # Output goes through files, not pipes: Wine's background processes,
@@ -187,7 +195,8 @@ class Inspector:
             done = self.wine.run(self.command_line(*args), timeout=timeout, stdout=out, stderr=err)
             out.seek(0)
             err.seek(0)
-            return done, out.read().decode("utf-8").strip(), err.read().decode(errors="replace")
+            return done.returncode, out.read().decode("utf-8", errors="replace").strip(), err.read().decode(
+                errors="replace")
 
     def windows(self, class_name=None, all=False, children=False, pid=None):
         args = ["windows"]

@@ -12,6 +12,7 @@ import threading
 import time
 
 import pytest
+from PIL import Image
 
 from desktop import NOTEPAD_POINT, desktop_fixtures
 from fakes import FakeApertium
@@ -141,15 +142,40 @@ def open_options(app, wine, document=None):
     return options
 
 
+def ink_height(wine, rect):
+    """How many pixel rows of the rectangle on the screen hold dark (text) pixels."""
+    with tempfile.NamedTemporaryFile(suffix=".png") as shot:
+        wine.run(["import", "-window", "root", shot.name], timeout=20, check=True)
+        area = Image.open(shot.name).convert("L").crop(rect)
+    width, height = area.size
+    pixels = area.load()
+    return sum(1 for y in range(height) if any(pixels[x, y] < 100 for x in range(width)))
+
+
 def test_basics_stored_by_apply_reach_the_file_and_ok_without_changes_stores_nothing_more(program, wine):
     options = open_options(program, wine)
     assert not options.apply_enabled()
     assert options.text("Basics", IDS["IDC_BASICS_TEXT_SIZE"]) == "9"
+    # A text in the main window's source field, to see the size change.
+    main = open_main_window_aside(program)
+    source = next(c for c in main["children"] if c["id"] == IDS["IDC_MAIN_SOURCE"])
+    left, top, right, bottom = source["rect"]
+    options.xdotool("mousemove", left + 20, top + 10, "click", "1", "type", "--delay", "5", "Mg")
+    wait_until(lambda: next(c for c in main_window(program)["children"] if c["id"] == IDS["IDC_MAIN_SOURCE"])["text"]
+               == "Mg", 10, "the text in the source field")
+    # Inside the frame, left of the listen button.
+    text_area = (left + 4, top + 4, left + 120, bottom - 40)
+    # The options window takes the focus back first, so no caret is measured.
+    options.point_at(options.control(None, IDS["IDC_OPTIONS_PAGES"]))
+    time.sleep(0.5)
+    small = ink_height(wine, text_area)
     options.click("Basics", IDS["IDC_BASICS_ENABLE_HISTORY"])
     wait_until(options.apply_enabled, 10, "Apply to be enabled by the check box")
     options.select("Basics", IDS["IDC_BASICS_TEXT_SIZE"], 5)  # "14"
     options.click(None, IDS["IDC_OPTIONS_APPLY"])
     wait_until(lambda: not options.apply_enabled(), 10, "Apply to be disabled again")
+    # 14 points against 9: the open main window's text grows at once.
+    wait_until(lambda: ink_height(wine, text_area) >= small * 1.25, 10, "the larger text")
     options.click(None, IDOK)
     options.wait_closed()
     assert program.exit() == 0
@@ -416,14 +442,31 @@ def service_buttons(app):
             for window in (popup, main)]
 
 
+def main_window(app):
+    found = [w for w in app.inspector.windows(DIALOG, children=True) if w["title"] == "Linguarist" and w["visible"]]
+    return found[0] if found else None
+
+
+def open_main_window_aside(app):
+    """Shows the main window and moves it clear of the options window, which it would cover."""
+    app.command(IDS["ID_SHOW_MAIN_WINDOW"])
+    main = wait_until(lambda: main_window(app), 20, "the main window")
+    app.inspector.call("move", "--hwnd", main["hwnd"], "--x", 910, "--y", 0)
+    return wait_until(lambda: (moved := main_window(app)) and moved["rect"][:2] == [910, 0] and moved, 10, "it moved")
+
+
+def language_counts(app):
+    """How many items the main window's two language lists hold."""
+    main = main_window(app)
+    return [next(c for c in main["children"] if c["id"] == IDS[name] and "count" in c)["count"]
+            for name in ("IDC_MAIN_LANGUAGE_FROM", "IDC_MAIN_LANGUAGE_TO")]
+
+
 def test_services_disabled_and_moved_on_the_page_change_the_order(program, wine):
     options = open_options(program, wine)
-    program.command(IDS["ID_SHOW_MAIN_WINDOW"])
+    open_main_window_aside(program)
     before = ["Google Translate", "Apertium (local)", "Apertium", "LibreTranslate", "MyMemory", "Lingva"]
     wait_until(lambda: service_buttons(program) == [before, before], 20, "the service buttons of both windows")
-    # Clear of the options window, which it would cover.
-    main = next(w for w in program.inspector.windows(DIALOG) if w["title"] == "Linguarist")
-    program.inspector.call("move", "--hwnd", main["hwnd"], "--x", 910, "--y", 0)
     options.show("Services")
     services = options.control("Services", IDS["IDC_SERVICES_LIST"])
     up = options.control("Services", IDS["IDC_SERVICES_UP"])
@@ -455,11 +498,17 @@ def test_services_disabled_and_moved_on_the_page_change_the_order(program, wine)
 @pytest.mark.parametrize("disabled, expected", [([], list(range(2, 60))), ([17], [])], ids=["all-on", "one-off"])
 def test_check_or_uncheck_all_languages(program, wine, disabled, expected):
     options = open_options(program, wine, {"DisabledLanguages": disabled, "Proxy": {"ProxyType": 1}})
+    open_main_window_aside(program)
+    lists = lambda: language_counts(program)
+    before = lists()
     options.show("Languages")
     options.click("Languages", IDS["IDC_LANGUAGES_ALL"])
     wait_until(options.apply_enabled, 10, "Apply after the check marks changed")
     options.click(None, IDOK)
     options.wait_closed()
+    # The main window's lists lose (or win back) the languages at once.
+    change = len(expected) - len(disabled)
+    wait_until(lambda: lists() == [n - change for n in before], 10, "the main window's language lists")
     assert program.exit() == 0
     assert sorted(program.options()["DisabledLanguages"]) == expected
 
@@ -478,6 +527,53 @@ def test_appearance_window_style_and_icons_are_stored(program, wine):
     assert program.exit() == 0
     document = program.options()["Appearance"]
     assert (document["EnableWindowStyle"], document["PopupIcons"]) == (True, 10)
+
+
+def test_every_group_changed_on_the_pages_is_found_again_after_a_restart(program, wine):
+    options = open_options(program, wine)
+    options.click("Basics", IDS["IDC_BASICS_ENABLE_HISTORY"])
+    options.select("Basics", IDS["IDC_BASICS_TEXT_SIZE"], 5)  # "14"
+    options.show("Hot keys")
+    options.point_at(options.control("Hot keys", IDS["IDC_HOTKEYS_LISTEN"]))
+    options.xdotool("key", "ctrl+shift+y")
+    wait_until(lambda: options.text("Hot keys", IDS["IDC_HOTKEYS_LISTEN"]) == "Control + Shift + Y", 10, "the keys")
+    options.show("Connection")
+    options.select("Connection", IDS["IDC_INTERNET_TIMEOUT"], 3)  # "30"
+    options.type_into("Connection", IDS["IDC_INTERNET_SPELL"], "127.0.0.1:2737")
+    options.show("Services")
+    rows = options.control("Services", IDS["IDC_SERVICES_LIST"])["rect"]
+    options.xdotool("mousemove", (rows[0] + rows[2]) // 2, rows[1] + 8, "click", "1")
+    options.xdotool("key", "Down", "space")  # the local engine off
+    options.show("Languages")
+    options.click("Languages", IDS["IDC_LANGUAGES_ALL"])
+    options.show("Appearance")
+    options.click("Appearance", IDS["IDC_APPEARANCE_WINDOW_STYLE"])
+    options.click(None, IDOK)
+    options.wait_closed()
+    assert program.exit() == 0
+    first = program.options()
+
+    program.start()
+    wait_until(lambda: (program.command(COMMAND_OPTIONS), options.window())[1], 30, "the options window")
+    assert options.control("Basics", IDS["IDC_BASICS_ENABLE_HISTORY"])["checked"] == 0
+    assert options.text("Basics", IDS["IDC_BASICS_TEXT_SIZE"]) == "14"
+    assert options.text("Hot keys", IDS["IDC_HOTKEYS_LISTEN"]) == "Control + Shift + Y"
+    assert options.text("Connection", IDS["IDC_INTERNET_TIMEOUT"]) == "30"
+    assert options.text("Connection", IDS["IDC_INTERNET_SPELL"]) == "127.0.0.1:2737"
+    assert options.control("Appearance", IDS["IDC_APPEARANCE_WINDOW_STYLE"])["checked"] == 1
+    popup = program.inspector.windows("Linguarist_WindowPopup", children=True)[0]
+    bar = next(c for c in popup["children"] if c["class"] == SERVICE_BUTTONS)["text"].split("\n")
+    assert bar == ["Google Translate", "Apertium", "LibreTranslate", "MyMemory", "Lingva"]
+    options.click(None, IDCANCEL)
+    options.wait_closed()
+    assert program.exit() == 0
+    # The second run read what the first wrote and wrote the same again.
+    assert program.options() == first
+    assert (first["General"]["EnableHistory"], first["General"]["TextSize"], first["Internet"]["Timeout"]) == (
+        False, 14, 30000)
+    assert first["HotKeys"]["HotKeyListenText"] == (CTRL_SHIFT << 8) | ord("Y")
+    assert sorted(first["DisabledLanguages"]) == list(range(2, 60))
+    assert first["DisabledServices"] == [5] and first["Appearance"]["EnableWindowStyle"] is True
 
 
 def exception_dialog(options):

@@ -311,6 +311,24 @@ void WriteChildren(Json& json, HWND parent) {
         json.Bool(IsWindowVisible(child) != FALSE);
         json.Key("enabled");
         json.Bool(IsWindowEnabled(child) != FALSE);
+        const std::wstring className = ClassOf(child);
+        const UINT countMessage = className == L"ComboBox" || className == L"ComboBoxEx32" ? CB_GETCOUNT
+                                  : className == L"ListBox"                                ? LB_GETCOUNT
+                                                                                           : 0;
+        DWORD_PTR count = 0;
+        if (countMessage != 0 &&
+            SendMessageTimeoutW(child, countMessage, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &count) != 0) {
+            json.Key("count");
+            json.Number(static_cast<long long>(count));
+        }
+        if (className == L"Button") {
+            // Check boxes and radio buttons: 0 unchecked, 1 checked, 2 indeterminate.
+            DWORD_PTR state = 0;
+            if (SendMessageTimeoutW(child, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &state) != 0) {
+                json.Key("checked");
+                json.Number(static_cast<long long>(state));
+            }
+        }
         json.EndObject();
     }
     json.EndArray();
