@@ -84,6 +84,10 @@ bool IsInstalledIn(const std::wstring& programFolder) {
         } else if (units >= 260) {
             return false; // not terminated within the limit
         }
+        // The usual form quotes the path, which under Program Files has a space.
+        if (!text.empty() && text.front() == L'"') {
+            text.erase(0, 1);
+        }
         return text.size() >= programFolder.size() &&
                CompareStringOrdinal(text.c_str(), static_cast<int>(programFolder.size()), programFolder.c_str(),
                                     static_cast<int>(programFolder.size()), TRUE) == CSTR_EQUAL;

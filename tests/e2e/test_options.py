@@ -6,6 +6,9 @@ refused."""
 import base64
 import http.server
 import json
+import os
+import re
+import shutil
 import subprocess
 import tempfile
 import threading
@@ -181,6 +184,47 @@ def test_basics_stored_by_apply_reach_the_file_and_ok_without_changes_stores_not
     assert program.exit() == 0
     general = program.options()["General"]
     assert (general["EnableHistory"], general["TextSize"]) == (False, 14)
+
+
+UNINSTALL_KEY = r"HKLM\SOFTWARE\Microsoft\Windows\CurrentVersion\Uninstall\Linguarist"
+RUN_KEY = r"HKCU\SOFTWARE\Microsoft\Windows\CurrentVersion\Run"
+
+
+def run_value(wine):
+    """The program's Run value, None when there is none."""
+    done = wine.run(["wine", "reg", "query", RUN_KEY, "/v", "Linguarist"], timeout=60, capture_output=True, text=True)
+    found = re.search(r"Linguarist\s+REG_SZ\s+(.*)", done.stdout)
+    return found.group(1).strip() if found else None
+
+
+def test_start_with_windows_on_an_installed_copy_writes_and_removes_the_run_value(program, wine):
+    # The copy counts as installed once the uninstall entry names its folder, quoted as installers write it.
+    folder = "Z:" + str(program.folder).replace("/", "\\")
+    roaming = wine.prefix / "drive_c" / "users" / os.environ.get("USER", "root") / "AppData" / "Roaming" / "Linguarist"
+    shutil.rmtree(roaming, ignore_errors=True)
+    wine.run(["wine", "reg", "add", UNINSTALL_KEY, "/v", "UninstallString", "/t", "REG_SZ", "/d",
+              f'"{folder}\\uninstall.exe"', "/f"], timeout=60, check=True, capture_output=True)
+    try:
+        assert run_value(wine) is None
+        options = open_options(program, wine)
+        box = options.control("Basics", IDS["IDC_BASICS_START_WITH_WINDOWS"])
+        assert box["enabled"] and box["checked"] == 0
+        options.click("Basics", IDS["IDC_BASICS_START_WITH_WINDOWS"])
+        wait_until(options.apply_enabled, 10, "Apply after the check box")
+        options.click(None, IDS["IDC_OPTIONS_APPLY"])
+        wait_until(lambda: run_value(wine) is not None, 10, "the Run value")
+        assert run_value(wine) == f'"{folder}\\Linguarist.exe"'
+        options.click("Basics", IDS["IDC_BASICS_START_WITH_WINDOWS"])
+        options.click(None, IDOK)
+        options.wait_closed()
+        wait_until(lambda: run_value(wine) is None, 10, "the Run value gone")
+        assert program.exit() == 0
+        # An installed copy keeps its data in the roaming folder, not beside the program.
+        assert (roaming / "Options.json").is_file()
+    finally:
+        wine.run(["wine", "reg", "delete", UNINSTALL_KEY, "/f"], timeout=60, capture_output=True)
+        wine.run(["wine", "reg", "delete", RUN_KEY, "/v", "Linguarist", "/f"], timeout=60, capture_output=True)
+        shutil.rmtree(roaming, ignore_errors=True)
 
 
 @pytest.mark.parametrize("how", ["cancel", "close-box"])
@@ -637,6 +681,29 @@ def test_exceptions_notepad_from_the_running_programs_silences_the_hot_key_until
     assert program.exit() == 0
     saved = json.loads((program.data / "Exceptions.json").read_bytes().decode("utf-8-sig"))
     assert not any(entry[0].lower() == "notepad.exe" for entry in saved)
+
+
+def test_a_program_chosen_in_the_file_picker_fills_the_field(program, wine):
+    options = open_options(program, wine)
+    options.show("Exceptions")
+    options.click("Exceptions", IDS["IDC_EXCEPTIONS_ADD"])
+    dialog = wait_until(lambda: exception_dialog(options), 20, "the exception editor")
+    options.desk.call("post", "--hwnd", dialog_control(dialog, IDS["IDC_EXCEPTION_BROWSE"])["hwnd"],
+                      "--message", BM_CLICK)
+    picker = lambda: [w for w in options.desk.windows(DIALOG) if w["title"] == "Open" and w["visible"]]
+    wait_until(picker, 20, "the file picker")
+    # The picker starts in its file name field.
+    options.xdotool("type", "--delay", "5", r"C:\windows\notepad.exe")
+    options.xdotool("key", "Return")
+    wait_until(lambda: not picker(), 10, "the picker to close")
+    wait_until(lambda: program_field(exception_dialog(options))["text"].lower() == "notepad.exe", 10, "the name")
+    options.desk.call("post", "--hwnd", dialog_control(dialog, IDOK)["hwnd"], "--message", BM_CLICK)
+    wait_until(lambda: exception_dialog(options) is None, 10, "the editor to close")
+    options.click(None, IDOK)
+    options.wait_closed()
+    assert program.exit() == 0
+    saved = json.loads((program.data / "Exceptions.json").read_bytes().decode("utf-8-sig"))
+    assert any(entry[0].lower() == "notepad.exe" for entry in saved)
 
 
 def test_the_cross_hair_captures_notepads_edit_class(program, wine, notepad):

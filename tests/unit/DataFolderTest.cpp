@@ -72,7 +72,8 @@ TEST_F(UninstallEntry, ProgramFolderMustPrefixTheUninstallString) {
     const Case cases[] = {
         {L"C:\\Program Files\\Linguarist\\uninstall.exe", REG_SZ, true},
         {L"c:\\program files\\LINGUARIST\\uninstall.exe", REG_EXPAND_SZ, true}, // case does not matter
-        {L"\"C:\\Program Files\\Linguarist\\uninstall.exe\"", REG_SZ, false},   // a leading quote does
+        {L"\"C:\\Program Files\\Linguarist\\uninstall.exe\"", REG_SZ, true},    // the usual quoted form
+        {L"\"\"C:\\Program Files\\Linguarist\\uninstall.exe\"", REG_SZ, false}, // only one quote is skipped
         {L"D:\\Other\\uninstall.exe", REG_SZ, false},
         {L"C:\\Program", REG_SZ, false},
         {L"C:\\Program Files\\Linguarist\\" + std::wstring(300, L'x'), REG_SZ, false}, // over the length limit

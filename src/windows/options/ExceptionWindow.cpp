@@ -178,7 +178,8 @@ void ExceptionWindow::ChooseFile() {
     dialog.lpstrFilter = L"Applications (*.exe)\0*.exe\0";
     dialog.lpstrFile = file;
     dialog.nMaxFile = static_cast<DWORD>(std::size(file));
-    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST;
+    // The current folder stays: a folder held as current cannot be removed.
+    dialog.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
     if (!GetOpenFileNameW(&dialog)) {
         return;
     }
