@@ -598,7 +598,7 @@ void ApplicationWindow::OnWebSearchResult(WPARAM wParam) {
     }
     const bool pinned = popup_.IsPinned();
     const PopupMode previous = popup_.Mode();
-    popup_.SetContent(!pinned, record->translation, L"Web search results", PopupWebSearch);
+    popup_.SetContent(!pinned, record->translation, locale::GetString(IDS_WEB_SEARCH_RESULTS), PopupWebSearch);
     if (pinned) {
         if (previous != PopupWebSearch) {
             popup_.LayoutChildren();
@@ -619,7 +619,7 @@ void ApplicationWindow::OnPopupColours(LPARAM flags) {
         popup_.Redraw();
     }
     if ((flags & utils::kPopupColoursPreview) != 0 && popup_.Exists() && !IsWindowVisible(popup_.Handle())) {
-        popup_.SetContent(true, L"Text", L"Header", PopupPreview);
+        popup_.SetContent(true, locale::GetString(IDS_PREVIEW_TEXT), locale::GetString(IDS_PREVIEW_HEADER), PopupPreview);
         popup_.ShowAt(nullptr);
         popup_.Redraw();
     }

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "locale/Locale.h"
+#include "resource.h"
 #include "settings/HotKeyValue.h"
 #include "utils/Messages.h"
 
@@ -137,7 +139,7 @@ void HotKeyCtrl::SetValue(uint16_t value) {
 
 std::wstring HotKeyCtrl::TextOfValue(uint16_t value, bool extendedKey) {
     if (value == 0) {
-        return L"None";
+        return locale::GetString(IDS_HOTKEY_NONE);
     }
     const uint8_t modifiers = settings::HotKeyModifiers(value);
     const uint8_t key = settings::HotKeyKey(value);
@@ -163,7 +165,7 @@ std::wstring HotKeyCtrl::TextOfValue(uint16_t value, bool extendedKey) {
     if (key != 0) {
         add(KeyName(key, extendedKey || IsExtendedKey(key)));
     }
-    return settings::IsDoublePress(value) ? L"Double " + text : text;
+    return settings::IsDoublePress(value) ? locale::GetString(IDS_HOTKEY_DOUBLE) + text : text;
 }
 
 LRESULT CALLBACK HotKeyCtrl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,

@@ -154,6 +154,7 @@ void AboutWindow::OnLocaleChanged() {
     HWND dialog = Handle();
     SetWindowTextW(dialog, locale::GetString(IDS_ABOUT).c_str());
     SetDlgItemTextW(dialog, IDC_ABOUT_VERSION, (locale::GetString(IDS_VERSION) + LINGUARIST_VERSION_WIDE).c_str());
+    SetDlgItemTextW(dialog, IDC_ABOUT_LINE, locale::GetString(IDS_ABOUT_DESCRIPTION).c_str());
     SetDlgItemTextW(dialog, IDC_ABOUT_STATUS, locale::GetString(IDS_CHECKING_UPDATE).c_str());
 }
 

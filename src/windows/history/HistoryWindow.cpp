@@ -323,6 +323,15 @@ void HistoryWindow::OnContextMenu(LPARAM lParam) {
     if (menu == nullptr) {
         return;
     }
+    // The items' texts are strings under their command ids, so a locale can replace them.
+    for (UINT id : {ID_HISTORY_OPEN, ID_HISTORY_COPY_TRANSLATION, ID_HISTORY_DELETE}) {
+        const std::wstring text = locale::GetString(id);
+        MENUITEMINFOW info{};
+        info.cbSize = sizeof(info);
+        info.fMask = MIIM_STRING;
+        info.dwTypeData = const_cast<wchar_t*>(text.c_str());
+        SetMenuItemInfoW(GetSubMenu(menu, 0), id, FALSE, &info);
+    }
     TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, screen.x, screen.y, 0, Handle(), nullptr);
     DestroyMenu(menu);
 }

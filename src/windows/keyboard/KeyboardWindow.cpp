@@ -376,9 +376,9 @@ void KeyboardWindow::Paint() {
     const LRESULT entries = SendMessageW(languages_, CB_GETCOUNT, 0, 0);
     const KeyboardLayout* layout = SelectedLayout();
     if (entries <= 0 || layout == nullptr) {
-        const wchar_t* message =
-            entries <= 0 ? L"Selected languages (in options) are not supported." : L"Not implemented yet.";
-        DrawCentred(dc, message, -1, client);
+        const std::wstring message =
+            locale::GetString(entries <= 0 ? IDS_KEYBOARD_NO_LANGUAGES : IDS_KEYBOARD_NO_LAYOUT);
+        DrawCentred(dc, message.c_str(), -1, client);
     } else {
         KeyboardKeys& shared = SharedKeyboardKeys();
         const wchar_t* chars = LayoutCharacters(*layout, shared.state);

@@ -8,6 +8,7 @@
 
 #include "controls/LanguageList.h"
 #include "controls/WindowStyle.h"
+#include "locale/Locale.h"
 #include "resource.h"
 #include "ui/Images.h"
 #include "utils/UniqueHandle.h"
@@ -16,6 +17,8 @@ namespace windows {
 
 namespace {
 
+// The editor's texts in a locale file (the locale's window ids stop at 16).
+constexpr UINT kLocaleWindowId = 17;
 constexpr int kProgramImageSize = 17;
 constexpr int kCaptureIconSize = 16;
 
@@ -87,6 +90,7 @@ void ExceptionWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam,
 }
 
 void ExceptionWindow::OnInitDialog() {
+    static_cast<void>(locale::GetLocale().ApplyTexts(Handle(), kLocaleWindowId));
     static_cast<void>(controls::ApplyWindowStyle(Handle()));
     SetWindowTextW(ProgramEdit(), program_.c_str());
     SetDlgItemTextW(Handle(), IDC_EXCEPTION_CLASS, windowClass_.c_str());
@@ -175,7 +179,12 @@ void ExceptionWindow::ChooseFile() {
     OPENFILENAMEW dialog{};
     dialog.lStructSize = sizeof(dialog);
     dialog.hwndOwner = Handle();
-    dialog.lpstrFilter = L"Applications (*.exe)\0*.exe\0";
+    // The name, then the pattern, each ended by a zero, and a zero after the last pair.
+    std::wstring filter = locale::GetString(IDS_FILTER_PROGRAMS);
+    filter.push_back(L'\0');
+    filter += L"*.exe";
+    filter.push_back(L'\0');
+    dialog.lpstrFilter = filter.c_str();
     dialog.lpstrFile = file;
     dialog.nMaxFile = static_cast<DWORD>(std::size(file));
     // The current folder stays: a folder held as current cannot be removed.

@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "capture/ExceptionsList.h"
+#include "locale/Locale.h"
+#include "resource.h"
 #include "settings/Settings.h"
 #include "windows/options/ExceptionWindow.h"
 
@@ -18,12 +20,13 @@ void PageExceptions::OnInit() {
 
     RECT client{};
     GetClientRect(list_, &client);
-    const wchar_t* names[] = {L"Program Name", L"Window Class Name"};
+    const std::wstring names[] = {locale::GetString(IDS_EXCEPTIONS_COLUMN_PROGRAM),
+                                  locale::GetString(IDS_EXCEPTIONS_COLUMN_CLASS)};
     for (int i = 0; i < 2; ++i) {
         LVCOLUMNW column{};
         column.mask = LVCF_TEXT | LVCF_WIDTH;
         column.cx = client.right / 2;
-        column.pszText = const_cast<wchar_t*>(names[i]);
+        column.pszText = const_cast<wchar_t*>(names[i].c_str());
         ListView_InsertColumn(list_, i, &column);
     }
     ListView_SetExtendedListViewStyle(list_, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);

@@ -13,7 +13,8 @@ namespace windows {
 namespace {
 
 constexpr const wchar_t* kTimeouts[] = {L"5", L"10", L"15", L"30", L"60"};
-constexpr const wchar_t* kProxyTypes[] = {L"Use system proxy settings", L"No proxy", L"Manual proxy configuration"};
+// In the order of the stored proxy type.
+constexpr UINT kProxyTypes[] = {IDS_PROXY_SYSTEM, IDS_PROXY_NONE, IDS_PROXY_MANUAL};
 constexpr int kManualProxy = 2;
 constexpr int kHostFields[] = {IDC_INTERNET_SPELL, IDC_INTERNET_SUGGEST, IDC_INTERNET_UPDATE};
 
@@ -70,8 +71,9 @@ void PageInternet::OnInit() {
     SendMessageW(timeouts, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
 
     HWND types = Item(IDC_INTERNET_TYPE);
-    for (const wchar_t* type : kProxyTypes) {
-        SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(type));
+    for (UINT type : kProxyTypes) {
+        const std::wstring text = locale::GetString(type);
+        SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
     }
     SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(settings.proxyType), 0);
 
