@@ -619,7 +619,8 @@ void ApplicationWindow::OnPopupColours(LPARAM flags) {
         popup_.Redraw();
     }
     if ((flags & utils::kPopupColoursPreview) != 0 && popup_.Exists() && !IsWindowVisible(popup_.Handle())) {
-        popup_.SetContent(true, locale::GetString(IDS_PREVIEW_TEXT), locale::GetString(IDS_PREVIEW_HEADER), PopupPreview);
+        popup_.SetContent(true, locale::GetString(IDS_PREVIEW_TEXT), locale::GetString(IDS_PREVIEW_HEADER),
+                          PopupPreview);
         popup_.ShowAt(nullptr);
         popup_.Redraw();
     }

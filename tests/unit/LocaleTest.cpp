@@ -653,7 +653,8 @@ TEST(EnglishLocale, TemplateMatchesTheStringTable) {
         EXPECT_FALSE(window->GetString(L"Caption")->Get().empty());
         EXPECT_TRUE(ids.insert(window->GetInteger(L"Id")->Get()).second);
     }
-    EXPECT_EQ(ids, (std::set<int64_t>{1, 2, 3, 10, 11, 12, 13, 14, 15, 16}));
+    // 17 is the exception editor, which the program localises too.
+    EXPECT_EQ(ids, (std::set<int64_t>{1, 2, 3, 10, 11, 12, 13, 14, 15, 16, 17}));
 
     Locale english(root);
     ASSERT_TRUE(english.Load(kEnglish));
@@ -664,6 +665,152 @@ TEST(EnglishLocale, TemplateMatchesTheStringTable) {
     std::wstring help;
     EXPECT_TRUE(english.HelpFilePath(help)) << "help.txt is shipped beside lang.json";
     EXPECT_TRUE(json::ReadTextFile(help, text) && text.size() > 1000);
+}
+
+std::string Narrow(std::wstring_view text) {
+    std::string bytes;
+    return utils::WideToCodePage(text, CP_UTF8, bytes) ? bytes : std::string("?");
+}
+
+// The texts of a lang.json by id, and each window's caption and control texts.
+struct LocaleTexts {
+    std::map<uint32_t, std::wstring> strings;
+    std::map<int64_t, std::pair<std::wstring, std::map<int64_t, std::wstring>>> windows;
+    std::wstring code, name, author;
+};
+
+bool ReadLocaleTexts(const std::wstring& file, LocaleTexts& out) {
+    std::wstring text;
+    if (!json::ReadTextFile(file, text)) {
+        return false;
+    }
+    const std::unique_ptr<json::Object> document = json::ParseObject(text);
+    const json::Array* strings = document ? document->GetArray(L"Strings") : nullptr;
+    const json::Array* windows = document ? document->GetArray(L"Windows") : nullptr;
+    if (strings == nullptr || windows == nullptr) {
+        return false;
+    }
+    for (const auto& [key, target] :
+         {std::pair{L"LanguageCode", &out.code}, {L"LanguageName", &out.name}, {L"Author", &out.author}}) {
+        if (const json::String* value = document->GetString(key)) {
+            *target = value->Get();
+        }
+    }
+    const auto pairs = [](const json::Array& array, auto&& add) {
+        for (size_t i = 0; i < array.Count(); ++i) {
+            const json::Array* pair = array.AtArray(i);
+            if (!pair || pair->Count() != 2 || !pair->AtInteger(0) || !pair->AtString(1)) {
+                return false;
+            }
+            add(pair->AtInteger(0)->Get(), pair->AtString(1)->Get());
+        }
+        return true;
+    };
+    if (!pairs(*strings, [&](int64_t id, const std::wstring& t) { out.strings[static_cast<uint32_t>(id)] = t; })) {
+        return false;
+    }
+    for (size_t i = 0; i < windows->Count(); ++i) {
+        const json::Object* window = windows->AtObject(i);
+        if (!window || !window->GetInteger(L"Id") || !window->GetString(L"Caption") || !window->GetArray(L"Controls")) {
+            return false;
+        }
+        auto& record = out.windows[window->GetInteger(L"Id")->Get()];
+        record.first = window->GetString(L"Caption")->Get();
+        if (!pairs(*window->GetArray(L"Controls"), [&](int64_t id, const std::wstring& t) { record.second[id] = t; })) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// What a translation must keep of the English text: the placeholders in their order, tabs (menu
+// short cuts), link markup, and a space at the end where a text is continued by another.
+std::wstring Skeleton(const std::wstring& text) {
+    std::wstring kept;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == L'%' && i + 1 < text.size()) {
+            kept += text.substr(i, 2);
+            ++i;
+        } else if (text[i] == L'\t') {
+            kept += L"\\t";
+        } else if (text.compare(i, 3, L"<a>") == 0 || text.compare(i, 4, L"</a>") == 0) {
+            kept += text[i + 1] == L'/' ? L"</a>" : L"<a>";
+        }
+    }
+    if (!text.empty() && text.back() == L' ') {
+        kept += L"(space)";
+    }
+    return kept;
+}
+
+TEST(ShippedLocales, EachHasEveryTextOfTheEnglishTemplateAndItsHelp) {
+    const std::wstring root = RepositoryLocales();
+    LocaleTexts english;
+    ASSERT_TRUE(ReadLocaleTexts(root + L"\\English\\lang.json", english));
+
+    std::set<std::wstring> shipped;
+    for (const locale::LocaleListItem& item : locale::ListInstalledLocales(root)) {
+        shipped.insert(languages::LanguageName(item.language));
+    }
+    for (const wchar_t* required : {L"English", L"Spanish", L"German", L"French", L"Russian"}) {
+        EXPECT_EQ(shipped.count(required), 1u) << "no loadable locale " << Narrow(required);
+    }
+
+    for (const std::wstring& name : shipped) {
+        if (name == L"English") {
+            continue;
+        }
+        SCOPED_TRACE(Narrow(name));
+        LocaleTexts texts;
+        ASSERT_TRUE(ReadLocaleTexts(root + L"\\" + name + L"\\lang.json", texts)) << "malformed lang.json";
+        EXPECT_FALSE(texts.code.empty() || texts.name.empty() || texts.author.empty());
+        EXPECT_NE(texts.code, L"en");
+
+        for (const auto& [id, text] : english.strings) {
+            const auto found = texts.strings.find(id);
+            if (found == texts.strings.end()) {
+                ADD_FAILURE() << "string " << id << " missing";
+                continue;
+            }
+            EXPECT_FALSE(found->second.empty()) << "string " << id;
+            EXPECT_EQ(Skeleton(found->second), Skeleton(text)) << "string " << id << ": " << Narrow(found->second);
+        }
+        for (const auto& [id, text] : texts.strings) {
+            EXPECT_EQ(english.strings.count(id), 1u) << "string " << id << " is not the program's";
+        }
+
+        for (const auto& [id, window] : english.windows) {
+            const auto found = texts.windows.find(id);
+            if (found == texts.windows.end()) {
+                ADD_FAILURE() << "window " << id << " missing";
+                continue;
+            }
+            EXPECT_FALSE(found->second.first.empty()) << "caption of window " << id;
+            std::set<int64_t> expected, got;
+            for (const auto& [control, text] : window.second) {
+                expected.insert(control);
+            }
+            for (const auto& [control, text] : found->second.second) {
+                got.insert(control);
+                EXPECT_FALSE(text.empty()) << "window " << id << " control " << control;
+            }
+            EXPECT_EQ(got, expected) << "controls of window " << id;
+        }
+        EXPECT_EQ(texts.windows.size(), english.windows.size());
+
+        // The program reads it, and finds its help beside it.
+        Locale locale(root);
+        int number = 0;
+        for (int n = 2; n < 60; ++n) {
+            if (name == languages::LanguageName(n)) {
+                number = n;
+            }
+        }
+        ASSERT_TRUE(locale.Load(number));
+        std::wstring help, text;
+        ASSERT_TRUE(locale.HelpFilePath(help));
+        EXPECT_TRUE(json::ReadTextFile(help, text) && text.size() > 1000);
+    }
 }
 
 } // namespace

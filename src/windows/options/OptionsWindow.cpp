@@ -182,6 +182,7 @@ void OptionsWindow::OnLocaleChanged() {
             continue;
         }
         locale.ApplyTexts(page->Handle(), kPageNames[i].windowId);
+        page->OnLocaleChanged();
         const std::wstring name = locale.WindowCaption(kPageNames[i].windowId, kPageNames[i].name);
         const LRESULT item = SendMessageW(pageList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
         if (item >= 0) {

@@ -19,6 +19,9 @@ class PageBase : public ui::WindowImpl {
 public:
     // Creates the page's child dialog, hidden, in the options window.
     [[nodiscard]] virtual bool CreatePage(HWND options) = 0;
+    // Another interface language: the texts a page puts in its controls itself (lists, columns), after the
+    // options window has put the locale's dialog texts on it.
+    virtual void OnLocaleChanged() {}
 
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override {
         switch (message) {

@@ -20,19 +20,34 @@ void PageExceptions::OnInit() {
 
     RECT client{};
     GetClientRect(list_, &client);
-    const std::wstring names[] = {locale::GetString(IDS_EXCEPTIONS_COLUMN_PROGRAM),
-                                  locale::GetString(IDS_EXCEPTIONS_COLUMN_CLASS)};
     for (int i = 0; i < 2; ++i) {
         LVCOLUMNW column{};
-        column.mask = LVCF_TEXT | LVCF_WIDTH;
+        column.mask = LVCF_WIDTH;
         column.cx = client.right / 2;
-        column.pszText = const_cast<wchar_t*>(names[i].c_str());
         ListView_InsertColumn(list_, i, &column);
     }
+    OnLocaleChanged();
     ListView_SetExtendedListViewStyle(list_, LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
     RemoveAllRows();
     for (const capture::ExceptionEntry& entry : capture::GetExceptionsList().Entries()) {
         AddRow(entry);
+    }
+}
+
+void PageExceptions::OnLocaleChanged() {
+    const std::wstring names[] = {locale::GetString(IDS_EXCEPTIONS_COLUMN_PROGRAM),
+                                  locale::GetString(IDS_EXCEPTIONS_COLUMN_CLASS)};
+    for (int i = 0; i < 2; ++i) {
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT;
+        column.pszText = const_cast<wchar_t*>(names[i].c_str());
+        ListView_SetColumn(list_, i, &column);
+    }
+    const int count = ListView_GetItemCount(list_);
+    for (int row = 0; row < count; ++row) {
+        if (const capture::ExceptionEntry* entry = EntryOf(row)) {
+            ShowRow(row, *entry);
+        }
     }
 }
 
@@ -69,8 +84,9 @@ void PageExceptions::AddRow(const capture::ExceptionEntry& entry) {
 }
 
 void PageExceptions::ShowRow(int row, const capture::ExceptionEntry& entry) const {
-    const std::wstring program = entry.program.empty() ? kAllPrograms : entry.program;
-    const std::wstring windowClass = entry.windowClass.empty() ? kAllWindows : entry.windowClass;
+    const std::wstring program = entry.program.empty() ? locale::GetString(IDS_EXCEPTIONS_ALL_PROGRAMS) : entry.program;
+    const std::wstring windowClass =
+        entry.windowClass.empty() ? locale::GetString(IDS_EXCEPTIONS_ALL_WINDOWS) : entry.windowClass;
     ListView_SetItemText(list_, row, 0, const_cast<wchar_t*>(program.c_str()));
     ListView_SetItemText(list_, row, 1, const_cast<wchar_t*>(windowClass.c_str()));
 }

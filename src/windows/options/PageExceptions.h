@@ -12,9 +12,7 @@ namespace windows {
 // replaced only when the options are applied.
 class PageExceptions final : public Page<IDD_PAGE_EXCEPTIONS> {
 public:
-    // What a row shows for an empty field.
-    static constexpr const wchar_t* kAllPrograms = L"* All Programs *";
-    static constexpr const wchar_t* kAllWindows = L"* All Windows *";
+    void OnLocaleChanged() override;
 
 protected:
     void OnInit() override;

@@ -34,6 +34,12 @@ void PageHotkeys::OnInit() {
     EnableFields();
 }
 
+void PageHotkeys::OnLocaleChanged() {
+    for (controls::HotKeyCtrl& field : fields_) {
+        field.SetValue(field.GetValue());
+    }
+}
+
 void PageHotkeys::OnDestroy() {
     title_.Detach();
     for (controls::HotKeyCtrl& field : fields_) {

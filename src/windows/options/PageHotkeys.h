@@ -13,6 +13,8 @@ class PageHotkeys final : public Page<IDD_PAGE_HOTKEYS> {
 public:
     static constexpr int kFieldCount = 6;
 
+    void OnLocaleChanged() override;
+
 protected:
     void OnInit() override;
     void OnDestroy() override;

@@ -49,6 +49,21 @@ bool ReadPort(const std::wstring& text, uint32_t& port) {
 
 } // namespace
 
+void PageInternet::FillProxyTypes(int selected) {
+    HWND types = Item(IDC_INTERNET_TYPE);
+    SendMessageW(types, CB_RESETCONTENT, 0, 0);
+    for (UINT type : kProxyTypes) {
+        const std::wstring text = locale::GetString(type);
+        SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    }
+    SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+}
+
+void PageInternet::OnLocaleChanged() {
+    // The type the user picked stays picked, in the new words.
+    FillProxyTypes(static_cast<int>(SendMessageW(Item(IDC_INTERNET_TYPE), CB_GETCURSEL, 0, 0)));
+}
+
 void PageInternet::OnInit() {
     const int titleIds[] = {IDC_INTERNET_TITLE, IDC_INTERNET_TITLE_PROXY, IDC_INTERNET_TITLE_HOSTS};
     for (size_t i = 0; i < titles_.size(); ++i) {
@@ -70,12 +85,7 @@ void PageInternet::OnInit() {
     }
     SendMessageW(timeouts, CB_SETCURSEL, static_cast<WPARAM>(found), 0);
 
-    HWND types = Item(IDC_INTERNET_TYPE);
-    for (UINT type : kProxyTypes) {
-        const std::wstring text = locale::GetString(type);
-        SendMessageW(types, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(text.c_str()));
-    }
-    SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(settings.proxyType), 0);
+    FillProxyTypes(static_cast<int>(settings.proxyType));
 
     SetDlgItemTextW(Handle(), IDC_INTERNET_HOST, settings.host.c_str());
     SetDlgItemTextW(Handle(), IDC_INTERNET_PORT, std::to_wstring(settings.port).c_str());

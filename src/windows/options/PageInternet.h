@@ -9,6 +9,9 @@ namespace windows {
 
 // The time-out, the proxy and the hosts asked for spelling, suggestions and updates.
 class PageInternet final : public Page<IDD_PAGE_INTERNET> {
+public:
+    void OnLocaleChanged() override;
+
 protected:
     void OnInit() override;
     void OnDestroy() override;
@@ -17,6 +20,7 @@ protected:
     void OnApply() override;
 
 private:
+    void FillProxyTypes(int selected);
     void EnableProxyFields() const;
     void Refuse(int field, const std::wstring& text) const;
 
