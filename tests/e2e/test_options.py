@@ -743,37 +743,36 @@ def test_the_last_enabled_service_stays_enabled_and_the_order_stays_without_a_mo
 
 
 GERMAN = 23
-GERMAN_LOCALE = {
-    "LanguageCode": "de",
-    "LanguageName": "Deutsch",
-    "Author": "Linguarist tests",
-    "Strings": [],
-    "Windows": [
-        {"Id": 2, "Caption": "Optionen", "Controls": [[2, "Abbrechen"], [1049, "Übernehmen"]]},
-        {"Id": 10, "Caption": "Grundlagen", "Controls": [[1046, "Allgemein"]]},
-    ],
-}
-
-
 def test_another_interface_language_retitles_the_window_and_its_pages_at_once(program, wine):
-    folder = program.folder / "Locales" / "German"
-    folder.mkdir()
-    (folder / "lang.json").write_bytes(b"\xef\xbb\xbf" + json.dumps(GERMAN_LOCALE).encode("utf-8"))
     options = open_options(program, wine)
-    # The file system decides the order of the two locales: each is tried in turn.
-    for index in (0, 1):
-        options.select("Basics", IDS["IDC_BASICS_INTERFACE"], index)
+    # Whatever its title has become, the options window is the one with the page list.
+    shown = lambda: next(w for w in program.inspector.windows(DIALOG, children=True)
+                         if w["visible"] and any(c["id"] == IDS["IDC_OPTIONS_PAGES"] for c in w["children"]))
+    options.window = shown
+    combo = next(c for c in shown()["children"] if c["id"] == IDS["IDC_BASICS_INTERFACE"])
+    # The file system decides the order of the shipped locales: each is tried in turn.
+    for index in range(5):
+        program.inspector.call("send", "--hwnd", combo["hwnd"], "--message", CB_SETCURSEL, "--wparam", index)
+        program.inspector.call("post", "--hwnd", combo["parent"], "--message", WM_COMMAND,
+                               "--wparam", (CBN_SELCHANGE << 16) | IDS["IDC_BASICS_INTERFACE"], "--lparam",
+                               combo["hwnd"])
         options.click(None, IDS["IDC_OPTIONS_APPLY"])
         time.sleep(0.5)
-        if [w for w in program.inspector.windows(DIALOG) if w["title"] == "Optionen"]:
+        if shown()["title"] == "Optionen":
             break
     window = wait_until(lambda: [w for w in program.inspector.windows(DIALOG, children=True)
                                  if w["title"] == "Optionen"], 10, "the German caption")[0]
     texts = {(c["class"], c["id"]): c["text"] for c in window["children"] if c["parent"] == window["hwnd"]}
     assert (texts[("Button", IDCANCEL)], texts[("Button", IDS["IDC_OPTIONS_APPLY"])]) == ("Abbrechen", "Übernehmen")
-    basics = next(c for c in window["children"] if c["class"] == DIALOG and c["text"] == "Grundlagen")
-    assert next(c["text"] for c in window["children"]
-                if c["parent"] == basics["hwnd"] and c["id"] == IDS["IDC_BASICS_TITLE_GENERAL"]) == "Allgemein"
+
+    def page_text(caption, control_id):
+        page = next(c for c in window["children"] if c["class"] == DIALOG and c["text"] == caption)
+        return next(c["text"] for c in window["children"] if c["parent"] == page["hwnd"] and c["id"] == control_id)
+
+    assert page_text("Allgemein", IDS["IDC_BASICS_TITLE_GENERAL"]) == "Allgemein"
+    # Texts the pages put in their controls themselves follow too: the proxy types, the hot-key fields.
+    assert page_text("Verbindung", IDS["IDC_INTERNET_TYPE"]) == "Kein Proxy"
+    assert page_text("Tastenkürzel", IDS["IDC_HOTKEYS_MAIN"]).startswith("Zweimal ")
     program.inspector.call("post", "--hwnd", window["hwnd"], "--message", WM_CLOSE)
     wait_until(lambda: not [w for w in program.inspector.windows(DIALOG) if w["title"] == "Optionen"], 10, "closed")
     assert program.exit() == 0
