@@ -3,6 +3,7 @@
 ;   STAGE    the staged release folder (the program, its companion, Services, Locales)
 ;   FILES    the lists of that folder's files, written by cmake/StageRelease.cmake
 ;   OUTFILE  the installer to write
+;   ICON     the program's icon, for the installer and the uninstaller
 ; Command-line switches: /S (silent), /STARTWITHWINDOWS (start with Windows),
 ; /D=FOLDER (another installation folder, last on the line). The uninstaller
 ; takes /S and /REMOVEDATA (also remove the user's settings and history).
@@ -14,8 +15,8 @@ Unicode true
 ManifestDPIAware true
 SetCompressor /SOLID lzma
 
-!ifndef VERSION | STAGE | FILES | OUTFILE
-    !error "Define VERSION, STAGE, FILES and OUTFILE (the build does)."
+!ifndef VERSION | STAGE | FILES | OUTFILE | ICON
+    !error "Define VERSION, STAGE, FILES, OUTFILE and ICON (the build does)."
 !endif
 
 !include "MUI2.nsh"
@@ -54,17 +55,15 @@ VIAddVersionKey "CompanyName" "${PUBLISHER}"
 VIAddVersionKey "FileDescription" "${PRODUCT} setup"
 VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
-!ifdef ICON
-    !define MUI_ICON "${ICON}"
-    !define MUI_UNICON "${ICON}"
-!endif
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
+; No welcome or finish page: the progress page says when it is done.
 !insertmacro MUI_PAGE_INSTFILES
-!insertmacro MUI_PAGE_FINISH
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
 !insertmacro MUI_LANGUAGE "English"

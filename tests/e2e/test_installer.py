@@ -3,8 +3,10 @@ install that the program counts as installed, start with Windows, an upgrade
 over a running older copy, and an uninstall that leaves nothing behind."""
 
 import json
+import os
 import re
 import shutil
+import signal
 import subprocess
 import tempfile
 from pathlib import Path
@@ -118,6 +120,18 @@ class Machine:
         done = self.run("reg", "add", RUN_KEY, "/v", "Linguarist", "/t", "REG_SZ", "/d", text, "/f", timeout=60)
         assert done.returncode == 0, done.stderr
 
+    def program_process_id(self):
+        """The host's process id of the running program of this prefix."""
+        for entry in Path("/proc").iterdir():
+            try:
+                command = (entry / "cmdline").read_bytes().split(b"\0")[0]
+                environment = (entry / "environ").read_bytes().split(b"\0")
+            except OSError:
+                continue
+            if command.endswith(b"Linguarist.exe") and f"WINEPREFIX={self.wine.prefix}".encode() in environment:
+                return int(entry.name)
+        return None
+
     def program_window(self):
         found = self.inspector.windows(APPLICATION_WINDOW)
         return found[0] if found else None
@@ -176,7 +190,8 @@ def older_installer(stage, tmp_path_factory):
                     "-P", str(ROOT / "cmake" / "StageRelease.cmake")], check=True, capture_output=True, timeout=60)
     output = work / f"Linguarist-{OLDER_VERSION}-setup.exe"
     subprocess.run([makensis, "-V2", f"-DVERSION={OLDER_VERSION}", f"-DSTAGE={work / 'stage'}", f"-DFILES={files}",
-                    f"-DOUTFILE={output}", str(ROOT / "installer" / "Linguarist.nsi")],
+                    f"-DOUTFILE={output}", f"-DICON={ROOT / 'res' / 'icons' / 'app.ico'}",
+                    str(ROOT / "installer" / "Linguarist.nsi")],
                    check=True, capture_output=True, timeout=300)
     return output
 
@@ -206,8 +221,10 @@ def machine(fresh_wine, build_dir, request):
     yield machine
     report = getattr(request.node, "report_call", None)
     if report is not None and report.failed:
-        fresh_wine.run(["import", "-window", "root", str(build_dir / "e2e-output" / f"{request.node.name}.png")],
-                       timeout=20, capture_output=True)
+        folder = build_dir / "e2e-output"
+        folder.mkdir(exist_ok=True)
+        fresh_wine.run(["import", "-window", "root", str(folder / f"{request.node.name}.png")], timeout=20,
+                       capture_output=True)
     machine.reset()
 
 
@@ -280,6 +297,26 @@ def test_upgrade_closes_the_running_copy_and_keeps_the_users_data(machine, insta
     machine.start_program()
     machine.close_program()
     assert read_json(machine.roaming / "Options.json")["General"]["TextSize"] == 14
+
+
+def test_an_upgrade_over_a_copy_that_does_not_close_fails_and_changes_nothing(machine, installer, older_installer):
+    machine.install(older_installer)
+    process = machine.start_program()
+    pid = machine.program_process_id()
+    assert pid is not None
+    # A copy that never answers, so the close request waits in its queue.
+    os.kill(pid, signal.SIGSTOP)
+    try:
+        done = machine.run(installer, "/S")
+        assert done.returncode != 0
+        assert machine.values(UNINSTALL_KEY)["DisplayVersion"] == ("REG_SZ", OLDER_VERSION)
+        assert (machine.program_folder / RETIRED).is_file()
+    finally:
+        os.kill(pid, signal.SIGCONT)
+    # Going on, the program takes the request it was sent and ends the orderly way.
+    wait_until(lambda: machine.program_window() is None, 30, "the program to take the close request")
+    assert process.wait(timeout=30) == 0
+    assert (machine.roaming / "Options.json").is_file()
 
 
 @pytest.mark.parametrize(
