@@ -175,6 +175,10 @@ Section "-Remove the previous version"
         StrCpy $Upgrading 1
         DetailPrint "Removing the files of the previous version in $0"
         ExecWait '"$0\${UNINSTALLER}" /S /UPGRADE _?=$0' $1
+        ${If} $1 != 0
+            ; Its files are overwritten all the same; only ones it alone had may stay.
+            DetailPrint "The previous version's uninstaller ended with $1"
+        ${EndIf}
         ${If} $0 != $INSTDIR
             ; Moved elsewhere: nothing of the old folder stays.
             Delete "$0\${UNINSTALLER}"

@@ -9,6 +9,7 @@ import shutil
 import signal
 import subprocess
 import tempfile
+import zipfile
 from pathlib import Path
 
 import pytest
@@ -194,6 +195,25 @@ def older_installer(stage, tmp_path_factory):
                     str(ROOT / "installer" / "Linguarist.nsi")],
                    check=True, capture_output=True, timeout=300)
     return output
+
+
+def test_the_release_ships_the_program_and_neither_data_nor_defaults(build_dir, stage, tmp_path):
+    # What running a portable folder leaves in it: the user's data and scripts/run's defaults.
+    portable = tmp_path / "portable"
+    shutil.copytree(build_dir / "Linguarist", portable)
+    write_json(portable / "Data" / "Options.json", SEEDED_OPTIONS)
+    write_json(portable / "Defaults.json", SEEDED_OPTIONS)
+    staged = tmp_path / "stage"
+    subprocess.run(["cmake", f"-DPORTABLE={portable}", f"-DSTAGE={staged}", f"-DLIST={tmp_path / 'Files.nsh'}",
+                    "-P", str(ROOT / "cmake" / "StageRelease.cmake")], check=True, capture_output=True, timeout=60)
+    shipped = files_under(staged)
+    assert {"Linguarist.exe", "linguarist-cli.exe", "Services/Core.js"} <= set(shipped)
+    assert not [name for name in shipped if name.startswith("Data/") or name == "Defaults.json"]
+    # The zip holds the build's staged folder under one top folder.
+    with zipfile.ZipFile(build_dir / "release" / f"Linguarist-{VERSION}-portable.zip") as archive:
+        names = sorted(n[len("Linguarist/"):] for n in archive.namelist() if not n.endswith("/"))
+        assert all(n.startswith("Linguarist/") for n in archive.namelist())
+    assert names == files_under(stage)
 
 
 @pytest.fixture(scope="module")
