@@ -84,13 +84,23 @@ bool IsInstalledIn(const std::wstring& programFolder) {
         } else if (units >= 260) {
             return false; // not terminated within the limit
         }
-        // The usual form quotes the path, which under Program Files has a space.
+        // The usual form quotes the path, which under Program Files has a space;
+        // arguments may follow the closing quotation mark.
         if (!text.empty() && text.front() == L'"') {
             text.erase(0, 1);
+            const size_t quote = text.find(L'"');
+            if (quote != std::wstring::npos) {
+                text.resize(quote);
+            }
         }
-        return text.size() >= programFolder.size() &&
-               CompareStringOrdinal(text.c_str(), static_cast<int>(programFolder.size()), programFolder.c_str(),
-                                    static_cast<int>(programFolder.size()), TRUE) == CSTR_EQUAL;
+        // The folder must end where the uninstaller's own name begins: a portable
+        // copy in a folder above the installed one, or in one whose name merely
+        // begins the same, is not the installed copy.
+        const size_t end = programFolder.size();
+        return text.size() > end && (text[end] == L'\\' || text[end] == L'/') &&
+               text.find(L'\\', end + 1) == std::wstring::npos &&
+               CompareStringOrdinal(text.c_str(), static_cast<int>(end), programFolder.c_str(), static_cast<int>(end),
+                                    TRUE) == CSTR_EQUAL;
     }
     return false;
 }

@@ -11,8 +11,8 @@ namespace utils {
 // Decided once, on first use.
 bool IsPortable();
 
-// The registry test behind IsPortable, uncached: is the folder that holds the
-// program the start of the uninstall command registered for Linguarist?
+// The registry test behind IsPortable, uncached: does the uninstall command registered for
+// Linguarist name a file directly in the folder that holds the program?
 bool IsInstalledIn(const std::wstring& programFolder);
 
 // The data folder, created (one level) when missing.

@@ -86,15 +86,15 @@ def free_display():
 
 
 class Wine:
-    """The environment of the build's private Wine prefix."""
+    """The environment of the build's private Wine prefix, or of another one."""
 
-    def __init__(self, build_dir, display):
-        self.prefix = build_dir / "wineprefix"
+    def __init__(self, build_dir, display, prefix=None, dll_overrides="mscoree=;mshtml="):
+        self.prefix = Path(prefix) if prefix is not None else build_dir / "wineprefix"
         self.env = dict(os.environ)
         self.env.update(
             WINEPREFIX=str(self.prefix),
             WINEDEBUG="-all",
-            WINEDLLOVERRIDES="mscoree=;mshtml=",
+            WINEDLLOVERRIDES=dll_overrides,
             DISPLAY=display,
         )
         self.server = None

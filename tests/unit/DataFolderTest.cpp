@@ -76,6 +76,10 @@ TEST_F(UninstallEntry, ProgramFolderMustPrefixTheUninstallString) {
         {L"\"\"C:\\Program Files\\Linguarist\\uninstall.exe\"", REG_SZ, false}, // only one quote is skipped
         {L"D:\\Other\\uninstall.exe", REG_SZ, false},
         {L"C:\\Program", REG_SZ, false},
+        {L"\"C:\\Program Files\\Linguarist\\uninstall.exe\" /S", REG_SZ, true}, // arguments after the quote
+        {L"\"C:\\Program Files\\Linguarist2\\uninstall.exe\"", REG_SZ, false},  // a name that only begins so
+        {L"C:\\Program Files\\Linguarist\\Old\\uninstall.exe", REG_SZ, false},  // installed in a folder below this copy
+        {L"C:\\Program Files\\Linguarist", REG_SZ, false},                      // the folder alone
         {L"C:\\Program Files\\Linguarist\\" + std::wstring(300, L'x'), REG_SZ, false}, // over the length limit
         {L"C:\\Program Files\\Linguarist\\uninstall.exe", REG_BINARY, false},
     };
