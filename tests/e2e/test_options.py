@@ -764,6 +764,8 @@ def test_another_interface_language_retitles_the_window_and_its_pages_at_once(pr
                                  if w["title"] == "Optionen"], 10, "the German caption")[0]
     texts = {(c["class"], c["id"]): c["text"] for c in window["children"] if c["parent"] == window["hwnd"]}
     assert (texts[("Button", IDCANCEL)], texts[("Button", IDS["IDC_OPTIONS_APPLY"])]) == ("Abbrechen", "Übernehmen")
+    # The new words are no change of the user's: nothing is left to apply.
+    assert not options.apply_enabled()
 
     def page_text(caption, control_id):
         page = next(c for c in window["children"] if c["class"] == DIALOG and c["text"] == caption)

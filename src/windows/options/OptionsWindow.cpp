@@ -181,8 +181,12 @@ void OptionsWindow::OnLocaleChanged() {
         if (!page->Exists()) {
             continue;
         }
+        // New words in the fields are no change of the user's.
+        const bool initialised = initialised_;
+        initialised_ = false;
         locale.ApplyTexts(page->Handle(), kPageNames[i].windowId);
         page->OnLocaleChanged();
+        initialised_ = initialised;
         const std::wstring name = locale.WindowCaption(kPageNames[i].windowId, kPageNames[i].name);
         const LRESULT item = SendMessageW(pageList_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
         if (item >= 0) {
