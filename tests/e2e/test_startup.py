@@ -136,15 +136,15 @@ def test_out_of_range_values_are_written_back_normalised(app):
 
 
 def test_settings_are_applied_at_start(app):
-    # No locale "Russian" is installed: the interface falls back to English,
+    # No locale "Japanese" is installed: the interface falls back to English,
     # and disabled languages cannot stay the chosen pair.
     app.write_options(
         {
-            "General": {"LanguageUI": 46, "LanguageFrom": 23, "LanguageTo": 21},
+            "General": {"LanguageUI": 33, "LanguageFrom": 23, "LanguageTo": 21},
             "DisabledLanguages": [21, 23],
         }
     )
-    assert not (app.folder / "Locales" / "Russian").exists()
+    assert not (app.folder / "Locales" / "Japanese").exists()
     app.start()
     assert app.exit() == 0
 
