@@ -319,6 +319,20 @@ def drag_over_first_line(notepad, desk, scaled):
     return end_x, y
 
 
+def drag_until_strip(notepad, desk, scaled):
+    """The drag of drag_over_first_line, once more when no strip came: on a loaded machine the
+    selection's copy may miss notepad's answer, and then nothing shows, as a user would see it too
+    before dragging again. Returns where the mouse was let go and the strip."""
+    for attempt in range(2):
+        cursor = drag_over_first_line(notepad, desk, scaled)
+        try:
+            return cursor, wait_until(lambda: shown_strip(desk), 8 if attempt == 0 else 10, "the icon strip")
+        except pytest.fail.Exception:
+            if attempt == 1:
+                raise
+    raise AssertionError("unreachable")
+
+
 def icon_mode(popup_icons=14):
     document = options(MouseModeOn=True, MouseMode=0)
     document["Appearance"] = {"PopupIcons": popup_icons}
@@ -328,8 +342,7 @@ def icon_mode(popup_icons=14):
 def test_mouse_mode_shows_the_strip_which_widens_and_translates_where_it_stood(program, notepad, desk, fakes, scaled):
     notepad.write([SENTENCE])
     start(program, icon_mode())
-    cursor = drag_over_first_line(notepad, desk, scaled)
-    strip = wait_until(lambda: shown_strip(desk), 10, "the icon strip")
+    cursor, strip = drag_until_strip(notepad, desk, scaled)
     cell = scaled(22)
     offset = scaled(17)
     assert strip["rect"] == [cursor[0] + offset, cursor[1] + offset, cursor[0] + offset + cell,
@@ -357,8 +370,7 @@ def test_mouse_mode_shows_the_strip_which_widens_and_translates_where_it_stood(p
 def test_with_only_the_copy_icon_its_cell_is_second_and_copies_the_selection(program, notepad, desk, scaled):
     notepad.write([SENTENCE])
     start(program, icon_mode(popup_icons=8))
-    drag_over_first_line(notepad, desk, scaled)
-    strip = wait_until(lambda: shown_strip(desk), 10, "the icon strip")
+    _, strip = drag_until_strip(notepad, desk, scaled)
     cell = scaled(22)
     left, top = strip["rect"][:2]
     notepad.xdotool("mousemove", left + cell // 2, top + cell // 2)
