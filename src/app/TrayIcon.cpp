@@ -8,6 +8,8 @@
 #include "locale/Locale.h"
 #include "resource.h"
 #include "settings/Settings.h"
+#include "ui/ControlHelpers.h"
+#include "ui/Fonts.h"
 #include "utils/Messages.h"
 #include "utils/UniqueHandle.h"
 #include "utils/Version.h"
@@ -21,24 +23,14 @@ HICON LoadTrayImage(bool mouseModeOn) {
     // icon's nearest image instead of stretching the 16-pixel one. Shared: the
     // system keeps one copy of each for the run, so switching mouse mode back
     // and forth loads nothing new.
-    int dpi = 96;
-    if (HDC screen = GetDC(nullptr)) {
-        dpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-    }
-    const int size = std::max(GetSystemMetrics(SM_CXSMICON), MulDiv(16, dpi, 96));
+    const int size = std::max(GetSystemMetrics(SM_CXSMICON), ui::ScaledToScreen(16));
     return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr),
                                          MAKEINTRESOURCEW(mouseModeOn ? IDI_APP_MOUSE : IDI_APP), IMAGE_ICON, size,
                                          size, LR_SHARED));
 }
 
 void SetItemText(HMENU menu, UINT item, bool byPosition, UINT stringId) {
-    std::wstring text = locale::GetString(stringId);
-    MENUITEMINFOW info{};
-    info.cbSize = sizeof(info);
-    info.fMask = MIIM_STRING;
-    info.dwTypeData = text.data();
-    SetMenuItemInfoW(menu, item, byPosition ? TRUE : FALSE, &info);
+    ui::SetMenuItemText(menu, item, byPosition, locale::GetString(stringId));
 }
 
 // The first item of the menu that opens a sub-menu.

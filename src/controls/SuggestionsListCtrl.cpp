@@ -111,9 +111,7 @@ bool SuggestionsListCtrl::CreatePopup() {
     info.style = WS_POPUP | WS_THICKFRAME;
     info.exStyle = WS_EX_NOACTIVATE | WS_EX_WINDOWEDGE;
     // 150 by 150 at 96 dots per inch, scaled so that a larger display scale shows as many entries.
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    const int dpi = ui::ScreenDpi();
     info.x = 100;
     info.y = 100;
     info.width = MulDiv(150, dpi, USER_DEFAULT_SCREEN_DPI);

@@ -14,6 +14,7 @@
 #include "controls/Drawing.h"
 #include "controls/OffscreenDC.h"
 #include "settings/Settings.h"
+#include "ui/Fonts.h"
 
 namespace controls {
 
@@ -41,17 +42,8 @@ constexpr int kGlyphWidth = 9;
 constexpr int kGlyphHeight = 8;
 
 // Sizes are given at 96 dots per inch and follow the display's scale.
-int ScreenDpi() {
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : USER_DEFAULT_SCREEN_DPI;
-    if (screen != nullptr) {
-        ReleaseDC(nullptr, screen);
-    }
-    return dpi;
-}
-
 int Scaled(int pixels) {
-    return MulDiv(pixels, ScreenDpi(), USER_DEFAULT_SCREEN_DPI);
+    return ui::ScaledToScreen(pixels);
 }
 
 // The side of one glyph pixel: whole pixels, so that the glyphs stay crisp.

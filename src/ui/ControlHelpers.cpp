@@ -87,4 +87,13 @@ int SelectExComboItemByData(HWND combo, LPARAM data) {
     return -1;
 }
 
+void SetMenuItemText(HMENU menu, UINT item, bool byPosition, const std::wstring& text) {
+    MENUITEMINFOW info{};
+    info.cbSize = sizeof(info);
+    info.fMask = MIIM_STRING;
+    // The system copies the text; it does not write to it.
+    info.dwTypeData = const_cast<wchar_t*>(text.c_str());
+    SetMenuItemInfoW(menu, item, byPosition ? TRUE : FALSE, &info);
+}
+
 } // namespace ui

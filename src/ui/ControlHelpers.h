@@ -29,4 +29,7 @@ LPARAM GetExComboItemData(HWND combo, int index);
 // or -1 and leaves the selection as it was.
 int SelectExComboItemByData(HWND combo, LPARAM data);
 
+// Menu: the text of an item, by command id or by position.
+void SetMenuItemText(HMENU menu, UINT item, bool byPosition, const std::wstring& text);
+
 } // namespace ui

@@ -13,18 +13,9 @@ int CALLBACK StopAtFirstFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARA
     return 0;
 }
 
-int ScreenDpiY() {
-    const utils::ScopedDC screen(nullptr);
-    if (!screen) {
-        return USER_DEFAULT_SCREEN_DPI;
-    }
-    const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
-    return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
-}
-
 HFONT CreateSharedFont(const std::wstring& face, int points, BYTE quality) {
     LOGFONTW font{};
-    font.lfHeight = FontHeightForPoints(points, ScreenDpiY());
+    font.lfHeight = FontHeightForPoints(points, ScreenDpi());
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = DEFAULT_CHARSET;
     font.lfQuality = quality;
@@ -33,6 +24,19 @@ HFONT CreateSharedFont(const std::wstring& face, int points, BYTE quality) {
 }
 
 } // namespace
+
+int ScreenDpi() {
+    const utils::ScopedDC screen(nullptr);
+    if (!screen) {
+        return USER_DEFAULT_SCREEN_DPI;
+    }
+    const int dpi = GetDeviceCaps(screen.Get(), LOGPIXELSY);
+    return dpi > 0 ? dpi : USER_DEFAULT_SCREEN_DPI;
+}
+
+int ScaledToScreen(int pixels) {
+    return MulDiv(pixels, ScreenDpi(), USER_DEFAULT_SCREEN_DPI);
+}
 
 bool FontFaceExists(const std::wstring& face) {
     // A longer name cannot be asked for; a truncated one could match another face.

@@ -13,6 +13,11 @@ namespace ui {
 // otherwise "Tahoma", which is used even when it is missing.
 std::wstring ChooseTextFontFace(const std::function<bool(const std::wstring&)>& exists);
 
+// The screen's dots per inch (96 when the system cannot say).
+int ScreenDpi();
+// A length given at 96 dots per inch, at the screen's.
+int ScaledToScreen(int pixels);
+
 // The LOGFONT height of a point size at a number of dots per inch: minus the rounded
 // pixel height, so that it means the character height.
 int FontHeightForPoints(int points, int dpi);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "ui/Fonts.h"
 #include "utils/UniqueHandle.h"
 
 namespace windows {
@@ -34,11 +35,7 @@ bool ProgressWindow::Open(HWND owner) {
     info.style = WS_POPUP;
     info.x = 0;
     info.y = 0;
-    dpi_ = 96;
-    if (HDC screen = GetDC(nullptr)) {
-        dpi_ = std::max(96, GetDeviceCaps(screen, LOGPIXELSY));
-        ReleaseDC(nullptr, screen);
-    }
+    dpi_ = std::max(USER_DEFAULT_SCREEN_DPI, ui::ScreenDpi());
     info.width = Scaled(kWidth);
     info.height = Scaled(kHeight);
     info.parent = owner;

@@ -111,10 +111,7 @@ void AboutWindow::OnInitDialog() {
     Start();
 
     SetDlgItemTextW(dialog, IDC_ABOUT_NAME, kProductName);
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
-    icon_ = ui::LoadIconImage(IDI_APP, MulDiv(kIconSize, dpi, USER_DEFAULT_SCREEN_DPI));
+    icon_ = ui::LoadIconImage(IDI_APP, ui::ScaledToScreen(kIconSize));
     SendDlgItemMessageW(dialog, IDC_ABOUT_ICON, STM_SETICON, reinterpret_cast<WPARAM>(icon_), 0);
     SetDlgItemTextW(dialog, IDC_ABOUT_HOME_PAGE, (std::wstring(L"<a>") + kHomePage + L"</a>").c_str());
 

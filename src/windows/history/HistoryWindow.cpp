@@ -15,6 +15,7 @@
 #include "resource.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
+#include "ui/ControlHelpers.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
 #include "utils/Messages.h"
@@ -173,9 +174,7 @@ void HistoryWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, L
 
 void HistoryWindow::OnInitDialog() {
     HWND dialog = Handle();
-    HDC screen = GetDC(nullptr);
-    dpi_ = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
+    dpi_ = ui::ScreenDpi();
 
     list_ = GetDlgItem(dialog, IDC_HISTORY_LIST);
     // The list asked for its item height while the dialog was being made, before
@@ -325,12 +324,7 @@ void HistoryWindow::OnContextMenu(LPARAM lParam) {
     }
     // The items' texts are strings under their command ids, so a locale can replace them.
     for (UINT id : {ID_HISTORY_OPEN, ID_HISTORY_COPY_TRANSLATION, ID_HISTORY_DELETE}) {
-        const std::wstring text = locale::GetString(id);
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof(info);
-        info.fMask = MIIM_STRING;
-        info.dwTypeData = const_cast<wchar_t*>(text.c_str());
-        SetMenuItemInfoW(GetSubMenu(menu, 0), id, FALSE, &info);
+        ui::SetMenuItemText(GetSubMenu(menu, 0), id, false, locale::GetString(id));
     }
     TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, screen.x, screen.y, 0, Handle(), nullptr);
     DestroyMenu(menu);

@@ -332,9 +332,7 @@ void KeyboardWindow::KeepListBelowKeys() {
     RECT list{};
     GetWindowRect(languages_, &list);
     MapWindowPoints(nullptr, Handle(), reinterpret_cast<POINT*>(&list), 2);
-    HDC screen = GetDC(nullptr);
-    const int gap = MulDiv(kListGap, GetDeviceCaps(screen, LOGPIXELSY), USER_DEFAULT_SCREEN_DPI);
-    ReleaseDC(nullptr, screen);
+    const int gap = ui::ScaledToScreen(kListGap);
     const int shift = keysBottom + gap - list.top;
     if (shift <= 0) {
         return;

@@ -17,6 +17,8 @@
 #include "resource.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
+#include "ui/ControlHelpers.h"
+#include "ui/Fonts.h"
 #include "ui/Images.h"
 #include "utils/Messages.h"
 #include "worker/tasks/TaskBackTranslation.h"
@@ -216,11 +218,7 @@ void MainWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
 
 void MainWindow::OnInitDialog() {
     HWND dialog = Handle();
-    HDC screen = GetDC(nullptr);
-    dpi_ = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-    if (screen != nullptr) {
-        ReleaseDC(nullptr, screen);
-    }
+    dpi_ = ui::ScreenDpi();
 
     static_cast<void>(source_.Attach(GetDlgItem(dialog, IDC_MAIN_SOURCE)));
     static_cast<void>(translation_.Attach(GetDlgItem(dialog, IDC_MAIN_TRANSLATION)));
@@ -459,12 +457,7 @@ void MainWindow::ShowOptionsMenu() {
     for (UINT id :
          {ID_MENU_SPELL_CHECKING, ID_MENU_INSTANT_TRANSLATION, ID_MENU_BACK_TRANSLATION, ID_MENU_READ_PHONETICALLY,
           ID_MENU_HISTORY, ID_MENU_KEYBOARD, ID_MENU_OPTIONS, ID_MENU_HELP, ID_MENU_EXIT}) {
-        const std::wstring text = locale::GetString(id);
-        MENUITEMINFOW info{};
-        info.cbSize = sizeof(info);
-        info.fMask = MIIM_STRING;
-        info.dwTypeData = const_cast<wchar_t*>(text.c_str());
-        SetMenuItemInfoW(options, id, FALSE, &info);
+        ui::SetMenuItemText(options, id, false, locale::GetString(id));
     }
     EnableMenuItem(options, ID_MENU_HISTORY, MF_BYCOMMAND | (settings.enableHistory ? MF_ENABLED : MF_GRAYED));
 

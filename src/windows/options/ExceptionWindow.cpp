@@ -10,6 +10,7 @@
 #include "controls/WindowStyle.h"
 #include "locale/Locale.h"
 #include "resource.h"
+#include "ui/Fonts.h"
 #include "ui/Images.h"
 #include "utils/UniqueHandle.h"
 
@@ -95,12 +96,8 @@ void ExceptionWindow::OnInitDialog() {
     SetWindowTextW(ProgramEdit(), program_.c_str());
     SetDlgItemTextW(Handle(), IDC_EXCEPTION_CLASS, windowClass_.c_str());
     HWND button = GetDlgItem(Handle(), IDC_EXCEPTION_CAPTURE);
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    ReleaseDC(nullptr, screen);
     SendMessageW(button, BM_SETIMAGE, IMAGE_ICON,
-                 reinterpret_cast<LPARAM>(
-                     ui::LoadIconImage(IDI_CROSSHAIR, MulDiv(kCaptureIconSize, dpi, USER_DEFAULT_SCREEN_DPI))));
+                 reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_CROSSHAIR, ui::ScaledToScreen(kCaptureIconSize))));
     static_cast<void>(captureButton_.Attach(button));
     FillProgramList();
     // The text given stays what the field shows, whatever the list holds.

@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include "ui/Fonts.h"
 #include "ui/WindowImpl.h"
 #include "utils/Messages.h"
 
@@ -87,12 +88,7 @@ protected:
 
     HWND Item(int id) const { return GetDlgItem(Handle(), id); }
     // A 16-pixel icon at the display's scale, so buttons and lists do not shrink their pictures at 150%.
-    static int SmallIconSize() {
-        HDC screen = GetDC(nullptr);
-        const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-        ReleaseDC(nullptr, screen);
-        return MulDiv(16, dpi, USER_DEFAULT_SCREEN_DPI);
-    }
+    static int SmallIconSize() { return ui::ScaledToScreen(16); }
     bool IsChecked(int id) const { return IsDlgButtonChecked(Handle(), id) == BST_CHECKED; }
     void SetChecked(int id, bool on) const { CheckDlgButton(Handle(), id, on ? BST_CHECKED : BST_UNCHECKED); }
 };

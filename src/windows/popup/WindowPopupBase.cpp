@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/Drawing.h"
+#include "ui/Fonts.h"
 #include "utils/Messages.h"
 
 namespace windows {
@@ -32,14 +33,7 @@ void WindowPopupBase::QueueTask(std::unique_ptr<tasks::Task> task) {
 }
 
 int WindowPopupBase::SystemDpi() {
-    static const int dpi = [] {
-        int value = USER_DEFAULT_SCREEN_DPI;
-        if (HDC screen = GetDC(nullptr)) {
-            value = GetDeviceCaps(screen, LOGPIXELSY);
-            ReleaseDC(nullptr, screen);
-        }
-        return std::max(value, USER_DEFAULT_SCREEN_DPI);
-    }();
+    static const int dpi = std::max(ui::ScreenDpi(), USER_DEFAULT_SCREEN_DPI);
     return dpi;
 }
 
