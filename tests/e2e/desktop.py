@@ -92,12 +92,18 @@ def fill_user_clipboard(driver):
     return formats
 
 
-class Notepad:
-    """Wine's notepad in the desktop, typed into with xdotool."""
+EM_SETSEL = 0x00B1
 
-    def __init__(self, wine, driver):
+
+class Notepad:
+    """Wine's notepad in the desktop. Its text is set and selected through the
+    inspector, as typing and selecting would leave it; keys that the test
+    presses (hot keys, Ctrl+C) go to it through xdotool once it was clicked."""
+
+    def __init__(self, wine, driver, desk):
         self.wine = wine
         self.driver = driver
+        self.desk = desk
         self.field = None  # the handle of its text field
         self.pid = None
 
@@ -107,27 +113,50 @@ class Notepad:
     def text(self):
         return self.driver.focus()["text"]
 
+    def click(self, point=NOTEPAD_POINT):
+        """Clicks into the text field and gives its window the X input focus. Without a
+        window manager Wine does not always move that focus on a click (seen once another
+        Wine desktop had come and gone on the display): the window focused in Wine would
+        then never hear the keys, which go to the X window that had the focus before."""
+        self.xdotool("mousemove", *point, "click", "1")
+        # Wine names each top-level X window after its window's title.
+        done = self.wine.run(
+            ["xdotool", "search", "--name", " - Notepad$"],
+            timeout=30,
+            capture_output=True,
+            text=True,
+        )
+        windows = done.stdout.split()
+        assert len(windows) == 1, f"notepad's X window: {windows}"
+        self.xdotool("windowfocus", windows[0])
+
     def write(self, lines):
-        """Replaces the whole text, typed line by line, and leaves the caret at its end."""
-        self.xdotool("mousemove", *NOTEPAD_POINT, "click", "1")
-        self.xdotool("key", "ctrl+a", "BackSpace")
-        self.xdotool("type", "--delay", "5", "\n".join(lines))
+        """Replaces the whole text and leaves the caret at its end, with the focus in notepad."""
+        self.click()
         expected = "\r\n".join(lines)
+        self.desk.call("settext", "--hwnd", self.field, "--text", expected)
         wait_until(lambda: self.text() == expected, 20, f"notepad to hold {expected!r}")
 
+    def _select(self, start, end):
+        self.desk.call("send", "--hwnd", self.field, "--message", EM_SETSEL, "--wparam", start, "--lparam", end)
+
+    @staticmethod
+    def _length(text):
+        # The edit control counts UTF-16 units.
+        return len(text.encode("utf-16-le")) // 2
+
     def select_last_line(self):
-        self.xdotool("key", "shift+Home")
+        text = self.text()
+        last = text.rfind("\r\n")
+        self._select(self._length(text[: last + 2]) if last >= 0 else 0, -1)
 
     def drop_selection(self):
-        self.xdotool("key", "ctrl+End")
-
-    def copy_first_line(self):
-        """Copies the first line as the user would (Ctrl+C) and leaves the caret at the end."""
-        self.xdotool("key", "ctrl+Home", "shift+End", "ctrl+c", "ctrl+End")
+        end = self._length(self.text())
+        self._select(end, end)
 
 
 @contextlib.contextmanager
-def notepad_in_desktop(wine, driver):
+def notepad_in_desktop(wine, driver, desk):
     """Starts the desktop with notepad in it and ends both afterwards."""
     desktop = subprocess.Popen(
         ["wine", "explorer", f"/desktop={driver.desktop},{DESKTOP_SIZE}", "notepad"],
@@ -143,7 +172,7 @@ def notepad_in_desktop(wine, driver):
             return focus if focus and focus["class"] == "Edit" else None
 
         focus = wait_until(field, 60, "notepad's text field")
-        program = Notepad(wine, driver)
+        program = Notepad(wine, driver, desk)
         program.field = focus["hwnd"]
         program.pid = focus["pid"]
         yield program
@@ -172,8 +201,8 @@ def desktop_fixtures(name):
         return capture_driver(wine, build_dir, name)
 
     @pytest.fixture(scope="module")
-    def notepad(wine, driver):
-        with notepad_in_desktop(wine, driver) as program:
+    def notepad(wine, driver, desk):
+        with notepad_in_desktop(wine, driver, desk) as program:
             yield program
 
     return desk, driver, notepad

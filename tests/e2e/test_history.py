@@ -11,7 +11,7 @@ import json
 
 import pytest
 
-from desktop import NOTEPAD_POINT, desktop_fixtures
+from desktop import desktop_fixtures
 from fakes import FakeApertium
 from harness import App, point_service_at, resource_ids, wait_until
 
@@ -204,7 +204,7 @@ def test_a_translation_made_while_the_window_is_open_appears_at_once(program, de
     # The window goes aside, clear of notepad's text, and notepad takes the foreground back
     # before anything is typed into it.
     desk.call("move", "--hwnd", box.hwnd, "--x", 760, "--y", 40)
-    notepad.xdotool("mousemove", *NOTEPAD_POINT, "click", "1")
+    notepad.click()
     wait_until(lambda: (desk.focus() or {}).get("hwnd") == notepad.field, 10, "notepad in the foreground")
     notepad.write(["First line", SENTENCE])
     notepad.select_last_line()

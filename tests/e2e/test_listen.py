@@ -13,12 +13,11 @@ from pathlib import Path
 import pytest
 from PIL import Image
 
+from desktop import desktop_fixtures, notepad_in_desktop
 from fakes import FakeApertium, FakeSpeech
 from harness import App, point_service_at, wait_until
 
 DESKTOP = "linguarist-listen"
-DESKTOP_SIZE = "1280x800"
-NOTEPAD_POINT = (300, 300)
 SENTENCE = "The cat is sleeping on the red chair."
 LISTEN_KEY = "ctrl+e"  # the default HotKeyListenText
 TEMP_PREFIX = "Linguarist-audio-"
@@ -29,59 +28,14 @@ IDOK = 1
 TRAY_AREA = (1180, 781, 1280, 800)
 
 
-class Notepad:
-    """Wine's notepad in the test desktop, typed into with xdotool."""
-
-    def __init__(self, wine, inspector):
-        self.wine = wine
-        self.inspector = inspector
-        self.window = None
-
-    def xdotool(self, *args):
-        self.wine.run(["xdotool", *[str(a) for a in args]], timeout=30, check=True)
-
-    def field(self):
-        found = self.inspector.windows("Notepad", children=True)
-        if not found:
-            return None
-        self.window = found[0]
-        edits = [c for c in found[0]["children"] if c["class"] == "Edit"]
-        return edits[0] if edits else None
-
-    def write_and_select(self, text):
-        """Replaces the text with one line and selects it, as a user would."""
-        self.xdotool("mousemove", *NOTEPAD_POINT, "click", "1")
-        self.xdotool("key", "ctrl+a", "BackSpace")
-        self.xdotool("type", "--delay", "5", text)
-        wait_until(lambda: self.field()["text"] == text, 20, f"notepad to hold {text!r}")
-        self.xdotool("key", "shift+Home")
+desk, driver, _notepad = desktop_fixtures(DESKTOP)
 
 
 @pytest.fixture(scope="module")
-def desk(inspector):
-    return inspector.within(DESKTOP)
-
-
-@pytest.fixture(scope="module")
-def notepad(wine, desk, sound_server):
-    desktop = subprocess.Popen(
-        ["wine", "explorer", f"/desktop={DESKTOP},{DESKTOP_SIZE}", "notepad"],
-        env=wine.env,
-        stdout=subprocess.DEVNULL,
-        stderr=subprocess.DEVNULL,
-    )
-    program = Notepad(wine, desk)
-    try:
-        wait_until(lambda: desk.call("focus", check=False)[0] == 0 and program.field(), 60, "notepad's text field")
+def notepad(wine, driver, desk, sound_server):
+    # The sound server comes first: Wine opens the audio device when the desktop starts.
+    with notepad_in_desktop(wine, driver, desk) as program:
         yield program
-    finally:
-        if program.window:
-            wine.run(["wine", "taskkill", "/f", "/pid", str(program.window["pid"])], timeout=30, capture_output=True)
-        try:
-            desktop.wait(timeout=30)
-        except subprocess.TimeoutExpired:
-            desktop.kill()
-            desktop.wait(timeout=10)
 
 
 @pytest.fixture(scope="module")
@@ -205,7 +159,8 @@ def test_the_listen_hot_key_speaks_the_selection_and_leaves_no_file(listener, no
     start(listener)
     wait_until(lambda: not any(p.exists() for p in stale), 20, "the stale audio file removed at start-up")
 
-    notepad.write_and_select(SENTENCE)
+    notepad.write([SENTENCE])
+    notepad.select_last_line()
     with Recording() as recording:
         notepad.xdotool("key", LISTEN_KEY)
         # While it plays, the file exists, named without the text.
@@ -240,7 +195,8 @@ def test_audio_that_cannot_be_fetched_says_so(listener, notepad, desk, speech, w
     else:
         speech.status = 500
     start(listener)
-    notepad.write_and_select(SENTENCE)
+    notepad.write([SENTENCE])
+    notepad.select_last_line()
     notepad.xdotool("key", LISTEN_KEY)
 
     box = wait_until(lambda: (message_boxes(desk) or [None])[0], 30, "the message box")
@@ -285,7 +241,8 @@ def test_offline_the_local_engine_speaks_the_selection(portable, wine, desk, not
     try:
         start(program)
         # Plain letters: xdotool types no accents into Wine.
-        notepad.write_and_select("El gato duerme en la silla roja de la casa.")
+        notepad.write(["El gato duerme en la silla roja de la casa."])
+        notepad.select_last_line()
         with Recording() as recording:
             notepad.xdotool("key", LISTEN_KEY)
             hear_it_played(desk)

@@ -171,6 +171,8 @@ struct Options {
     int y = 0;
     bool hasPoint = false;
     int seconds = 0;
+    std::wstring text;
+    bool hasText = false;
 };
 
 bool ParseNumber(const wchar_t* text, long long& value) {
@@ -231,6 +233,10 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             ++i;
         } else if (arg == L"--seconds" && ParseNumber(next, number)) {
             options.seconds = static_cast<int>(number);
+            ++i;
+        } else if (arg == L"--text" && next != nullptr) {
+            options.text = next;
+            options.hasText = true;
             ++i;
         } else if (arg == L"--id" && ParseNumber(next, number)) {
             options.id = static_cast<WORD>(number);
@@ -536,6 +542,32 @@ int MoveWindowTo(const Options& options) {
     return kExitOk;
 }
 
+// Sets a control's text and selects `--x` to `--y` (EM_SETSEL: -1 for the end; none puts the caret at the end), as a user's typing and
+// selecting would leave it, without depending on where the keyboard's input goes.
+int SetText(const Options& options) {
+    if (!options.hasWindow || !options.hasText) {
+        return kExitUsage;
+    }
+    DWORD_PTR result = 0;
+    if (!SendMessageTimeoutW(options.window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(options.text.c_str()),
+                             SMTO_ABORTIFHUNG, kSendTimeout, &result) ||
+        result == FALSE) {
+        fwprintf(stderr, L"inspector: set text failed (%lu)\n", GetLastError());
+        return kExitFailed;
+    }
+    // Without a range the caret goes to the end.
+    const WPARAM from = options.hasPoint ? static_cast<WPARAM>(options.x) : options.text.size();
+    const LPARAM to = options.hasPoint ? static_cast<LPARAM>(options.y) : static_cast<LPARAM>(options.text.size());
+    if (!SendMessageTimeoutW(options.window, EM_SETSEL, from, to, SMTO_ABORTIFHUNG, kSendTimeout, &result)) {
+        fwprintf(stderr, L"inspector: select failed (%lu)\n", GetLastError());
+        return kExitFailed;
+    }
+    Json json;
+    WriteWindowBrief(json, options.window);
+    json.Print();
+    return kExitOk;
+}
+
 int g_keyPresses = 0;
 
 LRESULT CALLBACK FullScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -706,6 +738,7 @@ int Usage() {
     fwprintf(stderr, L"usage: inspector windows [--class NAME] [--pid N] [--all] [--children]\n"
                      L"       inspector post|send (--class NAME | --hwnd N) --message N [--wparam N] [--lparam N]\n"
                      L"       inspector command (--class NAME | --hwnd N) --id N\n"
+                     L"       inspector settext --hwnd N --text TEXT [--x FROM --y TO]\n"
                      L"       inspector clipboard\n"
                      L"       inspector focus | move --hwnd N --x N --y N | fullscreen --seconds N\n"
                      L"       inspector run PROGRAM [ARGUMENTS...]\n"
@@ -745,6 +778,8 @@ int wmain(int argc, wchar_t** argv) {
         code = PostOrSend(options, true);
     } else if (verb == L"command") {
         code = PostCommand(options);
+    } else if (verb == L"settext") {
+        code = SetText(options);
     } else if (verb == L"clipboard") {
         code = ShowClipboard();
     } else if (verb == L"focus") {
