@@ -60,8 +60,8 @@ def main():
         with (folder / "Services" / "Apertium (local)" / "Service.js").open("a", encoding="utf-8") as script:
             script.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{fake.port}"; }}\n')
         driver = capture_driver(wine, build, DESKTOP)
-        with notepad_in_desktop(wine, driver) as notepad:
-            desk = Inspector(wine, build / "tests" / "inspector.exe", DESKTOP)
+        desk = Inspector(wine, build / "tests" / "inspector.exe", DESKTOP)
+        with notepad_in_desktop(wine, driver, desk) as notepad:
             program = App(folder, wine, desk)
             program.write_options({
                 "General": {"TranslateServiceId": 5, "LanguageFrom": 17, "LanguageTo": 50},
