@@ -15,16 +15,12 @@
 #include "settings/Settings.h"
 #include "utils/DataFolder.h"
 #include "utils/Messages.h"
+#include "utils/PostedObject.h"
 #include "utils/TextConversion.h"
 #include "utils/WindowHelpers.h"
+#include "windows/ListenFailure.h"
 #include "windows/popup/PopupColours.h"
-#include "worker/tasks/TaskCopyTranslation.h"
-#include "worker/tasks/TaskListenText.h"
-#include "worker/tasks/TaskReplaceSelection.h"
-#include "worker/tasks/TaskShowIcons.h"
-#include "worker/tasks/TaskShowMainWindow.h"
-#include "worker/tasks/TaskShowPopupWindow.h"
-#include "worker/tasks/TaskWebSearch.h"
+#include "worker/WorkerStatus.h"
 
 namespace windows {
 namespace {
@@ -36,11 +32,6 @@ constexpr UINT kDestroyAfterFailure = WM_APP + 1;
 // The longest wait for the worker at shutdown when the settings give no usable time-out.
 constexpr DWORD kDefaultShutdownWait = 10000;
 
-constexpr int kCaptureSelection = 2;
-constexpr int kPlaceDefault = 0;
-constexpr int kPlaceAtCursor = 1;
-constexpr int kPlaceAtPoint = 2;
-
 DWORD ShutdownWait(int timeout) {
     if (timeout <= 0 || timeout > settings::kTimeoutMax) {
         return kDefaultShutdownWait;
@@ -49,6 +40,11 @@ DWORD ShutdownWait(int timeout) {
 }
 
 } // namespace
+
+ApplicationWindow::ApplicationWindow()
+    : history_(worker_, [this](const services::TranslateData& record) { OpenInMainWindow(record); }),
+      popup_(worker_, [this](const services::TranslateData& record) { OpenInMainWindow(record); }),
+      icons_(worker_, popup_), mainWindow_(worker_) {}
 
 ApplicationWindow::~ApplicationWindow() {
     // Handlers must still see the destruction if the loop ended without it.
@@ -104,10 +100,16 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
         handled = false;
         return;
     case kDestroyAfterFailure:
-        Destroy();
+        // Only after the failure was reported: another program may post this number too.
+        if (shuttingDown_ && !servicesLoaded_) {
+            Destroy();
+        }
         return;
-    case utils::UWM_WORKER_STATUS:
-        OnWorkerStatus(wParam, lParam);
+    case worker::UWM_WORKER_STATUS:
+        OnWorkerStatus(wParam);
+        return;
+    case worker::UWM_REQUEST_DONE:
+        OnRequestDone(wParam);
         return;
     case utils::UWM_TRAY_NOTIFY:
         OnTrayNotify(lParam);
@@ -123,49 +125,15 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
         hotKeysSuspended_ = wParam != FALSE;
         hotKeys_.Register(Handle(), !hotKeysSuspended_, settings::GetSettings());
         return;
-    case utils::UWM_QUEUE_TASK:
-        QueueTask(std::unique_ptr<tasks::Task>(reinterpret_cast<tasks::Task*>(wParam)));
-        return;
     case utils::UWM_QUERY_IDLE:
         result = worker_.IsIdle() ? 1 : 0;
         return;
     case utils::UWM_WEB_SEARCH_SELECTION:
-        if (worker_.IsIdle()) {
-            QueueTask(std::make_unique<tasks::TaskWebSearch>(Handle(), kCaptureSelection));
-        }
-        return;
-    case utils::UWM_LISTEN_RESULT:
-        OnListenResult(wParam);
+        popup_.WebSearch(worker::TextSource::Selection, std::wstring());
         return;
     case utils::UWM_AUDIO_EVENT:
         if (audio_) {
             audio_->HandleAudioEvents();
-        }
-        return;
-    case utils::UWM_SHOW_POPUP_RESULT:
-        OnPopupResult(wParam);
-        return;
-    case utils::UWM_SHOW_WEB_SEARCH_RESULT:
-        OnWebSearchResult(wParam);
-        return;
-    case utils::UWM_SHOW_ICONS:
-        icons_.ShowIcons(Handle());
-        return;
-    case utils::UWM_SHOW_IN_MAIN_WINDOW:
-    case utils::UWM_OPEN_IN_MAIN_WINDOW:
-        OnShowInMainWindow(message, wParam);
-        return;
-    case utils::UWM_MAIN_TRANSLATION_RESULT: {
-        const std::unique_ptr<services::TranslateData> record(reinterpret_cast<services::TranslateData*>(wParam));
-        if (record != nullptr) {
-            mainWindow_.OnTranslationResult(*record, lParam);
-        }
-        return;
-    }
-    case utils::UWM_BACK_TRANSLATION_RESULT:
-        // Sent by the worker with the address of its own record, which it keeps.
-        if (wParam != 0) {
-            mainWindow_.OnBackTranslationResult(*reinterpret_cast<const services::TranslateData*>(wParam));
         }
         return;
     default:
@@ -195,7 +163,6 @@ void ApplicationWindow::OnCreate() {
         capture::ResetExceptions();
     }
 
-    utils::SetApplicationWindowHandle(Handle());
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
     utils::SetTaskbarCreatedMessage(taskbarCreated_);
 
@@ -218,12 +185,13 @@ void ApplicationWindow::OnDestroy() {
     mouse_.Stop();
     hotKeys_.Register(Handle(), false, settings::GetSettings());
     progress_.Destroy();
+    // A worker still busy after the wait is let go with what it uses; it posts nothing that is read.
+    worker_.SetTargetWindow(nullptr);
     worker_.Stop(ShutdownWait(settings::GetSettings().timeout));
     // The audio stops with the program, and its temporary file goes.
     if (audio_) {
         audio_->Shutdown();
     }
-    utils::SetApplicationWindowHandle(nullptr);
 }
 
 bool ApplicationWindow::OnCommand(WORD id) {
@@ -260,28 +228,39 @@ bool ApplicationWindow::OnCommand(WORD id) {
     }
 }
 
-void ApplicationWindow::OnWorkerStatus(WPARAM code, LPARAM argument) {
+void ApplicationWindow::OnWorkerStatus(WPARAM code) {
     // Reports that arrive while the window goes down (the shutdown wait
     // handles them) must not open anything.
     if (shuttingDown_) {
         return;
     }
+    // Any program can post this message: each report is checked against what it says.
     switch (code) {
-    case utils::kWorkerReady:
-        OnServicesLoaded();
+    case worker::kWorkerReady:
+        if (!servicesLoaded_ && services::GetServicesFactory().CurrentService() != nullptr) {
+            servicesLoaded_ = true;
+            OnServicesLoaded();
+        }
         break;
-    case utils::kWorkerFailed:
-        OnStartFailed();
+    case worker::kWorkerFailed:
+        if (!servicesLoaded_ && !services::GetServicesFactory().InitializationError().empty()) {
+            OnStartFailed();
+        }
         break;
-    case utils::kWorkerIdleChanged:
-        popup_.EnableServiceButtons(argument != 0);
-        mainWindow_.EnableTranslateControls(argument != 0);
+    case worker::kWorkerIdleChanged: {
+        const bool idle = worker_.IsIdle();
+        popup_.EnableServiceButtons(idle);
+        mainWindow_.EnableTranslateControls(idle);
         break;
-    case utils::kWorkerLongBegin:
-        static_cast<void>(progress_.Open(Handle()));
+    }
+    case worker::kWorkerLongBegin:
+        // A task that already ended needs no indicator.
+        if (!worker_.IsIdle()) {
+            static_cast<void>(progress_.Begin(Handle()));
+        }
         break;
-    case utils::kWorkerLongEnd:
-        progress_.Destroy();
+    case worker::kWorkerLongEnd:
+        progress_.End();
         // A service whose script stopped responding is out for the rest of the
         // run; the user's next request goes to another one.
         services::GetServicesFactory().ReplaceStoppedCurrent();
@@ -411,9 +390,7 @@ void ApplicationWindow::OnHotKey(LPARAM lParam) {
             mainWindow_.LoadRecord(nullptr, true);
             return;
         }
-        if (worker_.IsIdle()) {
-            QueueTask(std::make_unique<tasks::TaskShowMainWindow>(Handle()));
-        }
+        Ask(worker::Action::MainWindow);
         return;
     default:
         break;
@@ -423,20 +400,19 @@ void ApplicationWindow::OnHotKey(LPARAM lParam) {
     }
     switch (action) {
     case app::HotKeyAction::PopupWindow:
-        QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(Handle(), kCaptureSelection, kPlaceAtCursor, 0, 0));
+        popup_.TranslateSelection(worker::Placement::AtCursor, POINT{});
         break;
     case app::HotKeyAction::WebSearch:
-        QueueTask(std::make_unique<tasks::TaskWebSearch>(Handle(), kCaptureSelection));
+        popup_.WebSearch(worker::TextSource::Selection, std::wstring());
         break;
     case app::HotKeyAction::ListenText:
-        QueueTask(std::make_unique<tasks::TaskListenText>(Handle(), kCaptureSelection, std::wstring(),
-                                                          languages::kLanguageAuto));
+        Ask(worker::Action::Listen);
         break;
     case app::HotKeyAction::CopyTranslation:
-        QueueTask(std::make_unique<tasks::TaskCopyTranslation>(Handle()));
+        Ask(worker::Action::CopyTranslation);
         break;
     case app::HotKeyAction::ReplaceSelection:
-        QueueTask(std::make_unique<tasks::TaskReplaceSelection>(Handle()));
+        Ask(worker::Action::ReplaceSelection);
         break;
     default:
         break;
@@ -466,10 +442,9 @@ void ApplicationWindow::OnSelection() {
     if (settings::GetSettings().mouseMode == settings::MouseMode::ShowTranslation) {
         POINT anchor{};
         WindowPopupBase::CursorAnchor(anchor, true);
-        QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(Handle(), kCaptureSelection, kPlaceAtPoint, anchor.x,
-                                                               anchor.y));
+        popup_.TranslateSelection(worker::Placement::AtPoint, anchor);
     } else {
-        QueueTask(std::make_unique<tasks::TaskShowIcons>(Handle()));
+        Ask(worker::Action::Capture);
     }
 }
 
@@ -523,92 +498,42 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
     }
 }
 
-void ApplicationWindow::OnShowInMainWindow(UINT message, WPARAM wParam) {
-    const std::unique_ptr<services::TranslateData> record(reinterpret_cast<services::TranslateData*>(wParam));
-    OnCommand(ID_SHOW_MAIN_WINDOW);
-    if (record == nullptr) {
+void ApplicationWindow::OnRequestDone(WPARAM token) {
+    const std::unique_ptr<worker::Reply> reply = utils::TakePosted<worker::Reply>(Handle(), token);
+    if (reply == nullptr || shuttingDown_) {
         return;
     }
-    if (message == utils::UWM_OPEN_IN_MAIN_WINDOW) {
-        static_cast<void>(mainWindow_.LoadRecord(record.get(), true));
-        return;
-    }
-    if (record->text.empty()) {
-        static_cast<void>(mainWindow_.LoadRecord(nullptr, true));
-    } else if (mainWindow_.LoadRecord(record.get(), true)) {
-        common::RecordTranslation(*record);
-    }
-}
-
-void ApplicationWindow::OnPopupResult(WPARAM wParam) {
-    const std::unique_ptr<tasks::PopupResult> block(reinterpret_cast<tasks::PopupResult*>(wParam));
-    if (block == nullptr) {
-        return;
-    }
-    const services::TranslateData& record = block->record;
-    std::wstring text = record.translation;
-    std::wstring header;
-    if (text.starts_with(services::kInfoMarker)) {
-        header = services::kInfoMarker;
-        text.erase(0, services::kInfoMarker.size());
-    } else {
-        header = languages::LanguageName(record.sourceLang);
-        header += L" to ";
-        header += languages::LanguageName(record.translationLang);
-        // Only translations are kept; RecordTranslation leaves messages out as well.
-        common::RecordTranslation(record);
-    }
-    if (!popup_.Exists()) {
-        return;
-    }
-    const bool pinned = popup_.IsPinned();
-    const PopupMode previous = popup_.Mode();
-    popup_.SetContent(!pinned && block->placement != kPlaceDefault, text, header, PopupTranslation);
-    if (pinned) {
-        // Where the user put it, at the size it has.
-        if (previous != PopupTranslation) {
-            popup_.LayoutChildren();
-        }
-        popup_.Redraw();
-        return;
-    }
-    POINT point{};
-    switch (block->placement) {
-    case kPlaceAtCursor:
-        WindowPopupBase::CursorAnchor(point, true);
-        popup_.ShowAt(&point);
+    switch (reply->request.action) {
+    case worker::Action::MainWindow:
+        OnShowInMainWindow(reply->record);
         break;
-    case kPlaceAtPoint:
-        point = POINT{block->x, block->y};
-        popup_.ShowAt(&point);
+    case worker::Action::Listen:
+        if (reply->worked) {
+            ReportListenFailure(Handle(), reply->code);
+        }
+        break;
+    case worker::Action::Capture:
+        if (reply->worked) {
+            icons_.ShowIcons(Handle(), reply->record.text);
+        }
         break;
     default:
-        if (!IsWindowVisible(popup_.Handle())) {
-            popup_.ShowAt(nullptr);
-        }
         break;
     }
-    popup_.Redraw();
 }
 
-void ApplicationWindow::OnWebSearchResult(WPARAM wParam) {
-    const std::unique_ptr<services::TranslateData> record(reinterpret_cast<services::TranslateData*>(wParam));
-    if (record == nullptr || !popup_.Exists()) {
-        return;
+void ApplicationWindow::OnShowInMainWindow(const services::TranslateData& record) {
+    OnCommand(ID_SHOW_MAIN_WINDOW);
+    if (record.text.empty()) {
+        static_cast<void>(mainWindow_.LoadRecord(nullptr, true));
+    } else if (mainWindow_.LoadRecord(&record, true)) {
+        common::RecordTranslation(record);
     }
-    const bool pinned = popup_.IsPinned();
-    const PopupMode previous = popup_.Mode();
-    popup_.SetContent(!pinned, record->translation, locale::GetString(IDS_WEB_SEARCH_RESULTS), PopupWebSearch);
-    if (pinned) {
-        if (previous != PopupWebSearch) {
-            popup_.LayoutChildren();
-        }
-    } else {
-        POINT point{};
-        WindowPopupBase::CursorAnchor(point, true);
-        popup_.ShowAt(&point);
-    }
-    popup_.Redraw();
+}
+
+void ApplicationWindow::OpenInMainWindow(const services::TranslateData& record) {
+    OnCommand(ID_SHOW_MAIN_WINDOW);
+    static_cast<void>(mainWindow_.LoadRecord(&record, true));
 }
 
 void ApplicationWindow::OnPopupColours(LPARAM flags) {
@@ -626,23 +551,16 @@ void ApplicationWindow::OnPopupColours(LPARAM flags) {
     }
 }
 
-void ApplicationWindow::OnListenResult(WPARAM code) {
-    if (code == 0) {
+void ApplicationWindow::Ask(worker::Action action) {
+    if (shuttingDown_ || !worker_.IsIdle()) {
         return;
     }
-    const services::ITranslateService* service = services::GetServicesFactory().CurrentService();
-    if (service == nullptr) {
-        return;
-    }
-    const std::wstring text = service->GetErrorText(static_cast<services::ResultCode>(code));
-    MessageBoxW(Handle(), text.c_str(), L"Linguarist", MB_OK | MB_ICONINFORMATION | MB_TOPMOST | MB_SETFOREGROUND);
-}
-
-void ApplicationWindow::QueueTask(std::unique_ptr<tasks::Task> task) {
-    if (shuttingDown_) {
-        return;
-    }
-    worker_.QueueTask(std::move(task));
+    // The worker gets the languages with the request: it never reads the settings.
+    const settings::Settings& settings = settings::GetSettings();
+    const int from = action == worker::Action::Listen ? languages::kLanguageAuto : settings.languageFrom;
+    static_cast<void>(worker_.Submit(
+        worker::MakeRequest(action, worker::TextSource::Selection, std::wstring(), from, settings.languageTo),
+        Handle()));
 }
 
 void ApplicationWindow::Shutdown() {

@@ -24,7 +24,7 @@ namespace windows {
 // send it commands.
 class ApplicationWindow final : public ui::WindowImpl {
 public:
-    ApplicationWindow() = default;
+    ApplicationWindow();
     ~ApplicationWindow() override;
 
     // Creates the hidden window; its WM_CREATE loads what the user kept
@@ -41,7 +41,7 @@ private:
     void OnCreate();
     void OnDestroy();
     bool OnCommand(WORD id);
-    void OnWorkerStatus(WPARAM code, LPARAM argument);
+    void OnWorkerStatus(WPARAM code);
     void OnTrayNotify(LPARAM mouseMessage);
     void OnTimer(UINT_PTR id);
     void OnHotKey(LPARAM lParam);
@@ -49,12 +49,13 @@ private:
     void OnRawInput(HRAWINPUT input);
     void OnSelection();
     void OnSettingsChanged(WPARAM code, LPARAM flags);
-    void OnPopupResult(WPARAM wParam);
-    void OnWebSearchResult(WPARAM wParam);
     void OnPopupColours(LPARAM flags);
-    void OnListenResult(WPARAM code);
-    // A record for the main window (UWM_SHOW_IN_MAIN_WINDOW, UWM_OPEN_IN_MAIN_WINDOW), owned by the handler.
-    void OnShowInMainWindow(UINT message, WPARAM wParam);
+    // The reply to a request of the window's own (the hot keys, mouse mode).
+    void OnRequestDone(WPARAM token);
+    // The main-window hot key's reply: the window opens with the selection and its translation.
+    void OnShowInMainWindow(const services::TranslateData& record);
+    // Opens a record (from the popup or the history) in the main window.
+    void OpenInMainWindow(const services::TranslateData& record);
 
     // What the worker's "services loaded" report sets off.
     void OnServicesLoaded();
@@ -63,8 +64,8 @@ private:
     void ApplySettings();
     void SetMouseMode(bool on);
 
-    // Hands a task to the worker unless it is busy (then the task is dropped).
-    void QueueTask(std::unique_ptr<tasks::Task> task);
+    // Hands a request of the window's own to the worker unless it is busy (then it is dropped).
+    void Ask(worker::Action action);
 
     // Gathers the windows' state into the settings, saves, and destroys the
     // window. Runs once; later requests are ignored.
@@ -91,6 +92,7 @@ private:
     OptionsWindow options_;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
+    bool servicesLoaded_ = false;
 };
 
 } // namespace windows

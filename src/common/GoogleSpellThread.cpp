@@ -107,28 +107,29 @@ bool DetectWith(services::ITranslateService& service, const std::wstring& text, 
 
 } // namespace
 
-GoogleSpellThread::~GoogleSpellThread() {
-    // The client gives up an exchange after twice the time-out; a little more
-    // covers the detection and the parsing.
-    const int timeout = job_.connection.timeout > 0 ? job_.connection.timeout : 10000;
-    Join(static_cast<DWORD>(2 * timeout + 2000));
+GoogleSpellThread::GoogleSpellThread() : shared_(std::make_shared<Shared>()) {}
+
+// A check still running goes on alone: it holds what it uses.
+GoogleSpellThread::~GoogleSpellThread() = default;
+
+bool GoogleSpellThread::IsBusy() const {
+    return shared_->busy.load();
 }
 
 void GoogleSpellThread::CheckText(HWND window, const std::wstring& text) {
-    if (busy_.load()) {
+    if (shared_->busy.load()) {
         return;
     }
-    busy_.store(true);
+    shared_->busy.store(true);
     ClearResults();
-    Join(0);
-    job_.window = window;
-    job_.text = text;
-    job_.host = settings::GetSettings().spellHost;
-    job_.connection = services::GetServiceSettings().connection;
+    Job job;
+    job.window = window;
+    job.text = text;
+    job.host = settings::GetSettings().spellHost;
+    job.connection = services::GetServiceSettings().connection;
     // The services are looked up here, on the thread that sees them change;
     // the check loads its own copies from their folders.
     services::ServicesFactory& factory = services::GetServicesFactory();
-    job_.detectorFolder.clear();
     if (const services::ITranslateService* detector = factory.FindService(1)) {
         // The folder the service came from; its name is the fallback.
         std::wstring folder = static_cast<const services::TranslateServiceScript*>(detector)->GetFolder();
@@ -136,64 +137,65 @@ void GoogleSpellThread::CheckText(HWND window, const std::wstring& text) {
             folder.pop_back();
         }
         const size_t slash = folder.find_last_of(L"\\/");
-        job_.detectorFolder = slash == std::wstring::npos ? detector->GetName() : folder.substr(slash + 1);
+        job.detectorFolder = slash == std::wstring::npos ? detector->GetName() : folder.substr(slash + 1);
     }
     const services::ITranslateService* current = factory.CurrentService();
-    job_.currentServiceId = current != nullptr ? current->GetId() : 0;
-    if (!Start()) {
-        busy_.store(false);
+    job.currentServiceId = current != nullptr ? current->GetId() : 0;
+    if (!thread_.Start([job, shared = shared_] {
+            Check(job, *shared);
+            shared->busy.store(false);
+            PostMessageW(job.window, utils::UWM_SPELL_RESULTS, 0, 0);
+        })) {
+        shared_->busy.store(false);
         PostMessageW(window, utils::UWM_SPELL_RESULTS, 0, 0);
     }
 }
 
 std::vector<SpellResult> GoogleSpellThread::Results() const {
-    utils::SharedLock lock(lock_);
-    return results_;
+    utils::SharedLock lock(shared_->lock);
+    return shared_->results;
 }
 
 void GoogleSpellThread::ClearResults() {
-    utils::ExclusiveLock lock(lock_);
-    results_.clear();
+    utils::ExclusiveLock lock(shared_->lock);
+    shared_->results.clear();
 }
 
-void GoogleSpellThread::ThreadMain() {
-    ClearResults();
-    if (job_.text.empty() || job_.host.empty()) {
+void GoogleSpellThread::Check(const Job& job, Shared& shared) {
+    {
+        utils::ExclusiveLock lock(shared.lock);
+        shared.results.clear();
+    }
+    if (job.text.empty() || job.host.empty()) {
         return;
     }
     const utils::ComApartment com(COINIT_APARTMENTTHREADED);
     std::wstring reply;
-    if (!SpellRequest(SpellLanguage(), reply)) {
+    if (!SpellRequest(job, SpellLanguage(job), reply)) {
         return;
     }
     std::vector<SpellResult> found = ParseSpellReply(reply);
-    utils::ExclusiveLock lock(lock_);
-    results_ = std::move(found);
+    utils::ExclusiveLock lock(shared.lock);
+    shared.results = std::move(found);
 }
 
-void GoogleSpellThread::OnThreadExit() {
-    const HWND window = job_.window;
-    busy_.store(false);
-    PostMessageW(window, utils::UWM_SPELL_RESULTS, 0, 0);
-}
-
-std::wstring GoogleSpellThread::SpellLanguage() const {
+std::wstring GoogleSpellThread::SpellLanguage(const Job& job) {
     std::wstring code;
-    if (!job_.detectorFolder.empty()) {
+    if (!job.detectorFolder.empty()) {
         services::TranslateServiceScript detector;
-        if (services::GetServicesFactory().LoadServiceFromFolder(detector, job_.detectorFolder) &&
-            DetectWith(detector, job_.text, code)) {
+        if (services::GetServicesFactory().LoadServiceFromFolder(detector, job.detectorFolder) &&
+            DetectWith(detector, job.text, code)) {
             return code;
         }
     }
     // Offline the detector above has nothing to ask; the current service may
     // detect by itself (a local engine) or through the service it hands detection to.
     std::wstring folder;
-    if (job_.currentServiceId != 0 && services::GetServicesFactory().ServicesFolder(folder)) {
+    if (job.currentServiceId != 0 && services::GetServicesFactory().ServicesFolder(folder)) {
         services::ServicesFactory own;
         own.SetServicesFolder(folder);
-        if (own.StartOneService(job_.currentServiceId, services::CapabilityDetectLanguage) &&
-            own.CurrentService() != nullptr && DetectWith(*own.CurrentService(), job_.text, code)) {
+        if (own.StartOneService(job.currentServiceId, services::CapabilityDetectLanguage) &&
+            own.CurrentService() != nullptr && DetectWith(*own.CurrentService(), job.text, code)) {
             return code;
         }
     }
@@ -210,17 +212,17 @@ void GoogleSpellThread::BuildSpellRequest(const std::wstring& text, const std::w
     static_cast<void>(utils::WideToCodePage(xml, CP_UTF8, body));
 }
 
-bool GoogleSpellThread::SpellRequest(const std::wstring& code, std::wstring& reply) const {
+bool GoogleSpellThread::SpellRequest(const Job& job, const std::wstring& code, std::wstring& reply) {
     reply.clear();
     net::HttpClient client;
-    client.Configure(job_.connection);
+    client.Configure(job.connection);
     client.SetRequestFlags(INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES);
-    if (!client.Open(job_.host)) {
+    if (!client.Open(job.host)) {
         return false;
     }
     std::wstring path;
     std::string body;
-    BuildSpellRequest(job_.text, code, path, body);
+    BuildSpellRequest(job.text, code, path, body);
     if (body.empty() ||
         !client.SendRequest(L"POST", path, kRequestHeaders, body.data(), static_cast<DWORD>(body.size()))) {
         return false;

@@ -2,11 +2,12 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
-#include "common/Thread.h"
 #include "net/ConnectionSettings.h"
+#include "utils/Thread.h"
 
 namespace common {
 
@@ -25,18 +26,21 @@ struct SpellResult {
 //
 // CheckText, Results, ClearResults and IsBusy belong to the user-interface
 // thread. The check builds its findings on its own thread and hands them over
-// under a lock when it ends, so the field never sees a list half built.
-class GoogleSpellThread : public Thread {
+// under a lock when it ends, so the field never sees a list half built. What
+// the check uses it shares with this object: a checker that goes while its
+// check runs lets the check go on to its end with what it uses.
+class GoogleSpellThread {
 public:
-    GoogleSpellThread() = default;
-    // Waits a bounded time for a running check.
-    ~GoogleSpellThread() override;
+    GoogleSpellThread();
+    ~GoogleSpellThread();
+    GoogleSpellThread(const GoogleSpellThread&) = delete;
+    GoogleSpellThread& operator=(const GoogleSpellThread&) = delete;
 
     // Starts checking `text` (not empty, CR LF already turned into CR) for
     // `window`; dropped while a check runs. With no spelling host set nothing is
     // asked and the check ends with no results.
     void CheckText(HWND window, const std::wstring& text);
-    [[nodiscard]] bool IsBusy() const { return busy_.load(); }
+    [[nodiscard]] bool IsBusy() const;
     // A copy of the findings of the last check.
     [[nodiscard]] std::vector<SpellResult> Results() const;
     void ClearResults();
@@ -48,10 +52,6 @@ public:
     // The findings of a reply; a reply that is not XML gives none.
     [[nodiscard]] static std::vector<SpellResult> ParseSpellReply(const std::wstring& reply);
 
-protected:
-    void ThreadMain() override;
-    void OnThreadExit() override;
-
 private:
     // What a check works with, copied on the user-interface thread when it starts.
     struct Job {
@@ -62,14 +62,19 @@ private:
         std::wstring detectorFolder; // the services folder name of the service with id 1, or empty
         int currentServiceId = 0;    // 0 when there is no current service
     };
+    // Shared by the checker and its check's thread.
+    struct Shared {
+        std::atomic<bool> busy{false};
+        SRWLOCK lock = SRWLOCK_INIT;
+        std::vector<SpellResult> results; // guarded by lock
+    };
 
-    [[nodiscard]] bool SpellRequest(const std::wstring& code, std::wstring& reply) const;
-    [[nodiscard]] std::wstring SpellLanguage() const;
+    static void Check(const Job& job, Shared& shared);
+    [[nodiscard]] static bool SpellRequest(const Job& job, const std::wstring& code, std::wstring& reply);
+    [[nodiscard]] static std::wstring SpellLanguage(const Job& job);
 
-    Job job_; // written only while no check runs
-    std::atomic<bool> busy_{false};
-    mutable SRWLOCK lock_ = SRWLOCK_INIT;
-    std::vector<SpellResult> results_; // guarded by lock_
+    std::shared_ptr<Shared> shared_;
+    utils::Thread thread_;
 };
 
 } // namespace common

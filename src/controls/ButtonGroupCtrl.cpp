@@ -112,7 +112,7 @@ void ButtonGroupCtrl::OnButtonUp(int x) {
         return;
     }
     SelectItem(pressed);
-    SendMessageW(GetParent(Handle()), UWM_GROUP_SELECT, reinterpret_cast<WPARAM>(&items_[index]), 0);
+    SendMessageW(GetParent(Handle()), UWM_GROUP_SELECT, static_cast<WPARAM>(index), static_cast<LPARAM>(pressed));
 }
 
 void ButtonGroupCtrl::OnMouseLeave() {

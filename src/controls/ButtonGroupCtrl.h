@@ -11,7 +11,7 @@
 namespace controls {
 
 // Sent to the group's parent when the user selected another item; wParam the
-// ButtonGroupItem* of the newly selected item, valid while the message is handled.
+// index of the newly selected item (the parent looks it up with ItemAt), lParam its key.
 constexpr UINT UWM_GROUP_SELECT = 1169;
 
 // One button of a ButtonGroupCtrl.
@@ -41,6 +41,10 @@ public:
     bool SelectItem(int key);
 
     const std::vector<ButtonGroupItem>& Items() const { return items_; }
+    // The item at `index`; null for an index the group does not have.
+    [[nodiscard]] const ButtonGroupItem* ItemAt(WPARAM index) const {
+        return index < items_.size() ? &items_[index] : nullptr;
+    }
     // The index of the item at x (client coordinates), -1 for none: the boundaries between items belong to none.
     int HitTest(int x) const;
     // The key of the item pressed last, -1 when there is none to release onto.

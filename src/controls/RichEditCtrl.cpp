@@ -695,7 +695,7 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
     }
     default:
         if (message == utils::UWM_SUGGESTION_CHOSEN) {
-            OnSuggestionChosen(reinterpret_cast<const wchar_t*>(lParam));
+            OnSuggestionChosen(completionList_.ChosenText().c_str());
             handled = true;
             result = 0;
         }

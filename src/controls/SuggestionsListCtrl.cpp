@@ -2,6 +2,7 @@
 
 #include <wininet.h>
 
+#include <memory>
 #include <utility>
 
 #include "json/Value.h"
@@ -12,6 +13,7 @@
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
 #include "utils/Messages.h"
+#include "utils/PostedObject.h"
 
 namespace controls {
 
@@ -21,6 +23,8 @@ constexpr int kListId = 1;
 // More words than this and the cache starts over.
 constexpr size_t kCacheLimit = 20;
 constexpr wchar_t kFallbackLanguage[] = L"en";
+// A lookup's answer, posted to the popup with a token for the Answer.
+constexpr UINT kLookupAnswer = WM_APP + 0x21;
 
 // Encoded as the engine's encodeURIComponent does it; empty when it cannot run.
 std::wstring EncodeWord(const std::wstring& word) {
@@ -72,35 +76,12 @@ void ListBoxSuggestions::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPar
     }
 }
 
-SuggestionsListCtrl::~SuggestionsListCtrl() {
-    Destroy();
-    WaitForLookup();
-}
+SuggestionsListCtrl::SuggestionsListCtrl(HWND owner)
+    : owner_(owner), busy_(std::make_shared<std::atomic<bool>>(false)) {}
 
-void SuggestionsListCtrl::WaitForLookup() {
-    if (!HasHandle()) {
-        return;
-    }
-    // The client gives up an exchange after twice the time-out; a little more
-    // covers the encoding and the parsing. The lookup may be sending to the
-    // list meanwhile, so those messages are served while waiting.
-    const int timeout = job_.connection.timeout > 0 ? job_.connection.timeout : 10000;
-    const ULONGLONG deadline = GetTickCount64() + 2ULL * timeout + 2000;
-    const HANDLE thread = common::Thread::Handle();
-    for (;;) {
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) {
-            break;
-        }
-        const DWORD waited =
-            MsgWaitForMultipleObjects(1, &thread, FALSE, static_cast<DWORD>(deadline - now), QS_SENDMESSAGE);
-        if (waited != WAIT_OBJECT_0 + 1) {
-            break;
-        }
-        MSG message;
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    Join(0);
+SuggestionsListCtrl::~SuggestionsListCtrl() {
+    // A lookup still running ends alone; its answer has nowhere to go.
+    Destroy();
 }
 
 bool SuggestionsListCtrl::CreatePopup() {
@@ -121,7 +102,7 @@ bool SuggestionsListCtrl::CreatePopup() {
 }
 
 void SuggestionsListCtrl::ShowSuggestions(POINT point, const std::wstring& word) {
-    if (busy_.load()) {
+    if (busy_->load()) {
         return;
     }
     if (!Exists() && !CreatePopup()) {
@@ -153,22 +134,64 @@ void SuggestionsListCtrl::ShowSuggestions(POINT point, const std::wstring& word)
     if (word.empty()) {
         return;
     }
-    Join(0);
-    job_.word = word;
-    job_.host = settings::GetSettings().suggestHost;
-    job_.languageCode = locale::GetLocale().LanguageCode();
-    if (job_.languageCode.empty()) {
-        job_.languageCode = kFallbackLanguage;
+    if (const auto cached = cache_.find(word); cached != cache_.end()) {
+        ShowWords(cached->second);
+        return;
     }
-    job_.connection = services::GetServiceSettings().connection;
-    busy_.store(true);
-    if (!Start()) {
-        busy_.store(false);
+    Job job;
+    job.word = word;
+    job.host = settings::GetSettings().suggestHost;
+    job.languageCode = locale::GetLocale().LanguageCode();
+    if (job.languageCode.empty()) {
+        job.languageCode = kFallbackLanguage;
+    }
+    job.connection = services::GetServiceSettings().connection;
+    busy_->store(true);
+    const bool started = lookup_.Start([job, popup = Handle(), busy = busy_] {
+        auto answer = std::make_unique<Answer>();
+        answer->word = job.word;
+        answer->found = RequestSuggestions(job);
+        if (!utils::PostOwned(popup, kLookupAnswer, std::move(answer))) {
+            busy->store(false);
+        }
+    });
+    if (!started) {
+        busy_->store(false);
     }
 }
 
-void SuggestionsListCtrl::OnThreadExit() {
-    busy_.store(false);
+void SuggestionsListCtrl::OnAnswer(WPARAM token) {
+    const std::unique_ptr<Answer> answer = utils::TakePosted<Answer>(Handle(), token);
+    if (answer == nullptr) {
+        return;
+    }
+    busy_->store(false);
+    if (!answer->found || answer->found->empty()) {
+        return;
+    }
+    if (cache_.size() > kCacheLimit) {
+        cache_.clear();
+    }
+    cache_[answer->word] = *answer->found;
+    if (requested_.load()) {
+        ShowWords(*answer->found);
+    }
+}
+
+void SuggestionsListCtrl::ShowWords(const std::vector<std::wstring>& words) {
+    const HWND list = list_.Handle();
+    if (!requested_.load() || words.empty() || list == nullptr) {
+        return;
+    }
+    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
+    SendMessageW(list, LB_RESETCONTENT, 0, 0);
+    for (const std::wstring& word : words) {
+        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(word.c_str()));
+    }
+    SendMessageW(list, LB_SETCURSEL, 0, 0);
+    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
+    InvalidateRect(list, nullptr, TRUE);
+    SetWindowPos(Handle(), HWND_TOP, position_.x, position_.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
 }
 
 void SuggestionsListCtrl::CommitSuggestion() {
@@ -186,7 +209,8 @@ void SuggestionsListCtrl::CommitSuggestion() {
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     const LRESULT copied = SendMessageW(list_.Handle(), LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
     text.resize(copied == LB_ERR ? 0 : static_cast<size_t>(copied));
-    SendMessageW(owner_, utils::UWM_SUGGESTION_CHOSEN, 0, reinterpret_cast<LPARAM>(text.c_str()));
+    chosen_ = std::move(text);
+    SendMessageW(owner_, utils::UWM_SUGGESTION_CHOSEN, 0, 0);
 }
 
 void SuggestionsListCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
@@ -207,8 +231,9 @@ void SuggestionsListCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPa
         result = MA_NOACTIVATE;
         handled = true;
         break;
-    case WM_DESTROY:
-        WaitForLookup();
+    case kLookupAnswer:
+        OnAnswer(wParam);
+        handled = true;
         break;
     default:
         if (message == utils::UWM_SUGGESTION_CHOSEN) {
@@ -219,47 +244,12 @@ void SuggestionsListCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPa
     }
 }
 
-void SuggestionsListCtrl::ThreadMain() {
-    const std::optional<std::vector<std::wstring>> found = LookupSuggestions(job_.word);
-    if (!requested_.load() || !found || found->empty()) {
-        return;
-    }
-    const HWND popup = Handle();
-    const HWND list = list_.Handle();
-    if (popup == nullptr || list == nullptr) {
-        return;
-    }
-    SendMessageW(list, WM_SETREDRAW, FALSE, 0);
-    SendMessageW(list, LB_RESETCONTENT, 0, 0);
-    for (const std::wstring& suggestion : *found) {
-        SendMessageW(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(suggestion.c_str()));
-    }
-    SendMessageW(list, LB_SETCURSEL, 0, 0);
-    SendMessageW(list, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list, nullptr, TRUE);
-    SetWindowPos(popup, HWND_TOP, position_.x, position_.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
-}
-
-std::optional<std::vector<std::wstring>> SuggestionsListCtrl::LookupSuggestions(const std::wstring& word) {
-    if (const auto cached = cache_.find(word); cached != cache_.end()) {
-        return cached->second;
-    }
-    if (cache_.size() > kCacheLimit) {
-        cache_.clear();
-    }
-    std::optional<std::vector<std::wstring>> found = RequestSuggestions(word);
-    if (!found || found->empty()) {
-        return std::nullopt;
-    }
-    cache_[word] = *found;
-    return found;
-}
-
-std::optional<std::vector<std::wstring>> SuggestionsListCtrl::RequestSuggestions(const std::wstring& word) const {
+std::optional<std::vector<std::wstring>> SuggestionsListCtrl::RequestSuggestions(const Job& job) {
+    const std::wstring& word = job.word;
     net::HttpClient client;
-    client.Configure(job_.connection);
+    client.Configure(job.connection);
     client.SetRequestFlags(INTERNET_FLAG_NO_CACHE_WRITE | INTERNET_FLAG_NO_COOKIES);
-    if (job_.host.empty() || !client.Open(job_.host)) {
+    if (job.host.empty() || !client.Open(job.host)) {
         return std::nullopt;
     }
     // The word goes into the query of both requests encoded, so that it
@@ -270,11 +260,11 @@ std::optional<std::vector<std::wstring>> SuggestionsListCtrl::RequestSuggestions
     }
     // The second request names no language; the header does for both.
     const std::wstring headers =
-        L"Accept-Language: " + job_.languageCode +
+        L"Accept-Language: " + job.languageCode +
         L";q=0.8,en-US;q=0.6,en;q=0.4\r\nAccept-Encoding: gzip,deflate\r\nAccept-Charset: utf-8";
     std::wstring reply;
     if (!client.SendRequest(
-            L"GET", L"/complete/search?json&client=firefox&ds=d&hl=" + EncodeWord(job_.languageCode) + L"&q=" + encoded,
+            L"GET", L"/complete/search?json&client=firefox&ds=d&hl=" + EncodeWord(job.languageCode) + L"&q=" + encoded,
             headers.c_str(), nullptr, 0) ||
         client.ReadReply(reply) != net::ReplyResult::Ok) {
         return std::nullopt;

@@ -2,14 +2,15 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "common/Thread.h"
 #include "net/ConnectionSettings.h"
 #include "ui/WindowImpl.h"
+#include "utils/Thread.h"
 
 namespace controls {
 
@@ -28,19 +29,16 @@ public:
 };
 
 // The drop-down list of word completions of one text field (its owner). Each
-// lookup runs on a thread of its own; answers are cached per word for the life
-// of the control.
+// lookup asks the service on a thread of its own, which only fetches: it posts
+// the words to the popup, and the user-interface thread fills the list and
+// shows it. Answers are cached per word for the life of the control.
 //
-// ShowSuggestions and CommitSuggestion belong to the user-interface thread. The
-// lookup thread fills the list and shows the popup through messages, which the
-// user-interface thread processes.
-class SuggestionsListCtrl : public ui::WindowImpl, public common::Thread {
+// Everything here belongs to the user-interface thread. A lookup that has not
+// ended when the control goes ends on its own, with what it holds.
+class SuggestionsListCtrl : public ui::WindowImpl {
 public:
-    explicit SuggestionsListCtrl(HWND owner = nullptr) : owner_(owner) {}
+    explicit SuggestionsListCtrl(HWND owner = nullptr);
     ~SuggestionsListCtrl() override;
-
-    // The popup window (the thread's handle is Thread::Handle).
-    using ui::WindowImpl::Handle;
 
     void SetOwner(HWND owner) { owner_ = owner; }
 
@@ -51,26 +49,21 @@ public:
     // Sends UWM_SUGGESTION_CHOSEN with the selected text to the owner when the
     // popup is shown and the list has a selection.
     void CommitSuggestion();
+    // The text of the last suggestion committed.
+    [[nodiscard]] const std::wstring& ChosenText() const { return chosen_; }
     // Set by ShowSuggestions; the owner clears it when it hides the popup, so
     // that a lookup finishing later shows nothing.
     void SetRequested(bool requested) { requested_.store(requested); }
     [[nodiscard]] bool IsRequested() const { return requested_.load(); }
 
-    // From ShowSuggestions starting a lookup until the lookup's thread ends.
-    [[nodiscard]] bool IsBusy() const { return busy_.load(); }
+    // From ShowSuggestions starting a lookup until its answer is handled here.
+    [[nodiscard]] bool IsBusy() const { return busy_->load(); }
     [[nodiscard]] HWND ListHandle() const { return list_.Handle(); }
 
-    // The cached answer for `word`, else the service's (empty answers are not
-    // cached); none when there is nothing to suggest. Runs on the lookup thread.
-    std::optional<std::vector<std::wstring>> LookupSuggestions(const std::wstring& word);
     // The suggestions of a reply of the form [query, [suggestion, ...]].
     [[nodiscard]] static std::vector<std::wstring> ParseSuggestions(const std::wstring& reply);
 
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override;
-
-protected:
-    void ThreadMain() override;
-    void OnThreadExit() override;
 
 private:
     // What a lookup works with, copied on the user-interface thread when it starts.
@@ -80,21 +73,27 @@ private:
         std::wstring languageCode;
         net::ConnectionSettings connection;
     };
+    // What a lookup posts back: the word and what the service suggests for it (none on a failure).
+    struct Answer {
+        std::wstring word;
+        std::optional<std::vector<std::wstring>> found;
+    };
 
     [[nodiscard]] bool CreatePopup();
-    [[nodiscard]] std::optional<std::vector<std::wstring>> RequestSuggestions(const std::wstring& word) const;
-    // Waits for a running lookup while serving the messages it sends to this thread.
-    void WaitForLookup();
+    [[nodiscard]] static std::optional<std::vector<std::wstring>> RequestSuggestions(const Job& job);
+    void OnAnswer(WPARAM token);
+    // Fills the list and shows the popup where ShowSuggestions put it.
+    void ShowWords(const std::vector<std::wstring>& words);
 
     HWND owner_ = nullptr; // not owned
+    std::wstring chosen_;
     ListBoxSuggestions list_;
     std::unordered_map<std::wstring, std::vector<std::wstring>> cache_{17};
-    Job job_; // written only while no lookup runs
     POINT position_{};
     std::atomic<bool> requested_{false};
-    // Set before the thread starts: the thread's own running flag comes later,
-    // and a second lookup must not start in between.
-    std::atomic<bool> busy_{false};
+    // Shared with the lookup, which clears it when its answer cannot be delivered.
+    std::shared_ptr<std::atomic<bool>> busy_;
+    utils::Thread lookup_;
 };
 
 } // namespace controls

@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "utils/PostedObject.h"
+
 // The image base of the module this code is linked into (the program itself).
 extern "C" IMAGE_DOS_HEADER __ImageBase;
 
@@ -194,6 +196,8 @@ void WindowImpl::Finish(HWND window) {
         SetWindowLongPtrW(window, isDialog_ ? DWLP_USER : GWLP_USERDATA, 0);
     }
     window_ = nullptr;
+    // What was posted to it and never handled goes with it.
+    utils::DiscardPostedTo(window);
     try {
         OnFinalMessage(window);
     } catch (...) {

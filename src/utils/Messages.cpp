@@ -5,19 +5,10 @@
 namespace utils {
 namespace {
 
-// Written on the user-interface thread, read by the worker and other threads.
-std::atomic<HWND> applicationWindow{nullptr};
+// Written on the user-interface thread, read by other threads.
 std::atomic<UINT> taskbarCreatedMessage{0};
 
 } // namespace
-
-HWND ApplicationWindowHandle() {
-    return applicationWindow.load();
-}
-
-void SetApplicationWindowHandle(HWND window) {
-    applicationWindow.store(window);
-}
 
 UINT TaskbarCreatedMessage() {
     return taskbarCreatedMessage.load();

@@ -9,6 +9,7 @@ namespace windows {
 namespace {
 
 constexpr UINT_PTR kTimer = 1;
+constexpr UINT_PTR kShowTimer = 2;
 constexpr UINT kTickMs = 15;
 constexpr BYTE kOpacity = 192;
 constexpr COLORREF kBack = RGB(248, 248, 248);
@@ -23,30 +24,46 @@ using UniqueMemoryDC = utils::UniqueHandle<HDC, &DeleteDC>;
 
 } // namespace
 
-bool ProgressWindow::Open(HWND owner) {
-    if (Exists()) {
-        return true;
+bool ProgressWindow::Begin(HWND owner) {
+    if (!Exists()) {
+        ui::WindowClassInfo windowClass;
+        windowClass.name = L"ProgressWindow";
+        windowClass.background = nullptr;
+        ui::WindowCreateInfo info;
+        info.exStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOPMOST;
+        info.style = WS_POPUP;
+        info.x = 0;
+        info.y = 0;
+        dpi_ = std::max(USER_DEFAULT_SCREEN_DPI, ui::ScreenDpi());
+        info.width = Scaled(kWidth);
+        info.height = Scaled(kHeight);
+        info.parent = owner;
+        if (!Create(windowClass, info)) {
+            return false;
+        }
+        SetLayeredWindowAttributes(Handle(), 0, kOpacity, LWA_ALPHA);
     }
-    ui::WindowClassInfo windowClass;
-    windowClass.name = L"ProgressWindow";
-    windowClass.background = nullptr;
-    ui::WindowCreateInfo info;
-    info.exStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOPMOST;
-    info.style = WS_POPUP;
-    info.x = 0;
-    info.y = 0;
-    dpi_ = std::max(USER_DEFAULT_SCREEN_DPI, ui::ScreenDpi());
-    info.width = Scaled(kWidth);
-    info.height = Scaled(kHeight);
-    info.parent = owner;
+    if (!IsShown()) {
+        SetTimer(Handle(), kShowTimer, kShowDelayMs, nullptr);
+    }
+    return true;
+}
+
+void ProgressWindow::End() {
+    if (!Exists()) {
+        return;
+    }
+    KillTimer(Handle(), kShowTimer);
+    KillTimer(Handle(), kTimer);
+    ShowWindow(Handle(), SW_HIDE);
+}
+
+void ProgressWindow::Show() {
+    KillTimer(Handle(), kShowTimer);
     step_ = 0;
     reversed_ = false;
-    if (!Create(windowClass, info)) {
-        return false;
-    }
-    SetLayeredWindowAttributes(Handle(), 0, kOpacity, LWA_ALPHA);
+    FollowCursor();
     SetTimer(Handle(), kTimer, kTickMs, nullptr);
-    return true;
 }
 
 void ProgressWindow::FollowCursor() {
@@ -94,6 +111,9 @@ void ProgressWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM, LRESULT
         if (wParam == kTimer) {
             FollowCursor();
             handled = true;
+        } else if (wParam == kShowTimer) {
+            Show();
+            handled = true;
         }
         return;
     case WM_ERASEBKGND:
@@ -109,6 +129,7 @@ void ProgressWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM, LRESULT
         return;
     }
     case WM_DESTROY:
+        KillTimer(Handle(), kShowTimer);
         KillTimer(Handle(), kTimer);
         handled = true;
         return;

@@ -1,86 +1,161 @@
 #include "worker/WorkerThread.h"
 
+#include <process.h>
+
+#include <atomic>
 #include <utility>
 
 #include "services/ServicesFactory.h"
-#include "utils/Messages.h"
+#include "worker/WorkerStatus.h"
+#include "worker/tasks/TaskBackTranslation.h"
+#include "worker/tasks/TaskCopySelection.h"
+#include "worker/tasks/TaskCopyTranslation.h"
+#include "worker/tasks/TaskListenText.h"
+#include "worker/tasks/TaskRenderTranslateData.h"
+#include "worker/tasks/TaskReplaceSelection.h"
+#include "worker/tasks/TaskShowIcons.h"
+#include "worker/tasks/TaskShowMainWindow.h"
+#include "worker/tasks/TaskShowPopupWindow.h"
+#include "worker/tasks/TaskTranslateInMainWindow.h"
+#include "worker/tasks/TaskWebSearch.h"
 
 namespace windows {
 
-WorkerThread::WorkerThread() : wakeUp_(CreateEventW(nullptr, FALSE, FALSE, nullptr)) {}
+struct WorkerThread::Shared {
+    std::atomic<HWND> target{nullptr}; // not owned
+    std::atomic<bool> active{true};
+    std::atomic<bool> idle{true};
+    // The waiting task: written by QueueTask only when empty, emptied by the worker only when it is done.
+    std::atomic<tasks::Task*> pending{nullptr};
+    utils::UniqueHandle<HANDLE, &CloseHandle> wakeUp{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+
+    ~Shared() { delete pending.exchange(nullptr); }
+
+    void Report(WPARAM code, LPARAM argument = 0) const {
+        if (HWND window = target.load()) {
+            PostMessageW(window, worker::UWM_WORKER_STATUS, code, argument);
+        }
+    }
+};
+
+WorkerThread::WorkerThread() : shared_(std::make_shared<Shared>()) {}
 
 WorkerThread::~WorkerThread() {
-    // A task handed over but never run is the worker's to free.
-    delete pending_.exchange(nullptr);
+    // A thread still running is let go: it reports to nobody now.
+    shared_->target.store(nullptr);
+    Stop(0);
 }
 
-void WorkerThread::Report(WPARAM code, LPARAM argument) {
-    if (target_ != nullptr) {
-        SendMessageW(target_, utils::UWM_WORKER_STATUS, code, argument);
+void WorkerThread::SetTargetWindow(HWND window) {
+    shared_->target.store(window);
+}
+
+bool WorkerThread::Start() {
+    if (!thread_.Valid()) {
+        // The thread holds the block for as long as it runs.
+        auto* held = new std::shared_ptr<Shared>(shared_);
+        thread_.Reset(
+            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WorkerThread::ThreadMain, held, 0, nullptr)));
+        if (!thread_.Valid()) {
+            delete held;
+        }
     }
+    return thread_.Valid();
+}
+
+bool WorkerThread::IsIdle() const {
+    return shared_->idle.load();
 }
 
 void WorkerThread::QueueTask(std::unique_ptr<tasks::Task> task) {
-    if (pending_.load() != nullptr) {
+    if (task == nullptr || shared_->pending.load() != nullptr) {
         return; // busy: the request is dropped with the task
     }
-    pending_.store(task.release());
-    SetEvent(wakeUp_.Get());
+    shared_->pending.store(task.release());
+    SetEvent(shared_->wakeUp.Get());
 }
 
-void WorkerThread::ThreadMain() {
-    services::ServicesFactory& factory = services::GetServicesFactory();
-    if (!factory.StartServices()) {
-        Report(utils::kWorkerFailed);
-        return;
+bool WorkerThread::Submit(const worker::Request& request, HWND replyTo) {
+    if (shared_->pending.load() != nullptr || !shared_->active.load()) {
+        return false;
     }
-    Report(utils::kWorkerReady);
-    while (active_.load()) {
-        idle_.store(true);
-        Report(utils::kWorkerIdleChanged, 1);
-        WaitForSingleObject(wakeUp_.Get(), INFINITE);
-        if (!active_.load()) {
-            break;
+    QueueTask(MakeTask(request, replyTo));
+    return true;
+}
+
+std::unique_ptr<tasks::Task> WorkerThread::MakeTask(const worker::Request& request, HWND replyTo) {
+    using worker::Action;
+    switch (request.action) {
+    case Action::Popup:
+        return std::make_unique<tasks::TaskShowPopupWindow>(request, replyTo);
+    case Action::WebSearch:
+        return std::make_unique<tasks::TaskWebSearch>(request, replyTo);
+    case Action::Listen:
+        return std::make_unique<tasks::TaskListenText>(request, replyTo);
+    case Action::CopyTranslation:
+        return std::make_unique<tasks::TaskCopyTranslation>(request, replyTo);
+    case Action::ReplaceSelection:
+        return std::make_unique<tasks::TaskReplaceSelection>(request, replyTo);
+    case Action::Capture:
+        return std::make_unique<tasks::TaskShowIcons>(request, replyTo);
+    case Action::MainWindow:
+        return std::make_unique<tasks::TaskShowMainWindow>(request, replyTo);
+    case Action::Translate:
+        return std::make_unique<tasks::TaskTranslateInMainWindow>(request, replyTo);
+    case Action::BackTranslate:
+        return std::make_unique<tasks::TaskBackTranslation>(request, replyTo);
+    case Action::CopyText:
+        return std::make_unique<tasks::TaskCopySelection>(request, replyTo);
+    case Action::Render:
+        return std::make_unique<tasks::TaskRenderTranslateData>(request, replyTo);
+    }
+    return nullptr;
+}
+
+unsigned __stdcall WorkerThread::ThreadMain(void* parameter) {
+    const std::shared_ptr<Shared> shared = std::move(*static_cast<std::shared_ptr<Shared>*>(parameter));
+    delete static_cast<std::shared_ptr<Shared>*>(parameter);
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    try {
+        if (!factory.StartServices()) {
+            shared->Report(worker::kWorkerFailed);
+            return 0;
         }
-        idle_.store(false);
-        Report(utils::kWorkerIdleChanged, 0);
-        tasks::Task* task = pending_.load();
-        if (task == nullptr) {
-            continue;
+        shared->Report(worker::kWorkerReady);
+        while (shared->active.load()) {
+            shared->idle.store(true);
+            shared->Report(worker::kWorkerIdleChanged, 1);
+            WaitForSingleObject(shared->wakeUp.Get(), INFINITE);
+            if (!shared->active.load()) {
+                break;
+            }
+            tasks::Task* task = shared->pending.load();
+            if (task == nullptr) {
+                continue;
+            }
+            shared->idle.store(false);
+            shared->Report(worker::kWorkerIdleChanged, 0);
+            task->Prepare();
+            shared->Report(worker::kWorkerLongBegin);
+            task->Execute();
+            shared->Report(worker::kWorkerLongEnd);
+            delete task;
+            shared->pending.store(nullptr);
         }
-        task->Prepare(record_);
-        Report(utils::kWorkerLongBegin);
-        task->Execute(record_);
-        Report(utils::kWorkerLongEnd);
-        delete task;
-        pending_.store(nullptr);
+    } catch (...) {
+        // Nothing may leave a thread's entry: the thread just ends.
     }
     factory.DestroyServices();
+    return 0;
 }
 
 void WorkerThread::Stop(DWORD milliseconds) {
-    active_.store(false);
-    SetEvent(wakeUp_.Get());
-    if (!HasHandle()) {
-        return;
+    shared_->active.store(false);
+    SetEvent(shared_->wakeUp.Get());
+    if (thread_.Valid()) {
+        WaitForSingleObject(thread_.Get(), milliseconds);
+        thread_.Reset();
     }
-    const ULONGLONG deadline = GetTickCount64() + milliseconds;
-    for (;;) {
-        const ULONGLONG now = GetTickCount64();
-        if (now >= deadline) {
-            break;
-        }
-        HANDLE thread = Handle();
-        const DWORD waited =
-            MsgWaitForMultipleObjects(1, &thread, FALSE, static_cast<DWORD>(deadline - now), QS_SENDMESSAGE);
-        if (waited != WAIT_OBJECT_0 + 1) {
-            break;
-        }
-        // Only the reports the worker sends are handled here, nothing the user does.
-        MSG message;
-        PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE | PM_QS_SENDMESSAGE);
-    }
-    Join(0);
 }
 
 } // namespace windows

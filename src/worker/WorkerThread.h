@@ -1,12 +1,10 @@
 #pragma once
 #include <windows.h>
 
-#include <atomic>
 #include <memory>
 
-#include "common/Thread.h"
-#include "services/TranslateData.h"
 #include "utils/UniqueHandle.h"
+#include "worker/Request.h"
 #include "worker/tasks/Task.h"
 
 namespace windows {
@@ -14,44 +12,53 @@ namespace windows {
 // The thread that does everything slow: it loads the services, then runs one
 // task at a time. It holds at most one waiting task; a request made while one
 // waits is dropped, never queued. It reports to its target window (the
-// application window) with UWM_WORKER_STATUS, sent, so it waits until each
-// report is handled.
-class WorkerThread final : public common::Thread {
+// application window) with worker::UWM_WORKER_STATUS, posted.
+//
+// What the thread uses lives in a block it shares with this object: a worker
+// that did not stop in time keeps it, and its task, until it ends on its own,
+// however long after this object is gone.
+class WorkerThread final : public worker::RequestQueue {
 public:
     WorkerThread();
     ~WorkerThread() override;
+    WorkerThread(const WorkerThread&) = delete;
+    WorkerThread& operator=(const WorkerThread&) = delete;
 
     // The window that hears the status reports; set before Start.
-    void SetTargetWindow(HWND window) { target_ = window; }
+    void SetTargetWindow(HWND window);
+
+    // Starts the thread once; false when the system refuses it.
+    [[nodiscard]] bool Start();
 
     // Hands a task over (user-interface thread only). When a task is already
     // waiting the new one is destroyed at once; otherwise it waits for the
-    // worker, which owns it from now on (a null task just wakes the worker).
+    // worker, which owns it from now on.
     void QueueTask(std::unique_ptr<tasks::Task> task);
 
+    // RequestQueue: the task for the request, queued.
+    bool Submit(const worker::Request& request, HWND replyTo) override;
     // Whether the worker waits for work (true from the start, so that one
     // request made while the services load waits in the slot and runs after).
-    [[nodiscard]] bool IsIdle() const { return idle_.load(); }
+    [[nodiscard]] bool IsIdle() const override;
 
     // Ends the loop after the task in hand and waits for the thread at most
-    // `milliseconds`, handling the reports it sends meanwhile, so that a
-    // worker in the middle of one does not make the wait run out. The thread
-    // is never killed.
+    // `milliseconds`. The thread is never killed: one that is still running
+    // is let go with what it uses.
     void Stop(DWORD milliseconds);
 
-protected:
-    void ThreadMain() override;
+    [[nodiscard]] bool HasHandle() const { return thread_.Valid(); }
+    // The thread's handle while there is one (not to be closed by the caller).
+    [[nodiscard]] HANDLE Handle() const { return thread_.Get(); }
+
+    // The task for a request.
+    [[nodiscard]] static std::unique_ptr<tasks::Task> MakeTask(const worker::Request& request, HWND replyTo);
 
 private:
-    void Report(WPARAM code, LPARAM argument = 0);
+    struct Shared;
+    static unsigned __stdcall ThreadMain(void* parameter);
 
-    HWND target_ = nullptr; // not owned
-    std::atomic<bool> active_{true};
-    std::atomic<bool> idle_{true};
-    // The waiting task: written by QueueTask only when empty, emptied by the worker only when it is done.
-    std::atomic<tasks::Task*> pending_{nullptr};
-    utils::UniqueHandle<HANDLE, &CloseHandle> wakeUp_;
-    services::TranslateData record_;
+    std::shared_ptr<Shared> shared_;
+    utils::UniqueHandle<HANDLE, &CloseHandle> thread_;
 };
 
 } // namespace windows

@@ -261,6 +261,61 @@ def test_a_failing_service_shows_its_message_and_records_nothing(program, portab
     assert SENTENCE not in history(program) and message not in history(program)
 
 
+PROGRESS = "Linguarist_ProgressWindow"
+
+
+@pytest.mark.parametrize("delay", [0.0, 2.0])
+def test_the_busy_indicator_shows_only_for_a_translation_that_takes_a_while(program, notepad, desk, fakes, delay):
+    local = fakes[0]
+    start(program, options())
+    notepad.write([FIRST_LINE, SENTENCE])
+    notepad.select_last_line()
+    local.delay = delay
+    seen = []
+    try:
+        notepad.xdotool("mousemove", *CURSOR)
+        notepad.xdotool("key", POPUP_KEY)
+
+        def popup_or_indicator():
+            seen.extend(w for w in desk.windows(PROGRESS) if w["visible"])
+            return shown_popup(desk)
+
+        wait_until(popup_or_indicator, 20, "the popup")
+    finally:
+        local.delay = 0.0
+    if delay:
+        assert seen, "no busy indicator while the service took 2 s"
+    else:
+        assert seen == [], "a busy indicator for a quick translation"
+    # Gone with the task, and kept for the next one rather than made again.
+    assert [w for w in desk.windows(PROGRESS) if w["visible"]] == []
+    assert len(desk.windows(PROGRESS, all=True)) <= 1
+
+
+# Private message numbers of the program's windows, the ones that once carried an address among them.
+APPLICATION_MESSAGES = [1159, 1324, 1334, 1339, 1349, 1354, 1359, 1364, 1369, 1374, 0x8001]
+POPUP_MESSAGES = [1169, 1374]
+
+
+def test_private_messages_with_made_up_parameters_from_another_program_change_nothing(program, notepad, desk, fakes):
+    start(program, options())
+    for message in APPLICATION_MESSAGES:
+        for wparam in (0xDEADBEEF, 1, 0, 2, 4):
+            program.post(message, wparam, 0x1234)
+    for message in POPUP_MESSAGES:
+        for wparam in (0xDEADBEEF, 1, 7):
+            desk.post(POPUP, message, wparam, 0x1234)
+    # Handled (a sent message waits for them), and the program goes on as before.
+    assert program.send(0x0400 + 301) == 1
+    assert program.running()
+    assert shown_popup(desk) is None
+    notepad.write([FIRST_LINE, SENTENCE])
+    notepad.select_last_line()
+    popup = press_for_popup(notepad, desk)
+    assert popup_text(popup) == TRANSLATION
+    assert fakes[0].texts() == [SENTENCE]
+
+
 def test_web_search_from_the_hot_key_and_from_the_text_fields_menu(program, notepad, desk, fakes):
     search = fakes[2]
     start(program, options())

@@ -30,9 +30,9 @@ constexpr int kPressed = ButtonGroupItem::kPressed;
 // The group's parent: records the keys of the items it is told about.
 class Parent : public ui::WindowImpl {
 public:
-    void ProcessMessage(UINT message, WPARAM wParam, LPARAM, LRESULT&, bool&) override {
+    void ProcessMessage(UINT message, WPARAM, LPARAM lParam, LRESULT&, bool&) override {
         if (message == controls::UWM_GROUP_SELECT) {
-            selected.push_back(reinterpret_cast<const ButtonGroupItem*>(wParam)->key);
+            selected.push_back(static_cast<int>(lParam));
         }
     }
     std::vector<int> selected;

@@ -1,6 +1,6 @@
 // The history window against the process-wide store and a stand-in for the
-// application window: the list mirrors the store through its observers, and
-// Open hands the worker a task with its own copy of the entry.
+// worker: the list mirrors the store through its observers, and Open asks the
+// worker with its own copy of the entry, which then opens in the main window.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -11,40 +11,12 @@
 #include "resource.h"
 #include "support/TestWindows.h"
 #include "ui/WindowImpl.h"
-#include "utils/Messages.h"
+#include "support/FakeRequests.h"
 #include "windows/history/HistoryWindow.h"
-#include "worker/tasks/Task.h"
 
 namespace {
 
 using services::TranslateData;
-
-// Answers the idle question and keeps what the history window sends it.
-class FakeApplication final : public ui::WindowImpl {
-public:
-    bool idle = true;
-    std::vector<std::unique_ptr<windows::tasks::Task>> tasks;
-    std::vector<std::unique_ptr<TranslateData>> opened;
-
-    void ProcessMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result, bool& handled) override {
-        switch (message) {
-        case utils::UWM_QUERY_IDLE:
-            result = idle ? 1 : 0;
-            handled = true;
-            break;
-        case utils::UWM_QUEUE_TASK:
-            tasks.emplace_back(reinterpret_cast<windows::tasks::Task*>(wParam));
-            handled = true;
-            break;
-        case utils::UWM_OPEN_IN_MAIN_WINDOW:
-            opened.emplace_back(reinterpret_cast<TranslateData*>(wParam));
-            handled = true;
-            break;
-        default:
-            break;
-        }
-    }
-};
 
 TranslateData Record(const std::wstring& text, int service = 5) {
     TranslateData record;
@@ -59,28 +31,18 @@ TranslateData Record(const std::wstring& text, int service = 5) {
 
 class HistoryWindowTest : public testing::Test {
 protected:
-    void SetUp() override {
-        store.Clear();
-        ui::WindowClassInfo windowClass;
-        windowClass.name = L"FakeApplicationForHistory";
-        ui::WindowCreateInfo info;
-        info.style = WS_POPUP;
-        ASSERT_TRUE(application.Create(windowClass, info));
-        utils::SetApplicationWindowHandle(application.Handle());
-    }
+    void SetUp() override { store.Clear(); }
 
     void TearDown() override {
         if (window.Exists()) {
             ShowWindow(window.Handle(), SW_HIDE);
             window.Destroy();
         }
-        utils::SetApplicationWindowHandle(nullptr);
-        application.Destroy();
         store.Clear();
     }
 
     void Open() {
-        window.ShowHistoryWindow(application.Handle());
+        window.ShowHistoryWindow(owner.Get());
         ASSERT_TRUE(window.Exists());
         list = GetDlgItem(window.Handle(), IDC_HISTORY_LIST);
         ASSERT_NE(list, nullptr);
@@ -99,12 +61,14 @@ protected:
     }
 
     common::HistoryStore& store = common::GetHistoryStore();
-    FakeApplication application;
-    windows::HistoryWindow window;
+    testing_support::TestWindow owner;
+    testing_support::FakeRequests requests;
+    std::vector<TranslateData> opened;
+    windows::HistoryWindow window{requests, [this](const TranslateData& record) { opened.push_back(record); }};
     HWND list = nullptr;
 };
 
-TEST_F(HistoryWindowTest, OpenQueuesATaskWithItsOwnCopyOnlyWhenTheWorkerIsIdle) {
+TEST_F(HistoryWindowTest, OpenAsksTheWorkerWithItsOwnCopyOnlyWhenTheWorkerIsIdle) {
     for (const wchar_t* text : {L"one", L"two", L"three"}) {
         const TranslateData record = Record(text);
         store.Add(&record);
@@ -116,25 +80,26 @@ TEST_F(HistoryWindowTest, OpenQueuesATaskWithItsOwnCopyOnlyWhenTheWorkerIsIdle) 
     SendMessageW(list, LB_SETCURSEL, 0, 0);
     Command(ID_HISTORY_OPEN);
     testing_support::PumpMessages();
-    ASSERT_EQ(application.tasks.size(), 1u);
+    ASSERT_EQ(requests.asked.size(), 1u);
+    EXPECT_EQ(requests.asked[0].request.action, worker::Action::Render);
+    EXPECT_EQ(requests.asked[0].replyTo, window.Handle());
     // The history may be cleared before the main window shows the entry.
     Command(IDC_HISTORY_CLEAR);
     EXPECT_EQ(Count(), 0);
-    TranslateData workerRecord;
-    application.tasks[0]->Execute(workerRecord);
+    ASSERT_TRUE(requests.Answer(0, requests.asked[0].request.record));
     testing_support::PumpMessages();
-    ASSERT_EQ(application.opened.size(), 1u);
-    EXPECT_EQ(application.opened[0]->text, L"one");
-    EXPECT_EQ(application.opened[0]->translation, L"[one]");
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0].text, L"one");
+    EXPECT_EQ(opened[0].translation, L"[one]");
 
     // Nothing selected, or a busy worker: nothing is queued.
     Command(ID_HISTORY_OPEN);
     const TranslateData record = Record(L"four");
     store.Add(&record);
-    application.idle = false;
+    requests.idle = false;
     Command(ID_HISTORY_OPEN);
     testing_support::PumpMessages();
-    EXPECT_EQ(application.tasks.size(), 1u);
+    EXPECT_EQ(requests.asked.size(), 1u);
 }
 
 TEST_F(HistoryWindowTest, TheListFollowsAddsMovesRemovalsAndTheLimit) {

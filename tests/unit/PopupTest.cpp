@@ -6,9 +6,8 @@
 #include <vector>
 
 #include "controls/RichEditCtrl.h"
+#include "support/FakeRequests.h"
 #include "support/TestWindows.h"
-#include "utils/Messages.h"
-#include "worker/tasks/TaskRenderTranslateData.h"
 #include "windows/icons/WindowPopupIcons.h"
 #include "windows/popup/WindowPopup.h"
 
@@ -140,9 +139,30 @@ protected:
         return (GetWindowLongPtrW(child, GWL_STYLE) & WS_VISIBLE) != 0;
     }
 
+    // Asks for the selection's translation and answers it with `record`, shown at the point.
+    void ShowReply(const services::TranslateData& record, POINT point) {
+        const size_t index = requests_.asked.size();
+        popup_.TranslateSelection(worker::Placement::AtPoint, point);
+        ASSERT_EQ(requests_.asked.size(), index + 1);
+        ASSERT_TRUE(requests_.Answer(index, record));
+        testing_support::PumpMessages();
+    }
+
     testing_support::TestWindow owner_;
-    WindowPopup popup_;
+    testing_support::FakeRequests requests_;
+    std::vector<services::TranslateData> opened_;
+    WindowPopup popup_{requests_, [this](const services::TranslateData& record) { opened_.push_back(record); }};
 };
+
+services::TranslateData Translated(const std::wstring& text, const std::wstring& translation) {
+    services::TranslateData record;
+    record.serviceId = 5;
+    record.text = text;
+    record.sourceLang = 17;
+    record.translation = translation;
+    record.translationLang = 50;
+    return record;
+}
 
 TEST_F(PopupWindowTest, CreatedHiddenAsATopmostToolWindow) {
     EXPECT_FALSE(IsWindowVisible(popup_.Handle()));
@@ -151,7 +171,7 @@ TEST_F(PopupWindowTest, CreatedHiddenAsATopmostToolWindow) {
     EXPECT_NE(exStyle & WS_EX_TOOLWINDOW, 0);
     EXPECT_NE(exStyle & WS_EX_TOPMOST, 0);
     EXPECT_EQ(exStyle & WS_EX_LAYERED, 0);
-    WindowPopup orphan;
+    WindowPopup orphan(requests_, nullptr);
     EXPECT_FALSE(orphan.Create(nullptr));
 }
 
@@ -211,28 +231,44 @@ TEST_F(PopupWindowTest, ShowingArmsAutoHideAndAMovePinsThePopup) {
     EXPECT_FALSE(popup_.IsPinned());
 }
 
-// Stands in for the application window: answers whether the worker is idle and keeps the tasks handed to it.
-class FakeApplication : public ui::WindowImpl {
-public:
-    void ProcessMessage(UINT message, WPARAM wParam, LPARAM, LRESULT& result, bool& handled) override {
-        if (message == utils::UWM_QUERY_IDLE) {
-            result = idle ? 1 : 0;
-            handled = true;
-        } else if (message == utils::UWM_QUEUE_TASK) {
-            tasks.emplace_back(reinterpret_cast<windows::tasks::Task*>(wParam));
-            handled = true;
-        }
+TEST_F(PopupWindowTest, ARepliedTranslationIsShownWhereTheRequestSaidWithItsLanguagesAsTheHeader) {
+    ShowReply(Translated(L"The cat", L"El gato"), POINT{150, 160});
+    const worker::Request& asked = requests_.asked[0].request;
+    EXPECT_EQ(asked.action, worker::Action::Popup);
+    EXPECT_EQ(asked.source, worker::TextSource::Selection);
+    EXPECT_EQ(requests_.asked[0].replyTo, popup_.Handle());
+    EXPECT_TRUE(IsWindowVisible(popup_.Handle()));
+    RECT rect{};
+    GetWindowRect(popup_.Handle(), &rect);
+    EXPECT_EQ(rect.left, 150);
+    EXPECT_EQ(rect.top, 160);
+    EXPECT_EQ(popup_.Header(), L"English to Spanish");
+    EXPECT_EQ(popup_.TextField().GetText(), L"El gato");
+    EXPECT_EQ(popup_.Record().text, L"The cat");
+
+    // A message has the marker as its header and leaves the popup's record to the request it answers.
+    ShowReply(Translated(L"The dog", L"<Info> Unable to connect to the Internet"), POINT{150, 160});
+    EXPECT_EQ(popup_.Header(), L"<Info> ");
+    EXPECT_EQ(popup_.TextField().GetText(), L"Unable to connect to the Internet");
+}
+
+TEST_F(PopupWindowTest, ItsButtonsActOnTheRecordItShowsWhateverTheWorkerDidSince) {
+    ShowReply(Translated(L"The cat", L"El gato"), POINT{150, 150});
+    // What the worker did for another window since changes nothing here: the popup asks with its own record.
+    std::vector<HWND> buttons;
+    for (HWND child = FindWindowExW(popup_.Handle(), nullptr, L"Linguarist_IconButtonCtrl", nullptr); child != nullptr;
+         child = FindWindowExW(popup_.Handle(), child, L"Linguarist_IconButtonCtrl", nullptr)) {
+        buttons.push_back(child);
     }
-    bool idle = true;
-    std::vector<std::unique_ptr<windows::tasks::Task>> tasks;
-};
+    ASSERT_EQ(buttons.size(), 3u); // close, copy, listen
+    SendMessageW(popup_.Handle(), WM_COMMAND, MAKEWPARAM(0, BN_CLICKED), reinterpret_cast<LPARAM>(buttons[2]));
+    ASSERT_EQ(requests_.asked.size(), 2u);
+    EXPECT_EQ(requests_.asked[1].request.action, worker::Action::Listen);
+    EXPECT_EQ(requests_.asked[1].request.source, worker::TextSource::Given);
+    EXPECT_EQ(requests_.asked[1].request.record.text, L"The cat");
+}
 
 TEST_F(PopupWindowTest, ADoubleClickOnTheTitleStripOfATranslationOpensItInTheMainWindow) {
-    FakeApplication application;
-    ui::WindowCreateInfo info;
-    info.style = WS_POPUP;
-    ASSERT_TRUE(application.Create(ui::WindowClassInfo{L"PopupTestApplication"}, info));
-    utils::SetApplicationWindowHandle(application.Handle());
     struct Case {
         windows::PopupMode mode;
         int y;     // below the window's top edge
@@ -246,9 +282,11 @@ TEST_F(PopupWindowTest, ADoubleClickOnTheTitleStripOfATranslationOpensItInTheMai
         {windows::PopupWebSearch, 8, true, false},
         {windows::PopupPreview, 8, true, false},
     };
+    ShowReply(Translated(L"gato", L"cat"), POINT{150, 150});
     for (const Case& c : cases) {
-        application.tasks.clear();
-        application.idle = c.idle;
+        requests_.asked.clear();
+        opened_.clear();
+        requests_.idle = c.idle;
         popup_.SetContent(true, L"gato", L"English to Spanish", c.mode);
         const POINT point{150, 150};
         popup_.ShowAt(&point);
@@ -257,9 +295,15 @@ TEST_F(PopupWindowTest, ADoubleClickOnTheTitleStripOfATranslationOpensItInTheMai
         const LPARAM where = MAKELPARAM(rect.left + 60, rect.top + S(c.y));
         SendMessageW(popup_.Handle(), WM_NCLBUTTONDBLCLK, HTCAPTION, where);
         testing_support::PumpMessages();
-        ASSERT_EQ(application.tasks.size(), c.opens ? 1u : 0u) << c.mode << " " << c.y;
+        ASSERT_EQ(requests_.asked.size(), c.opens ? 1u : 0u) << c.mode << " " << c.y;
         if (c.opens) {
-            EXPECT_NE(dynamic_cast<windows::tasks::TaskRenderTranslateData*>(application.tasks[0].get()), nullptr);
+            // The popup's own record, handed back in turn, opens.
+            EXPECT_EQ(requests_.asked[0].request.action, worker::Action::Render);
+            ASSERT_TRUE(requests_.Answer(0, requests_.asked[0].request.record));
+            testing_support::PumpMessages();
+            ASSERT_EQ(opened_.size(), 1u);
+            EXPECT_EQ(opened_[0].text, L"gato");
+            EXPECT_EQ(opened_[0].translation, L"cat");
         }
         // A translation's strip hides the popup; the others leave it, and it never maximizes.
         const bool hides = c.mode == windows::PopupTranslation && c.y < 18;
@@ -267,8 +311,6 @@ TEST_F(PopupWindowTest, ADoubleClickOnTheTitleStripOfATranslationOpensItInTheMai
         EXPECT_FALSE(IsZoomed(popup_.Handle()));
         popup_.Hide();
     }
-    utils::SetApplicationWindowHandle(nullptr);
-    application.Destroy();
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -201,6 +202,23 @@ TEST_F(SpellCheckTest, FailuresEndWithNoResultsAndTheNotice) {
         EXPECT_FALSE(checker.IsBusy());
     }
     EXPECT_EQ(server_.Requests().size(), 2u);
+}
+
+TEST_F(SpellCheckTest, ACheckerThatGoesWhileItsCheckWaitsLetsTheCheckEndOnItsOwn) {
+    FakeReply slow = XmlReply(kReply, 300);
+    slow.delayMs = 1500;
+    server_.SetReply("/tbproxy/spell", slow);
+    field_.notices = 0;
+    const ULONGLONG before = GetTickCount64();
+    {
+        auto checker = std::make_unique<GoogleSpellThread>();
+        checker->CheckText(field_.Get(), L"thsi");
+        ASSERT_TRUE(server_.WaitForRequests(1, 5000));
+    }
+    // The field's closing is not held up by the server.
+    EXPECT_LT(GetTickCount64() - before, 1400u);
+    // The check still ends as it would have, with what it holds, and tells the field.
+    ASSERT_TRUE(field_.WaitForNotice(10000));
 }
 
 TEST_F(SpellCheckTest, NoHostAsksNobody) {

@@ -159,6 +159,27 @@ TEST_F(SuggestionsTest, FailuresAndHiddenRequestsShowNothing) {
     EXPECT_EQ(SendMessageW(list_.ListHandle(), LB_GETCOUNT, 0, 0), 0);
 }
 
+TEST_F(SuggestionsTest, AControlThatGoesWhileItsLookupWaitsIsNotHeldUpAndTheLookupEndsAlone) {
+    server_.SetHandler([](const RecordedRequest&) {
+        FakeReply reply;
+        reply.delayMs = 1500;
+        reply.body = R"(["s",["slow"]])";
+        return reply;
+    });
+    const ULONGLONG before = GetTickCount64();
+    {
+        controls::SuggestionsListCtrl doomed(owner_.Get());
+        doomed.ShowSuggestions(POINT{200, 200}, L"s");
+        ASSERT_TRUE(server_.WaitForRequests(1, 5000));
+    }
+    EXPECT_LT(GetTickCount64() - before, 1400u);
+    // The lookup gets its answer after its control is gone and touches nothing of it (a heap-checking run
+    // would see it); whatever it posted was freed with the popup.
+    Sleep(2000);
+    testing_support::PumpMessages();
+    EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
 TEST_F(SuggestionsTest, WhileALookupRunsAsksAreDroppedAndAHideWins) {
     server_.SetHandler([](const RecordedRequest& request) {
         FakeReply reply;
@@ -179,9 +200,11 @@ TEST_F(SuggestionsTest, WhileALookupRunsAsksAreDroppedAndAHideWins) {
 // Records what the owner is sent.
 std::wstring g_chosen;
 int g_chosenCount = 0;
+const controls::SuggestionsListCtrl* g_list = nullptr;
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == utils::UWM_SUGGESTION_CHOSEN) {
-        g_chosen = reinterpret_cast<const wchar_t*>(lParam);
+        // The message carries nothing: the owner reads the text from its list.
+        g_chosen = g_list->ChosenText();
         ++g_chosenCount;
         return 0;
     }
@@ -191,6 +214,7 @@ LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lPar
 TEST_F(SuggestionsTest, CommitSendsTheSelectedTextToTheOwner) {
     const LONG_PTR old = SetWindowLongPtrW(owner_.Get(), GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&OwnerProc));
     g_chosenCount = 0;
+    g_list = &list_;
     list_.CommitSuggestion(); // no popup yet
     EXPECT_EQ(g_chosenCount, 0);
     Ask(L"go");

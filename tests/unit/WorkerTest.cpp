@@ -12,10 +12,10 @@
 #include "services/ServicesFactory.h"
 #include "support/ServiceFixtures.h"
 #include "support/TempFolder.h"
-#include "utils/Messages.h"
 #include "utils/UniqueHandle.h"
-#include "worker/tasks/Task.h"
+#include "worker/WorkerStatus.h"
 #include "worker/WorkerThread.h"
+#include "worker/tasks/Task.h"
 
 using testing_support::TestCoreScript;
 using testing_support::TestServiceScript;
@@ -36,7 +36,7 @@ struct StatusLog {
 };
 
 LRESULT CALLBACK StatusWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == utils::UWM_WORKER_STATUS) {
+    if (message == worker::UWM_WORKER_STATUS) {
         auto* log = reinterpret_cast<StatusLog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
         log->reports.emplace_back(wParam, lParam);
         return 0;
@@ -80,6 +80,8 @@ struct TaskTrace {
     std::atomic<bool> prepared{false};
     std::atomic<bool> executed{false};
     std::atomic<bool> destroyed{false};
+    // Set when the task was destroyed while its Execute still ran.
+    std::atomic<bool> destroyedWhileRunning{false};
     // Set by the test to let a blocking task finish.
     Event release = NewEvent();
     Event started = NewEvent();
@@ -87,23 +89,39 @@ struct TaskTrace {
 
 class ProbeTask final : public windows::tasks::Task {
 public:
-    ProbeTask(TaskTrace& trace, bool blocks) : Task(nullptr), trace_(trace), blocks_(blocks) {}
-    ~ProbeTask() override { trace_.destroyed.store(true); }
+    ProbeTask(TaskTrace& trace, bool blocks) : Task(worker::Request{}, nullptr), trace_(trace), blocks_(blocks) {}
+    ~ProbeTask() override {
+        if (running_.load()) {
+            trace_.destroyedWhileRunning.store(true);
+        }
+        canary_ = kDead;
+        trace_.destroyed.store(true);
+    }
 
-    void Prepare(services::TranslateData&) override {
+    void Prepare() override {
         trace_.prepared.store(true);
         SetEvent(trace_.started.Get());
     }
-    void Execute(services::TranslateData&) override {
+    void Execute() override {
+        running_.store(true);
         if (blocks_) {
             WaitForSingleObject(trace_.release.Get(), INFINITE);
         }
+        // Freed memory under a running task would show here, as would a second destruction.
+        if (canary_ != kAlive) {
+            trace_.destroyedWhileRunning.store(true);
+        }
+        running_.store(false);
         trace_.executed.store(true);
     }
 
 private:
+    static constexpr unsigned kAlive = 0xC0FFEEu;
+    static constexpr unsigned kDead = 0xDEADu;
     TaskTrace& trace_;
     bool blocks_;
+    std::atomic<bool> running_{false};
+    unsigned canary_ = kAlive;
 };
 
 class WorkerTest : public testing::Test {
@@ -156,8 +174,8 @@ TEST_F(WorkerTest, ARequestMadeWhileTheServicesLoadWaitsAndRunsAfterThem) {
     EXPECT_TRUE(trace.executed.load());
 
     const std::vector<std::pair<WPARAM, LPARAM>> expected{
-        {utils::kWorkerReady, 0},     {utils::kWorkerIdleChanged, 1}, {utils::kWorkerIdleChanged, 0},
-        {utils::kWorkerLongBegin, 0}, {utils::kWorkerLongEnd, 0},     {utils::kWorkerIdleChanged, 1},
+        {worker::kWorkerReady, 0},     {worker::kWorkerIdleChanged, 1}, {worker::kWorkerIdleChanged, 0},
+        {worker::kWorkerLongBegin, 0}, {worker::kWorkerLongEnd, 0},     {worker::kWorkerIdleChanged, 1},
     };
     EXPECT_EQ(log_.reports, expected);
     EXPECT_TRUE(worker.IsIdle());
@@ -217,10 +235,19 @@ TEST_F(WorkerTest, StoppingWithATaskThatNeverEndsReturnsWithinTheWait) {
     EXPECT_FALSE(worker->HasHandle());
     EXPECT_FALSE(WaitForThread(thread.Get(), 0)) << "the thread is let go, not killed";
 
-    // Let it end before its object goes.
+    // The worker goes while its thread still runs the task: the thread keeps what it uses.
+    static_cast<void>(PumpUntil([] { return false; }, 100));
+    const size_t heard = log_.reports.size();
+    worker.reset();
+    EXPECT_FALSE(stuck.destroyed.load()) << "the running task is not freed under its thread";
     SetEvent(stuck.release.Get());
     EXPECT_TRUE(PumpUntil([&] { return WaitForThread(thread.Get(), 0); }));
     EXPECT_TRUE(stuck.executed.load());
+    EXPECT_TRUE(stuck.destroyed.load()) << "the thread frees its task once it is done";
+    EXPECT_FALSE(stuck.destroyedWhileRunning.load());
+    // The reports of a thread let go reach nobody once its owner is gone.
+    static_cast<void>(PumpUntil([] { return false; }, 200));
+    EXPECT_EQ(log_.reports.size(), heard);
 }
 
 TEST_F(WorkerTest, AStartWithoutServicesReportsTheFailureAndEnds) {
@@ -230,7 +257,7 @@ TEST_F(WorkerTest, AStartWithoutServicesReportsTheFailureAndEnds) {
     ASSERT_TRUE(worker.Start());
     const Event thread = DuplicateThread(worker);
     ASSERT_TRUE(PumpUntil([&] { return WaitForThread(thread.Get(), 0); }));
-    const std::vector<std::pair<WPARAM, LPARAM>> expected{{utils::kWorkerFailed, 0}};
+    const std::vector<std::pair<WPARAM, LPARAM>> expected{{worker::kWorkerFailed, 0}};
     EXPECT_EQ(log_.reports, expected);
     EXPECT_EQ(factory_.InitializationError(), L"Translation services weren't found.");
     worker.Stop(1000);

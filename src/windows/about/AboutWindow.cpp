@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include <memory>
+
 #include "controls/WindowStyle.h"
 #include "locale/Locale.h"
 #include "resource.h"
@@ -9,6 +11,7 @@
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
+#include "utils/PostedObject.h"
 #include "utils/Shell.h"
 #include "utils/Version.h"
 #include "windows/about/UpdateCheck.h"
@@ -21,6 +24,12 @@ namespace {
 constexpr UINT kUpdateAnswer = WM_APP + 0x51;
 constexpr wchar_t kProductName[] = L"Linguarist";
 constexpr int kIconSize = 48;
+
+// What a check hands back to the box that started it.
+struct UpdateAnswer {
+    LONG generation = 0;
+    std::wstring text;
+};
 
 // `format` with its "%s" replaced by `value`; the value is never read as a format.
 std::wstring Filled(const std::wstring& format, const std::wstring& value) {
@@ -36,9 +45,6 @@ std::wstring Filled(const std::wstring& format, const std::wstring& value) {
 
 AboutWindow::~AboutWindow() {
     Destroy();
-    // A check still running touches only this object, which the program keeps
-    // to its end; wait for it as the box's closing does.
-    Join(static_cast<DWORD>(connection_.timeout > 0 ? connection_.timeout : 0));
 }
 
 void AboutWindow::ShowAboutWindow(HWND owner) {
@@ -93,7 +99,7 @@ void AboutWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         break;
     }
     case kUpdateAnswer:
-        OnAnswer(static_cast<LONG>(wParam));
+        OnAnswer(wParam);
         handled = true;
         break;
     default:
@@ -103,12 +109,15 @@ void AboutWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
 
 void AboutWindow::OnInitDialog() {
     HWND dialog = Handle();
-    // The check works from copies: the settings may change while it runs.
-    target_ = dialog;
-    host_ = settings::GetSettings().updateHost;
-    connection_ = services::GetServiceSettings().connection;
-    checkGeneration_ = InterlockedIncrement(&generation_);
-    Start();
+    // The check works from copies of its own: the settings may change, and the box close, while it runs.
+    const LONG generation = ++generation_;
+    static_cast<void>(check_.Start([dialog, generation, host = settings::GetSettings().updateHost,
+                                    connection = services::GetServiceSettings().connection] {
+        auto answer = std::make_unique<UpdateAnswer>();
+        answer->generation = generation;
+        answer->text = FetchLatestVersion(host, connection);
+        static_cast<void>(utils::PostOwned(dialog, kUpdateAnswer, std::move(answer)));
+    }));
 
     SetDlgItemTextW(dialog, IDC_ABOUT_NAME, kProductName);
     icon_ = ui::LoadIconImage(IDI_APP, ui::ScaledToScreen(kIconSize));
@@ -118,8 +127,8 @@ void AboutWindow::OnInitDialog() {
     LOGFONTW bold{};
     if (GetObjectW(ui::DialogFont(), sizeof(bold), &bold) != 0) {
         bold.lfWeight = FW_BOLD;
-        boldFont_ = CreateFontIndirectW(&bold);
-        SendDlgItemMessageW(dialog, IDC_ABOUT_NAME, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_), FALSE);
+        boldFont_.Reset(CreateFontIndirectW(&bold));
+        SendDlgItemMessageW(dialog, IDC_ABOUT_NAME, WM_SETFONT, reinterpret_cast<WPARAM>(boldFont_.Get()), FALSE);
     }
 
     OnLocaleChanged();
@@ -133,18 +142,12 @@ void AboutWindow::OnDestroy() {
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
     common::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
-    // The answer of this opening has nowhere to go now.
-    InterlockedIncrement(&generation_);
-    // A slow server keeps the box's closing waiting no longer than the time-out.
-    Join(static_cast<DWORD>(connection_.timeout > 0 ? connection_.timeout : 0));
-    if (icon_ != nullptr) {
-        DestroyIcon(icon_);
-        icon_ = nullptr;
-    }
-    if (boldFont_ != nullptr) {
-        DeleteObject(boldFont_);
-        boldFont_ = nullptr;
-    }
+    // The answer of this opening has nowhere to go now; a slow server never holds the closing up.
+    ++generation_;
+    check_.Release();
+    // The icon is shared (ui/Images.h): the next opening and the other windows still show it.
+    icon_ = nullptr;
+    boldFont_.Reset();
 }
 
 void AboutWindow::OnLocaleChanged() {
@@ -159,29 +162,10 @@ bool AboutWindow::FilterMessage(MSG& message, HACCEL) {
     return Exists() && IsDialogMessageW(Handle(), &message) != FALSE;
 }
 
-void AboutWindow::ThreadMain() {
-    // Copied first: a check that outlived its box's wait must not pick up the next opening's.
-    const HWND target = target_;
-    const std::wstring host = host_;
-    const net::ConnectionSettings connection = connection_;
-    const LONG generation = checkGeneration_;
-    const std::wstring answer = FetchLatestVersion(host, connection);
-    AcquireSRWLockExclusive(&lock_);
-    answer_ = answer;
-    answerGeneration_ = generation;
-    ReleaseSRWLockExclusive(&lock_);
-    // Posted, never sent: the box's closing waits for this thread.
-    PostMessageW(target, kUpdateAnswer, static_cast<WPARAM>(generation), 0);
-}
-
-void AboutWindow::OnAnswer(LONG generation) {
-    std::wstring answer;
-    AcquireSRWLockShared(&lock_);
-    const bool current = generation == generation_ && answerGeneration_ == generation;
-    answer = answer_;
-    ReleaseSRWLockShared(&lock_);
-    if (current && Exists()) {
-        SetDlgItemTextW(Handle(), IDC_ABOUT_STATUS, StatusText(answer).c_str());
+void AboutWindow::OnAnswer(WPARAM token) {
+    const std::unique_ptr<UpdateAnswer> answer = utils::TakePosted<UpdateAnswer>(Handle(), token);
+    if (answer != nullptr && answer->generation == generation_ && Exists()) {
+        SetDlgItemTextW(Handle(), IDC_ABOUT_STATUS, StatusText(answer->text).c_str());
     }
 }
 

@@ -18,8 +18,7 @@
 #include "ui/ControlHelpers.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
-#include "utils/Messages.h"
-#include "worker/tasks/TaskRenderTranslateData.h"
+#include "utils/PostedObject.h"
 
 namespace windows {
 
@@ -167,6 +166,10 @@ void HistoryWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, L
         OnCommand(LOWORD(wParam), HIWORD(wParam));
         handled = true;
         break;
+    case worker::UWM_REQUEST_DONE:
+        OnRequestDone(wParam);
+        handled = true;
+        break;
     default:
         break;
     }
@@ -266,15 +269,20 @@ void HistoryWindow::OpenEntry(const services::TranslateData* entry) {
     if (entry == nullptr) {
         return;
     }
-    HWND application = utils::ApplicationWindowHandle();
-    if (application == nullptr || SendMessageW(application, utils::UWM_QUERY_IDLE, 0, 0) == 0) {
+    if (!requests_.IsIdle()) {
         return;
     }
-    // The task carries its own copy: the entry may be deleted before the main window shows it.
-    auto task = std::make_unique<tasks::TaskRenderTranslateData>(application,
-                                                                 std::make_unique<services::TranslateData>(*entry));
-    if (PostMessageW(application, utils::UWM_QUEUE_TASK, reinterpret_cast<WPARAM>(task.get()), 0)) {
-        static_cast<void>(task.release());
+    // The request carries its own copy: the entry may be deleted before the main window shows it.
+    worker::Request request;
+    request.action = worker::Action::Render;
+    request.record = *entry;
+    static_cast<void>(requests_.Submit(request, Handle()));
+}
+
+void HistoryWindow::OnRequestDone(WPARAM token) {
+    const std::unique_ptr<worker::Reply> reply = utils::TakePosted<worker::Reply>(Handle(), token);
+    if (reply != nullptr && reply->request.action == worker::Action::Render && openInMainWindow_) {
+        openInMainWindow_(reply->record);
     }
 }
 

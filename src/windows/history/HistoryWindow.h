@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "common/HistoryObserver.h"
@@ -9,6 +10,7 @@
 #include "locale/LocaleObserver.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
+#include "worker/Request.h"
 
 namespace windows {
 
@@ -26,7 +28,11 @@ class HistoryWindow final : public ui::WindowImpl,
                             public locale::LocaleObserver,
                             public common::MessageFilter {
 public:
-    HistoryWindow() = default;
+    // Opens an entry in the main window.
+    using OpenInMainWindow = std::function<void(const services::TranslateData&)>;
+
+    HistoryWindow(worker::RequestQueue& requests, OpenInMainWindow openInMainWindow)
+        : requests_(requests), openInMainWindow_(std::move(openInMainWindow)) {}
     ~HistoryWindow() override;
 
     using ui::WindowImpl::Handle;
@@ -66,8 +72,11 @@ private:
     [[nodiscard]] const services::TranslateData* SelectedEntry() const;
     void OpenEntry(const services::TranslateData* entry);
     void CopyTranslation();
+    void OnRequestDone(WPARAM token);
     [[nodiscard]] int Scaled(int pixels) const;
 
+    worker::RequestQueue& requests_;
+    OpenInMainWindow openInMainWindow_;
     HWND list_ = nullptr; // a child of the dialog, not owned
     int dpi_ = USER_DEFAULT_SCREEN_DPI;
 };

@@ -11,12 +11,8 @@
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "ui/Images.h"
-#include "utils/Messages.h"
 #include "utils/WindowHelpers.h"
 #include "windows/popup/PopupColours.h"
-#include "worker/tasks/TaskCopySelection.h"
-#include "worker/tasks/TaskListenText.h"
-#include "worker/tasks/TaskShowPopupWindow.h"
 #include "worker/tasks/TaskWebSearch.h"
 
 namespace windows {
@@ -26,9 +22,6 @@ constexpr int kIconSize = 16;
 // A strip in front of this browser goes above and left of the cursor, clear of its own selection bubble.
 constexpr int kOperaLeft = 56;
 constexpr int kOperaUp = 48;
-constexpr int kCaptureSelection = 2;
-constexpr int kUseCapturedText = 0;
-constexpr int kPlaceAtPoint = 2;
 
 bool CurrentServiceCanListen() {
     const services::ITranslateService* service = services::GetServicesFactory().CurrentService();
@@ -69,10 +62,11 @@ WindowPopupIcons::Cell WindowPopupIcons::CellAt(int index, int popupIcons) {
     return Cell::None;
 }
 
-void WindowPopupIcons::ShowIcons(HWND owner) {
+void WindowPopupIcons::ShowIcons(HWND owner, const std::wstring& text) {
     if (!Exists() && !CreatePopupWindow(owner, WS_EX_NOACTIVATE)) {
         return;
     }
+    text_ = text;
     POINT point{};
     CursorAnchor(point, false);
     std::wstring foregroundClass;
@@ -154,34 +148,29 @@ void WindowPopupIcons::OnClick(int x) {
         // A service that cannot speak: the strip stays.
         return;
     }
-    HWND application = utils::ApplicationWindowHandle();
     switch (cell) {
-    case Cell::Translate:
-        if (IsWorkerIdle()) {
-            // Where the strip stands: its normal position, whatever its width now.
-            RECT window{};
-            GetWindowRect(Handle(), &window);
-            QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(application, kCaptureSelection, kPlaceAtPoint,
-                                                                   window.left, window.top));
-        }
+    case Cell::Translate: {
+        // Where the strip stands: its normal position, whatever its width now.
+        RECT window{};
+        GetWindowRect(Handle(), &window);
+        popup_.Translate(text_, worker::Placement::AtPoint, POINT{window.left, window.top});
         break;
+    }
     case Cell::WebSearch:
-        if (IsWorkerIdle()) {
-            QueueTask(std::make_unique<tasks::TaskWebSearch>(application, kUseCapturedText));
-        }
+        popup_.WebSearch(worker::TextSource::Given, text_);
         break;
     case Cell::Listen:
         if (common::AudioPlayer* player = common::GetAudioPlayer(); player != nullptr && player->StopAudioIfPlaying()) {
             break;
         }
-        if (IsWorkerIdle()) {
-            QueueTask(std::make_unique<tasks::TaskListenText>(application, kUseCapturedText, std::wstring(),
-                                                              languages::kLanguageAuto));
-        }
+        popup_.Listen(text_, languages::kLanguageAuto);
         break;
     case Cell::Copy:
-        if (IsWorkerIdle()) {
-            QueueTask(std::make_unique<tasks::TaskCopySelection>(application));
+        if (requests_.IsIdle()) {
+            worker::Request request;
+            request.action = worker::Action::CopyText;
+            request.record.text = text_;
+            static_cast<void>(requests_.Submit(request, nullptr));
         }
         break;
     case Cell::None:

@@ -1,8 +1,12 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "common/AudioObserver.h"
+#include "windows/popup/WindowPopup.h"
 #include "windows/popup/WindowPopupBase.h"
+#include "worker/Request.h"
 
 namespace windows {
 
@@ -10,6 +14,8 @@ namespace windows {
 // with the program icon next to the cursor. Under the mouse it turns opaque
 // and widens to the actions chosen in the settings (web search, listen,
 // copy); a click runs one and removes the strip. It never takes the focus.
+// It keeps the text it was shown for; the popup translates, searches and
+// speaks it.
 class WindowPopupIcons final : public WindowPopupBase, public common::AudioObserver {
 public:
     // One cell, at 96 dots per inch.
@@ -21,11 +27,12 @@ public:
 
     enum class Cell { Translate, WebSearch, Listen, Copy, None };
 
-    WindowPopupIcons() : WindowPopupBase(true) {}
+    WindowPopupIcons(worker::RequestQueue& requests, WindowPopup& popup)
+        : WindowPopupBase(true), requests_(requests), popup_(popup) {}
     ~WindowPopupIcons() override;
 
-    // Creates the strip when it has none, and shows it next to the cursor.
-    void ShowIcons(HWND owner);
+    // Creates the strip when it has none, and shows it next to the cursor, for `text`.
+    void ShowIcons(HWND owner, const std::wstring& text);
     // Destroys the strip; the next ShowIcons makes it again.
     void Hide() override;
     void OnHoverBegin() override;
@@ -45,6 +52,9 @@ private:
     void OnClick(int x);
     void Resize(int cells) const;
 
+    worker::RequestQueue& requests_;
+    WindowPopup& popup_;
+    std::wstring text_;
     // Whether the listen icon was drawn enabled the last time.
     bool listenEnabled_ = false;
 };

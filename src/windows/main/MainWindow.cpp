@@ -20,10 +20,8 @@
 #include "ui/ControlHelpers.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
-#include "utils/Messages.h"
-#include "worker/tasks/TaskBackTranslation.h"
-#include "worker/tasks/TaskListenText.h"
-#include "worker/tasks/TaskTranslateInMainWindow.h"
+#include "utils/PostedObject.h"
+#include "windows/ListenFailure.h"
 
 namespace windows {
 namespace {
@@ -40,7 +38,6 @@ constexpr COLORREF kBackTranslationColour = RGB(96, 96, 96);
 // bottom-right corner, clear of the scroll bar.
 constexpr int kPlayRightInset = 24;
 constexpr int kPlayBottomInset = 5;
-constexpr int kListenMode = 1;
 
 std::wstring TrimmedText(const std::wstring& text) {
     const auto first = text.find_first_not_of(L" \t\r\n\v\f");
@@ -201,9 +198,11 @@ void MainWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
             SetTimer(Handle(), kBackTimer, kBackDelayAfterEdit, nullptr);
         }
         handled = true;
+    } else if (message == worker::UWM_REQUEST_DONE) {
+        OnRequestDone(wParam);
+        handled = true;
     } else if (message == controls::UWM_GROUP_SELECT) {
-        const auto* item = reinterpret_cast<const controls::ButtonGroupItem*>(wParam);
-        if (item != nullptr) {
+        if (const controls::ButtonGroupItem* item = serviceButtons_.ItemAt(wParam)) {
             static_cast<void>(services::GetServicesFactory().SelectService(item->key));
             StartTranslation(1);
         }
@@ -506,16 +505,35 @@ void MainWindow::SwapLanguages() {
     controls::SelectListItemByData(to, fromData);
 }
 
-bool MainWindow::WorkerIdle() const {
-    HWND application = utils::ApplicationWindowHandle();
-    return application != nullptr && SendMessageW(application, utils::UWM_QUERY_IDLE, 0, 0) != 0;
+void MainWindow::Ask(const worker::Request& request) {
+    if (Exists() && requests_.IsIdle()) {
+        static_cast<void>(requests_.Submit(request, Handle()));
+    }
 }
 
-void MainWindow::QueueTask(std::unique_ptr<tasks::Task> owned) const {
-    HWND application = utils::ApplicationWindowHandle();
-    if (application != nullptr &&
-        PostMessageW(application, utils::UWM_QUEUE_TASK, reinterpret_cast<WPARAM>(owned.get()), 0)) {
-        static_cast<void>(owned.release());
+void MainWindow::OnRequestDone(WPARAM token) {
+    const std::unique_ptr<worker::Reply> reply = utils::TakePosted<worker::Reply>(Handle(), token);
+    if (reply == nullptr) {
+        return;
+    }
+    switch (reply->request.action) {
+    case worker::Action::Translate:
+        if (!reply->record.text.empty()) {
+            OnTranslationResult(reply->record, reply->request.tag);
+        }
+        break;
+    case worker::Action::BackTranslate:
+        if (!reply->record.text.empty()) {
+            OnBackTranslationResult(reply->record);
+        }
+        break;
+    case worker::Action::Listen:
+        if (reply->worked) {
+            ReportListenFailure(Handle(), reply->code);
+        }
+        break;
+    default:
+        break;
     }
 }
 
@@ -527,20 +545,20 @@ void MainWindow::StartTranslation(int flags) {
     if (text.empty() || !WorkerIdle()) {
         return;
     }
-    const int from = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));
-    const int to = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO)));
-    // The result comes back through the application window, which outlives this dialog.
-    QueueTask(
-        std::make_unique<tasks::TaskTranslateInMainWindow>(utils::ApplicationWindowHandle(), text, from, to, flags));
+    worker::Request request = worker::MakeRequest(
+        worker::Action::Translate, worker::TextSource::Given, text,
+        static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM))),
+        static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO))));
+    request.tag = flags;
+    Ask(request);
 }
 
 void MainWindow::StartBackTranslation() {
     if (!Exists() || TrimmedText(BackTranslationRecord.translation).empty() || !WorkerIdle()) {
         return;
     }
-    QueueTask(std::make_unique<tasks::TaskBackTranslation>(
-        utils::ApplicationWindowHandle(), BackTranslationRecord.translation, BackTranslationRecord.translationLang,
-        BackTranslationRecord.sourceLang));
+    Ask(worker::MakeRequest(worker::Action::BackTranslate, worker::TextSource::Given, BackTranslationRecord.translation,
+                            BackTranslationRecord.translationLang, BackTranslationRecord.sourceLang));
 }
 
 void MainWindow::ListenToField(controls::RichEditCtrl& field, int listId) {
@@ -555,9 +573,8 @@ void MainWindow::ListenToField(controls::RichEditCtrl& field, int listId) {
     if (TrimmedText(text).empty() || !WorkerIdle()) {
         return;
     }
-    const int language = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), listId)));
-    QueueTask(std::make_unique<tasks::TaskListenText>(utils::ApplicationWindowHandle(), kListenMode, std::move(text),
-                                                      language));
+    Ask(worker::MakeRequest(worker::Action::Listen, worker::TextSource::Given, std::move(text),
+                            static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), listId)))));
 }
 
 bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSource) {

@@ -15,7 +15,7 @@
 #include "services/TranslateData.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
-#include "worker/tasks/Task.h"
+#include "worker/Request.h"
 
 namespace windows {
 
@@ -53,7 +53,7 @@ class MainWindow final : public ui::WindowImpl,
                          public common::AudioObserver,
                          public common::MessageFilter {
 public:
-    MainWindow() = default;
+    explicit MainWindow(worker::RequestQueue& requests) : requests_(requests) {}
     ~MainWindow() override;
 
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override;
@@ -101,11 +101,13 @@ private:
     void PlaceTranslationPlayButton();
     // Inside the field's bottom-right corner, clear of its scroll bar.
     void PlacePlayButton(int buttonId, HWND field);
-    bool WorkerIdle() const;
-    // Hands the task to the application window's worker; dropped when that fails.
-    void QueueTask(std::unique_ptr<tasks::Task> task) const;
+    bool WorkerIdle() const { return requests_.IsIdle(); }
+    // Hands the request to the worker, the reply to come back here; dropped while it is busy.
+    void Ask(const worker::Request& request);
+    void OnRequestDone(WPARAM token);
     int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
+    worker::RequestQueue& requests_;
     controls::RichEditCtrl source_;
     controls::RichEditCtrl translation_;
     controls::RichEditCtrl backTranslation_;

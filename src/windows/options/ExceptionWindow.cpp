@@ -81,8 +81,8 @@ void ExceptionWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam,
         }
         break;
     case UWM_CAPTURE_REPORT:
-        SetDlgItemTextW(Handle(), IDC_EXCEPTION_CLASS, reinterpret_cast<const wchar_t*>(wParam));
-        SetWindowTextW(ProgramEdit(), reinterpret_cast<const wchar_t*>(lParam));
+        SetDlgItemTextW(Handle(), IDC_EXCEPTION_CLASS, captureButton_.CapturedClass().c_str());
+        SetWindowTextW(ProgramEdit(), captureButton_.CapturedProgram().c_str());
         handled = true;
         break;
     default:

@@ -55,8 +55,9 @@ void InfoCaptureButton::OnMouseMove() {
     }
     std::wstring program;
     static_cast<void>(capture::ProgramNameOfWindow(window, program));
-    SendMessageW(GetParent(Handle()), UWM_CAPTURE_REPORT, reinterpret_cast<WPARAM>(className.c_str()),
-                 reinterpret_cast<LPARAM>(program.c_str()));
+    capturedClass_ = std::move(className);
+    capturedProgram_ = std::move(program);
+    SendMessageW(GetParent(Handle()), UWM_CAPTURE_REPORT, 0, 0);
 }
 
 void InfoCaptureButton::EndCapture() {

@@ -1,12 +1,14 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 #include "ui/WindowImpl.h"
 
 namespace windows {
 
-// Sent by the capture button to its dialog while the cursor passes over a window: wParam the window class name,
-// lParam the program name, both const wchar_t* valid while the message is handled.
+// Sent by the capture button to its dialog while the cursor passes over a window, without parameters: the
+// dialog reads the window's class and program from the button (CapturedClass, CapturedProgram).
 constexpr UINT UWM_CAPTURE_REPORT = WM_APP + 0x61;
 
 // The cross-hair button of the exception editor: pressed and dragged over any window, it frames that window
@@ -18,6 +20,10 @@ public:
     // Inverts a frame just inside the window's edge; a second call restores it.
     static void HighlightWindow(HWND window);
 
+    // What the last report was about.
+    [[nodiscard]] const std::wstring& CapturedClass() const { return capturedClass_; }
+    [[nodiscard]] const std::wstring& CapturedProgram() const { return capturedProgram_; }
+
 private:
     void OnMouseMove();
     void EndCapture();
@@ -25,6 +31,8 @@ private:
     bool capturing_ = false;
     HWND highlighted_ = nullptr; // not owned: a window of any program
     HCURSOR previousCursor_ = nullptr;
+    std::wstring capturedClass_;
+    std::wstring capturedProgram_;
 };
 
 } // namespace windows

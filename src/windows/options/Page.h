@@ -7,13 +7,15 @@
 
 namespace windows {
 
-// Sent by the options window to each page: store your values (1025) or take back what you changed live (1026).
-constexpr UINT UWM_PAGE_APPLY = WM_USER + 1;
-constexpr UINT UWM_PAGE_CANCEL = WM_USER + 2;
+// Dialogs define messages of their own at WM_USER and just above (DM_SETDEFID, DM_REPOSITION): the pages'
+// messages stand in the WM_APP range.
+// Sent by the options window to each page: store your values, or take back what you changed live.
+constexpr UINT UWM_PAGE_APPLY = WM_APP + 0x10;
+constexpr UINT UWM_PAGE_CANCEL = WM_APP + 0x11;
 // Sent by a page to the options window: something changed, Apply becomes available.
-constexpr UINT UWM_PAGE_CHANGED = WM_USER + 3;
+constexpr UINT UWM_PAGE_CHANGED = WM_APP + 0x12;
 // Sent by the options window to each page before any applies: result 1 when the page's values can be stored.
-constexpr UINT UWM_PAGE_VALIDATE = WM_USER + 4;
+constexpr UINT UWM_PAGE_VALIDATE = WM_APP + 0x13;
 
 // What every page of the options window has in common, whatever its dialog resource.
 class PageBase : public ui::WindowImpl {

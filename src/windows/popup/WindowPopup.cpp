@@ -15,9 +15,10 @@
 #include "utils/Messages.h"
 #include "utils/UniqueHandle.h"
 #include "windows/popup/PopupColours.h"
-#include "worker/tasks/TaskListenText.h"
-#include "worker/tasks/TaskRenderTranslateData.h"
-#include "worker/tasks/TaskShowPopupWindow.h"
+#include "common/HistoryStore.h"
+#include "locale/Locale.h"
+#include "utils/PostedObject.h"
+#include "windows/ListenFailure.h"
 
 namespace windows {
 namespace {
@@ -30,9 +31,6 @@ constexpr int kTextMargin = 8;
 constexpr int kChromeHeight = 26;
 constexpr int kHeaderInset = 2;
 constexpr int kInnerInset = 2;
-constexpr int kRetranslateMode = 0;
-constexpr int kPlaceDefault = 0;
-constexpr int kNoPoint = -11;
 
 bool CurrentServiceCanListen() {
     const services::ITranslateService* service = services::GetServicesFactory().CurrentService();
@@ -245,7 +243,7 @@ void WindowPopup::OnCommand(HWND control) {
     } else if (control == copyButton_.Handle()) {
         Copy();
     } else if (control == listenButton_.Handle()) {
-        Listen();
+        ListenToRecord();
     }
 }
 
@@ -256,14 +254,132 @@ void WindowPopup::Copy() {
     }
 }
 
-void WindowPopup::Listen() {
+void WindowPopup::ListenToRecord() {
     if (common::AudioPlayer* player = common::GetAudioPlayer(); player != nullptr && player->StopAudioIfPlaying()) {
         return;
     }
-    if (IsWorkerIdle()) {
-        QueueTask(std::make_unique<tasks::TaskListenText>(utils::ApplicationWindowHandle(), 0, std::wstring(),
-                                                          languages::kLanguageAuto));
+    Listen(record_.text, languages::kLanguageAuto);
+}
+
+void WindowPopup::Ask(const worker::Request& request) {
+    if (Exists() && requests_.IsIdle()) {
+        static_cast<void>(requests_.Submit(request, Handle()));
     }
+}
+
+void WindowPopup::TranslateSelection(worker::Placement placement, POINT point) {
+    TranslateFrom(worker::TextSource::Selection, std::wstring(), placement, point);
+}
+
+void WindowPopup::Translate(const std::wstring& text, worker::Placement placement, POINT point) {
+    TranslateFrom(worker::TextSource::Given, text, placement, point);
+}
+
+void WindowPopup::TranslateFrom(worker::TextSource source, const std::wstring& text, worker::Placement placement,
+                                POINT point) {
+    // The languages the settings choose now travel with the request.
+    const settings::Settings& settings = settings::GetSettings();
+    worker::Request request =
+        worker::MakeRequest(worker::Action::Popup, source, text, settings.languageFrom, settings.languageTo);
+    request.placement = placement;
+    request.point = point;
+    Ask(request);
+}
+
+void WindowPopup::WebSearch(worker::TextSource source, const std::wstring& text) {
+    Ask(worker::MakeRequest(worker::Action::WebSearch, source, text));
+}
+
+void WindowPopup::Listen(const std::wstring& text, int language) {
+    Ask(worker::MakeRequest(worker::Action::Listen, worker::TextSource::Given, text, language));
+}
+
+void WindowPopup::OnRequestDone(WPARAM token) {
+    const std::unique_ptr<worker::Reply> reply = utils::TakePosted<worker::Reply>(Handle(), token);
+    if (reply == nullptr || !reply->worked) {
+        return;
+    }
+    switch (reply->request.action) {
+    case worker::Action::Popup:
+        ShowTranslation(*reply);
+        break;
+    case worker::Action::WebSearch:
+        ShowWebSearch(*reply);
+        break;
+    case worker::Action::Listen:
+        ReportListenFailure(Handle(), reply->code);
+        break;
+    case worker::Action::Render:
+        if (openInMainWindow_) {
+            openInMainWindow_(reply->record);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void WindowPopup::ShowTranslation(const worker::Reply& reply) {
+    const services::TranslateData& record = reply.record;
+    std::wstring text = record.translation;
+    std::wstring header;
+    if (text.starts_with(services::kInfoMarker)) {
+        header = services::kInfoMarker;
+        text.erase(0, services::kInfoMarker.size());
+    } else {
+        header = languages::LanguageName(record.sourceLang);
+        header += L" to ";
+        header += languages::LanguageName(record.translationLang);
+        // Only translations are kept; RecordTranslation leaves messages out as well.
+        common::RecordTranslation(record);
+    }
+    record_ = record;
+    const bool pinned = IsPinned();
+    const PopupMode previous = mode_;
+    const worker::Placement placement = reply.request.placement;
+    SetContent(!pinned && placement != worker::Placement::Default, text, header, PopupTranslation);
+    if (pinned) {
+        // Where the user put it, at the size it has.
+        if (previous != PopupTranslation) {
+            LayoutChildren();
+        }
+        Redraw();
+        return;
+    }
+    POINT point{};
+    switch (placement) {
+    case worker::Placement::AtCursor:
+        CursorAnchor(point, true);
+        ShowAt(&point);
+        break;
+    case worker::Placement::AtPoint:
+        point = reply.request.point;
+        ShowAt(&point);
+        break;
+    case worker::Placement::Default:
+        if (!IsWindowVisible(Handle())) {
+            ShowAt(nullptr);
+        }
+        break;
+    }
+    Redraw();
+}
+
+void WindowPopup::ShowWebSearch(const worker::Reply& reply) {
+    record_ = reply.record;
+    const bool pinned = IsPinned();
+    const PopupMode previous = mode_;
+    SetContent(!pinned, reply.record.translation, locale::GetString(IDS_WEB_SEARCH_RESULTS), PopupWebSearch);
+    if (pinned) {
+        if (previous != PopupWebSearch) {
+            LayoutChildren();
+        }
+    } else {
+        POINT point{};
+        CursorAnchor(point, true);
+        ShowAt(&point);
+    }
+    Redraw();
 }
 
 void WindowPopup::OnServiceSelected(const controls::ButtonGroupItem& item) {
@@ -273,10 +389,9 @@ void WindowPopup::OnServiceSelected(const controls::ButtonGroupItem& item) {
     if (!services::GetServicesFactory().SelectService(item.key)) {
         return;
     }
-    if (IsWorkerIdle()) {
-        QueueTask(std::make_unique<tasks::TaskShowPopupWindow>(utils::ApplicationWindowHandle(), kRetranslateMode,
-                                                               kPlaceDefault, kNoPoint, kNoPoint));
-    }
+    // The text the popup shows, in the languages it was translated with.
+    Ask(worker::MakeRequest(worker::Action::Popup, worker::TextSource::Given, record_.text, record_.sourceLang,
+                            record_.translationLang));
 }
 
 void WindowPopup::OnCaptionDoubleClick(POINT screen) {
@@ -289,9 +404,10 @@ void WindowPopup::OnCaptionDoubleClick(POINT screen) {
         return;
     }
     Hide();
-    if (IsWorkerIdle()) {
-        QueueTask(std::make_unique<tasks::TaskRenderTranslateData>(utils::ApplicationWindowHandle()));
-    }
+    worker::Request request;
+    request.action = worker::Action::Render;
+    request.record = record_;
+    Ask(request);
 }
 
 LRESULT WindowPopup::HitTest(POINT screen) const {
@@ -469,9 +585,13 @@ void WindowPopup::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         break;
     }
     case controls::UWM_GROUP_SELECT:
-        if (wParam != 0) {
-            OnServiceSelected(*reinterpret_cast<const controls::ButtonGroupItem*>(wParam));
+        if (const controls::ButtonGroupItem* item = serviceButtons_.ItemAt(wParam)) {
+            OnServiceSelected(*item);
         }
+        handled = true;
+        return;
+    case worker::UWM_REQUEST_DONE:
+        OnRequestDone(wParam);
         handled = true;
         return;
     default:

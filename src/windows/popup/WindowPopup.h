@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "common/AudioObserver.h"
@@ -9,6 +10,7 @@
 #include "controls/RichEditCtrl.h"
 #include "services/ServicesFactoryObserver.h"
 #include "windows/popup/WindowPopupBase.h"
+#include "worker/Request.h"
 
 namespace windows {
 
@@ -23,7 +25,9 @@ enum PopupMode : int {
 // cursor: a title strip with the header and the close, copy and listen
 // buttons, the text, and the service buttons for translating the same text
 // again with another service. It is created once, hidden, and then refilled
-// and shown for every result.
+// and shown for every result. It asks the worker for what it shows and keeps
+// the record it shows: its buttons act on that record, whatever the worker
+// did for other windows since.
 class WindowPopup final : public WindowPopupBase,
                           public services::ServicesFactoryObserver,
                           public common::AudioObserver {
@@ -38,11 +42,25 @@ public:
     static constexpr int kMinHeight = 64;
     static constexpr int kMaxHeight = 300;
 
-    WindowPopup() : WindowPopupBase(false) {}
+    // Opens a record in the main window (the double click on the title).
+    using OpenInMainWindow = std::function<void(const services::TranslateData&)>;
+
+    WindowPopup(worker::RequestQueue& requests, OpenInMainWindow openInMainWindow)
+        : WindowPopupBase(false), requests_(requests), openInMainWindow_(std::move(openInMainWindow)) {}
     ~WindowPopup() override;
 
     // The hidden popup, owned by owner.
     [[nodiscard]] bool Create(HWND owner);
+
+    // Requests of the popup's own: the selection (or the text) translated or
+    // searched for and shown where `placement` says. Ignored while the worker is busy.
+    void TranslateSelection(worker::Placement placement, POINT point);
+    void Translate(const std::wstring& text, worker::Placement placement, POINT point);
+    void WebSearch(worker::TextSource source, const std::wstring& text);
+    // Speaks a text with the current service; a failure is shown in a message box.
+    void Listen(const std::wstring& text, int language);
+    // The record the popup shows.
+    const services::TranslateData& Record() const { return record_; }
 
     void SetContent(bool resize, const std::wstring& text, const std::wstring& header, PopupMode mode);
     bool IsPinned() const;
@@ -82,9 +100,17 @@ private:
     LRESULT HitTest(POINT screen) const;
     void Paint(HDC dc);
     void Copy();
-    void Listen();
+    void ListenToRecord();
+    void Ask(const worker::Request& request);
+    void TranslateFrom(worker::TextSource source, const std::wstring& text, worker::Placement placement, POINT point);
+    void OnRequestDone(WPARAM token);
+    void ShowTranslation(const worker::Reply& reply);
+    void ShowWebSearch(const worker::Reply& reply);
     RECT InnerRect() const;
 
+    worker::RequestQueue& requests_;
+    OpenInMainWindow openInMainWindow_;
+    services::TranslateData record_;
     controls::RichEditCtrl textField_;
     controls::ButtonGroupCtrl serviceButtons_;
     controls::IconButtonCtrl closeButton_;

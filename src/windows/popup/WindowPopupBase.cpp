@@ -4,7 +4,6 @@
 
 #include "controls/Drawing.h"
 #include "ui/Fonts.h"
-#include "utils/Messages.h"
 
 namespace windows {
 namespace {
@@ -18,19 +17,6 @@ void TrackLeave(HWND window, bool cancel, bool nonClient) {
 }
 
 } // namespace
-
-bool WindowPopupBase::IsWorkerIdle() {
-    HWND application = utils::ApplicationWindowHandle();
-    return application != nullptr && SendMessageW(application, utils::UWM_QUERY_IDLE, 0, 0) != 0;
-}
-
-void WindowPopupBase::QueueTask(std::unique_ptr<tasks::Task> task) {
-    HWND application = utils::ApplicationWindowHandle();
-    if (application != nullptr &&
-        PostMessageW(application, utils::UWM_QUEUE_TASK, reinterpret_cast<WPARAM>(task.get()), 0)) {
-        static_cast<void>(task.release());
-    }
-}
 
 int WindowPopupBase::SystemDpi() {
     static const int dpi = std::max(ui::ScreenDpi(), USER_DEFAULT_SCREEN_DPI);

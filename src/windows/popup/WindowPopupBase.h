@@ -4,7 +4,6 @@
 #include <memory>
 
 #include "ui/WindowImpl.h"
-#include "worker/tasks/Task.h"
 
 namespace windows {
 
@@ -57,11 +56,6 @@ public:
     static POINT FitIntoWorkArea(POINT point, SIZE size, const RECT& workArea);
 
 protected:
-    // Asks the application window whether the worker is idle; requests are made only then.
-    static bool IsWorkerIdle();
-    // Hands the task to the application window, which gives it to the worker.
-    static void QueueTask(std::unique_ptr<tasks::Task> task);
-
     bool IsLayered() const { return layered_; }
     void SetOpacity(BYTE opacity) const;
 

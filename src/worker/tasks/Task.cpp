@@ -5,12 +5,20 @@
 
 #include "capture/CaptureSelection.h"
 #include "services/ServicesFactory.h"
-#include "settings/Settings.h"
+#include "utils/PostedObject.h"
 #include "utils/WindowHelpers.h"
 
 namespace windows::tasks {
 
-Task::Task(HWND target) : target_(target) {}
+Task::Task(const worker::Request& request, HWND replyTo) : replyTo_(replyTo) {
+    reply_.request = request;
+    reply_.record = request.record;
+    if (request.source == worker::TextSource::Given) {
+        reply_.record.text = Trimmed(request.record.text);
+    } else {
+        reply_.record.text.clear();
+    }
+}
 
 std::wstring Task::Trimmed(const std::wstring& text) {
     size_t begin = 0;
@@ -24,14 +32,19 @@ std::wstring Task::Trimmed(const std::wstring& text) {
     return text.substr(begin, end - begin);
 }
 
-void Task::CaptureSelectedText(std::wstring& text) {
+void Task::Prepare() {
+    if (reply_.request.source != worker::TextSource::Selection) {
+        return;
+    }
     capture::ClipboardSnapshot snapshot;
+    std::wstring text;
     if (capture::CaptureSelection(snapshot, utils::FocusedWindow(), text)) {
-        text = Trimmed(text);
+        reply_.record.text = Trimmed(text);
     }
 }
 
-bool Task::TranslateAndReport(services::TranslateData& record) {
+bool Task::TranslateAndReport() {
+    services::TranslateData& record = reply_.record;
     if (record.text.empty()) {
         return false;
     }
@@ -39,23 +52,18 @@ bool Task::TranslateAndReport(services::TranslateData& record) {
     if (service == nullptr || !service->HasCapability(services::CapabilityTranslate)) {
         return false;
     }
-    const services::ResultCode code = service->Translate(&record);
-    if (code != services::ResultCode::Success) {
-        record.translation = std::wstring(services::kInfoMarker) + service->GetErrorText(code);
+    reply_.code = service->Translate(&record);
+    if (reply_.code != services::ResultCode::Success) {
+        record.translation = std::wstring(services::kInfoMarker) + service->GetErrorText(reply_.code);
     }
+    reply_.worked = true;
     return true;
 }
 
-void Task::TakeSettingsLanguages(services::TranslateData& record) {
-    const settings::Settings& settings = settings::GetSettings();
-    record.sourceLang = settings.languageFrom;
-    record.translationLang = settings.languageTo;
-}
-
-void Task::PostRecord(UINT message, const services::TranslateData& record, LPARAM lParam) const {
-    auto copy = std::make_unique<services::TranslateData>(record);
-    if (PostMessageW(target_, message, reinterpret_cast<WPARAM>(copy.get()), lParam)) {
-        static_cast<void>(copy.release());
+void Task::PostReply() {
+    if (replyTo_ != nullptr) {
+        static_cast<void>(
+            utils::PostOwned(replyTo_, worker::UWM_REQUEST_DONE, std::make_unique<worker::Reply>(reply_)));
     }
 }
 

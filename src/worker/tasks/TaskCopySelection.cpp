@@ -4,12 +4,9 @@
 
 namespace windows::tasks {
 
-void TaskCopySelection::Prepare(services::TranslateData& record) {
-    CaptureSelectedText(record.text);
-}
-
-void TaskCopySelection::Execute(services::TranslateData& record) {
-    static_cast<void>(capture::SetClipboardText(record.text, Target()));
+void TaskCopySelection::Execute() {
+    reply_.worked = !reply_.record.text.empty() && capture::SetClipboardText(reply_.record.text, ReplyTo());
+    PostReply();
 }
 
 } // namespace windows::tasks

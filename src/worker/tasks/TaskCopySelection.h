@@ -3,12 +3,11 @@
 
 namespace windows::tasks {
 
-// Captures the selection and puts it on the clipboard as it is.
+// Puts the given text on the clipboard.
 class TaskCopySelection final : public Task {
 public:
     using Task::Task;
-    void Prepare(services::TranslateData& record) override;
-    void Execute(services::TranslateData& record) override;
+    void Execute() override;
 };
 
 } // namespace windows::tasks

@@ -4,18 +4,11 @@
 
 namespace windows::tasks {
 
-void TaskCopyTranslation::Prepare(services::TranslateData& record) {
-    CaptureSelectedText(record.text);
-}
-
-void TaskCopyTranslation::Execute(services::TranslateData& record) {
-    if (record.text.empty()) {
-        return;
+void TaskCopyTranslation::Execute() {
+    if (TranslateAndReport()) {
+        static_cast<void>(capture::SetClipboardText(reply_.record.translation, ReplyTo()));
     }
-    TakeSettingsLanguages(record);
-    if (TranslateAndReport(record)) {
-        static_cast<void>(capture::SetClipboardText(record.translation, Target()));
-    }
+    PostReply();
 }
 
 } // namespace windows::tasks

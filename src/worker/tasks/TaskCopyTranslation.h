@@ -3,13 +3,11 @@
 
 namespace windows::tasks {
 
-// Captures the selection and puts its translation on the clipboard; a failed
-// translation puts its message there.
+// Translates the selection and puts the translation on the clipboard.
 class TaskCopyTranslation final : public Task {
 public:
     using Task::Task;
-    void Prepare(services::TranslateData& record) override;
-    void Execute(services::TranslateData& record) override;
+    void Execute() override;
 };
 
 } // namespace windows::tasks

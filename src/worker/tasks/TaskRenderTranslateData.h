@@ -1,20 +1,13 @@
 #pragma once
-#include <memory>
-
 #include "worker/tasks/Task.h"
 
 namespace windows::tasks {
 
-// Opens a record in the main window: the one given (a history entry's copy) or, without one, the record the
-// last task left.
+// Hands the given record back, in turn with the other requests, for the main window to open.
 class TaskRenderTranslateData final : public Task {
 public:
-    TaskRenderTranslateData(HWND target, std::unique_ptr<services::TranslateData> record = nullptr);
-    void Prepare(services::TranslateData& record) override;
-    void Execute(services::TranslateData& record) override;
-
-private:
-    std::unique_ptr<services::TranslateData> record_;
+    using Task::Task;
+    void Execute() override;
 };
 
 } // namespace windows::tasks

@@ -4,19 +4,12 @@
 
 namespace windows::tasks {
 
-void TaskReplaceSelection::Prepare(services::TranslateData& record) {
-    CaptureSelectedText(record.text);
-}
-
-void TaskReplaceSelection::Execute(services::TranslateData& record) {
-    if (record.text.empty()) {
-        return;
-    }
-    TakeSettingsLanguages(record);
-    if (TranslateAndReport(record)) {
+void TaskReplaceSelection::Execute() {
+    if (TranslateAndReport()) {
         capture::ClipboardSnapshot snapshot;
-        static_cast<void>(capture::ReplaceSelection(snapshot, Target(), record.translation));
+        static_cast<void>(capture::ReplaceSelection(snapshot, ReplyTo(), reply_.record.translation));
     }
+    PostReply();
 }
 
 } // namespace windows::tasks

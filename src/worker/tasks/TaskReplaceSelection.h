@@ -3,13 +3,11 @@
 
 namespace windows::tasks {
 
-// Captures the selection and pastes its translation over it, leaving the
-// clipboard as the user had it.
+// Translates the selection and pastes the translation over it; the clipboard comes back as it was.
 class TaskReplaceSelection final : public Task {
 public:
     using Task::Task;
-    void Prepare(services::TranslateData& record) override;
-    void Execute(services::TranslateData& record) override;
+    void Execute() override;
 };
 
 } // namespace windows::tasks

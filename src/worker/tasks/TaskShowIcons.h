@@ -3,12 +3,11 @@
 
 namespace windows::tasks {
 
-// Captures the selection; when there is one, the mouse-mode icons appear.
+// Captures the selection; the reply carries it to the window that shows the mouse-mode icons.
 class TaskShowIcons final : public Task {
 public:
     using Task::Task;
-    void Prepare(services::TranslateData& record) override;
-    void Execute(services::TranslateData& record) override;
+    void Execute() override;
 };
 
 } // namespace windows::tasks

@@ -3,13 +3,11 @@
 
 namespace windows::tasks {
 
-// Captures the selection and shows it, translated, in the main window; the main
-// window is shown even when nothing was selected.
+// Captures the selection and translates it, for the main window (which opens with or without a text).
 class TaskShowMainWindow final : public Task {
 public:
     using Task::Task;
-    void Prepare(services::TranslateData& record) override;
-    void Execute(services::TranslateData& record) override;
+    void Execute() override;
 };
 
 } // namespace windows::tasks

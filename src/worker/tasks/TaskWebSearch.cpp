@@ -2,32 +2,24 @@
 
 #include "languages/Languages.h"
 #include "services/ServicesFactory.h"
-#include "utils/Messages.h"
 
 namespace windows::tasks {
 
-TaskWebSearch::TaskWebSearch(HWND target, int captureMode) : Task(target), captureMode_(captureMode) {}
-
-void TaskWebSearch::Prepare(services::TranslateData& record) {
-    if (captureMode_ == 2) {
-        CaptureSelectedText(record.text);
-    }
-}
-
-void TaskWebSearch::Execute(services::TranslateData& record) {
+void TaskWebSearch::Execute() {
+    services::TranslateData& record = reply_.record;
     services::ITranslateService* search = services::GetServicesFactory().FindService(kWebSearchServiceId);
-    if (search == nullptr || record.text.empty()) {
-        return;
+    if (search != nullptr && !record.text.empty()) {
+        // Two equal languages would make the translation's short cut hand the text back unsearched.
+        if (languages::IsRealLanguage(record.sourceLang) && record.sourceLang == record.translationLang) {
+            record.translationLang = languages::kLanguageAuto;
+        }
+        reply_.code = search->Translate(&record);
+        if (reply_.code != services::ResultCode::Success) {
+            record.translation = std::wstring(services::kInfoMarker) + search->GetErrorText(reply_.code);
+        }
+        reply_.worked = true;
     }
-    // Two equal languages would make the translation's short cut hand the text back unsearched.
-    if (languages::IsRealLanguage(record.sourceLang) && record.sourceLang == record.translationLang) {
-        record.translationLang = languages::kLanguageAuto;
-    }
-    const services::ResultCode code = search->Translate(&record);
-    if (code != services::ResultCode::Success) {
-        record.translation = std::wstring(services::kInfoMarker) + search->GetErrorText(code);
-    }
-    PostRecord(utils::UWM_SHOW_WEB_SEARCH_RESULT, record);
+    PostReply();
 }
 
 } // namespace windows::tasks

@@ -1,0 +1,90 @@
+#pragma once
+#include <windows.h>
+
+#include <string>
+#include <utility>
+
+#include "services/ITranslateService.h"
+#include "services/TranslateData.h"
+
+namespace worker {
+
+// What the worker is asked to do.
+enum class Action {
+    Popup,            // translate, for the popup
+    WebSearch,        // search the web, for the popup
+    Listen,           // speak the text with the current service
+    CopyTranslation,  // translate the selection onto the clipboard
+    ReplaceSelection, // translate the selection over itself
+    Capture,          // only capture the selection (the icon strip shows what it got)
+    MainWindow,       // capture and translate for the main window
+    Translate,        // translate the main window's text
+    BackTranslate,    // translate the main window's translation back
+    CopyText,         // put the given text on the clipboard
+    Render,           // hand the given record back, in turn with the other requests
+};
+
+// Where the text comes from.
+enum class TextSource {
+    Given,     // the request's record.text
+    Selection, // captured from the program in the foreground
+};
+
+// Where a popup shows the result.
+enum class Placement {
+    Default, // where the popup stands, or its default place
+    AtCursor,
+    AtPoint, // at `point`
+};
+
+// One request of a window. Everything the worker needs travels in it, the
+// languages the settings chose included, so the worker never reads the
+// settings while the user-interface thread may change them.
+struct Request {
+    Action action = Action::Popup;
+    TextSource source = TextSource::Given;
+    // The text and languages to work on (for Listen, sourceLang is the language spoken).
+    services::TranslateData record;
+    Placement placement = Placement::Default;
+    POINT point{};
+    // The asker's own, handed back unread (the main window's flags, for one).
+    int tag = 0;
+};
+
+// A request to work on `text` (none for the selection), from and to the languages given.
+inline Request MakeRequest(Action action, TextSource source, std::wstring text, int sourceLang = 0,
+                           int translationLang = 0) {
+    Request request;
+    request.action = action;
+    request.source = source;
+    request.record.text = std::move(text);
+    request.record.sourceLang = sourceLang;
+    request.record.translationLang = translationLang;
+    return request;
+}
+
+// What comes back to the window that asked, as UWM_REQUEST_DONE.
+struct Reply {
+    Request request;
+    // The record after the work: the captured text, the translation or its message.
+    services::TranslateData record;
+    services::ResultCode code = services::ResultCode::Success;
+    // False when there was nothing to work on (no text, no service that can).
+    bool worked = false;
+};
+
+// Posted to the window that asked, with a token for its Reply (utils::TakePosted).
+constexpr UINT UWM_REQUEST_DONE = WM_USER + 350; // 1374
+
+// How a window hands requests to the worker: given to each window when it is made.
+class RequestQueue {
+public:
+    virtual ~RequestQueue() = default;
+    // Hands the request over; its Reply is posted to `replyTo` (none for a null
+    // window). False, and the request is dropped, while the worker is busy.
+    virtual bool Submit(const Request& request, HWND replyTo) = 0;
+    // Whether a request would be taken now.
+    [[nodiscard]] virtual bool IsIdle() const = 0;
+};
+
+} // namespace worker
