@@ -9,8 +9,9 @@ namespace capture {
 namespace {
 
 constexpr DWORD kModifierPoll = 5;
-// The pauses after a keystroke look at the thread's messages this often.
-constexpr ULONGLONG kMessageSlice = 2;
+// The waits after a keystroke look at the thread's messages at least this often.
+constexpr DWORD kWaitSlice = 1;
+// Opening the clipboard is tried again after 4 ms, then 8 ms doubling up to 256 ms.
 constexpr DWORD kFirstPause = 4;
 constexpr DWORD kFirstBackoff = 8;
 constexpr DWORD kBackoffEnd = 320;
@@ -24,32 +25,41 @@ ULONGLONG Milliseconds() {
     return static_cast<ULONGLONG>(counter.QuadPart / (frequency.QuadPart / 1000));
 }
 
-// Sleeps while looking at this thread's message queue. Under Wine the
-// keystrokes a thread sends may reach the program with the focus only once
-// that thread looks at its queue; with a plain sleep a paste was read after
-// the clipboard had been put back, in about half the attempts.
-void PauseTakingMessages(DWORD milliseconds) {
+// Waits until `done` holds, for at most `limit` milliseconds, looking at this
+// thread's message queue all the while. Under Wine the keystrokes a thread
+// sends may reach the program with the focus only once that thread looks at
+// its queue; with a plain sleep a paste was read after the clipboard had been
+// put back, in about half the attempts.
+template <typename Done> bool WaitTakingMessages(Done done, DWORD limit) {
     const ULONGLONG start = Milliseconds();
     for (;;) {
         MSG message;
         PeekMessageW(&message, nullptr, 0, 0, PM_NOREMOVE);
-        const ULONGLONG elapsed = Milliseconds() - start;
-        if (elapsed >= milliseconds) {
-            return;
+        if (done()) {
+            return true;
         }
-        Sleep(static_cast<DWORD>(std::min(milliseconds - elapsed, kMessageSlice)));
+        const ULONGLONG elapsed = Milliseconds() - start;
+        if (elapsed >= limit) {
+            return false;
+        }
+        const DWORD left = static_cast<DWORD>(limit - elapsed);
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, std::min(left, kWaitSlice), QS_ALLINPUT);
     }
 }
 
-// Runs `attempt` after 4 ms, then after each step of the back-off, until it
-// succeeds; false when the schedule ran out.
+// Runs `attempt` at once, then again after 4 ms and after each step of the
+// back-off, until it succeeds; false when the schedule ran out.
 template <typename Attempt> bool WithBackoff(Attempt attempt) {
-    PauseTakingMessages(kFirstPause);
+    if (attempt()) {
+        return true;
+    }
+    const auto never = [] { return false; };
+    static_cast<void>(WaitTakingMessages(never, kFirstPause));
     if (attempt()) {
         return true;
     }
     for (DWORD pause = kFirstBackoff; pause < kBackoffEnd; pause *= 2) {
-        PauseTakingMessages(pause);
+        static_cast<void>(WaitTakingMessages(never, pause));
         if (attempt()) {
             return true;
         }
@@ -118,7 +128,7 @@ bool WaitForModifierRelease() {
 }
 
 bool WaitForClipboardChange(DWORD sequence) {
-    return WithBackoff([sequence] { return GetClipboardSequenceNumber() != sequence; });
+    return WaitTakingMessages([sequence] { return GetClipboardSequenceNumber() != sequence; }, kClipboardWaitLimit);
 }
 
 bool CaptureSelection(ClipboardSnapshot& snapshot, HWND owner, std::wstring& text) {

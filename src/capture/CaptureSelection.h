@@ -30,9 +30,13 @@ constexpr DWORD kModifierWaitLimit = 2000;
 // when all were (or became) released; false when the wait ran out.
 bool WaitForModifierRelease();
 
-// Waits for the clipboard's sequence number to move on from `sequence`, with
-// the back-off schedule (4 ms, then 8 ms doubling to 256 ms: about half a
-// second at most). True when it changed.
+// The longest wait for a copy or a paste to reach the clipboard: 508 ms, the
+// span of the earlier back-off schedule (4 ms, then 8 ms doubling to 256 ms).
+constexpr DWORD kClipboardWaitLimit = 508;
+
+// Waits for the clipboard's sequence number to move on from `sequence`, for at
+// most kClipboardWaitLimit, looking at it every millisecond while the thread's
+// queue is served. True when it changed.
 [[nodiscard]] bool WaitForClipboardChange(DWORD sequence);
 
 // Copies the selection of the program whose window `owner` has the keyboard
