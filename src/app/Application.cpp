@@ -7,7 +7,7 @@
 #include "ui/Fonts.h"
 #include "ui/Images.h"
 #include "ui/MessageFilter.h"
-#include "utils/Messages.h"
+#include "app/AppMessages.h"
 #include "utils/UniqueHandle.h"
 
 namespace app {
@@ -32,7 +32,7 @@ int RunMessageLoop(HACCEL accelerators) {
 int RunApplication(HINSTANCE instance) {
     // One copy per desktop: a second start only asks the first to show its
     // main window.
-    if (HWND running = FindWindowW(utils::kApplicationWindowClass, nullptr)) {
+    if (HWND running = FindWindowW(app::kApplicationWindowClass, nullptr)) {
         PostMessageW(running, WM_COMMAND, MAKEWPARAM(ID_SHOW_MAIN_WINDOW, 0), 0);
         return 0;
     }

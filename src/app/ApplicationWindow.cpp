@@ -14,11 +14,12 @@
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "utils/DataFolder.h"
-#include "utils/Messages.h"
+#include "app/AppMessages.h"
 #include "utils/PostedObject.h"
 #include "utils/TextConversion.h"
 #include "utils/WindowHelpers.h"
 #include "windows/ListenFailure.h"
+#include "windows/options/SettingsChange.h"
 #include "windows/popup/PopupColours.h"
 #include "worker/WorkerStatus.h"
 
@@ -111,27 +112,27 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
     case worker::UWM_REQUEST_DONE:
         OnRequestDone(wParam);
         return;
-    case utils::UWM_TRAY_NOTIFY:
+    case app::UWM_TRAY_NOTIFY:
         OnTrayNotify(lParam);
         return;
-    case utils::UWM_SELECTION_DRAGGED:
-    case utils::UWM_SELECTION_DOUBLE_CLICKED:
+    case app::UWM_SELECTION_DRAGGED:
+    case app::UWM_SELECTION_DOUBLE_CLICKED:
         OnSelection();
         return;
-    case utils::UWM_SETTINGS_CHANGED:
+    case windows::UWM_SETTINGS_CHANGED:
         OnSettingsChanged(wParam, lParam);
         return;
-    case utils::UWM_SUSPEND_HOTKEYS:
+    case controls::UWM_SUSPEND_HOTKEYS:
         hotKeysSuspended_ = wParam != FALSE;
         hotKeys_.Register(Handle(), !hotKeysSuspended_, settings::GetSettings());
         return;
-    case utils::UWM_QUERY_IDLE:
+    case app::UWM_QUERY_IDLE:
         result = worker_.IsIdle() ? 1 : 0;
         return;
-    case utils::UWM_WEB_SEARCH_SELECTION:
+    case controls::UWM_WEB_SEARCH_SELECTION:
         popup_.WebSearch(worker::TextSource::Selection, std::wstring());
         return;
-    case utils::UWM_AUDIO_EVENT:
+    case common::UWM_AUDIO_EVENT:
         if (audio_) {
             audio_->HandleAudioEvents();
         }
@@ -164,7 +165,6 @@ void ApplicationWindow::OnCreate() {
     }
 
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
-    utils::SetTaskbarCreatedMessage(taskbarCreated_);
 
     // Before the worker starts, which plays through it.
     audio_ = std::make_unique<common::AudioPlayer>(Handle());
@@ -450,40 +450,40 @@ void ApplicationWindow::OnSelection() {
 
 void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
     switch (code) {
-    case utils::kChangeTextSize:
+    case windows::kChangeTextSize:
         mainWindow_.ApplyTextSizes();
         popup_.ApplyAppearance();
         popup_.Redraw();
         break;
-    case utils::kChangeServices:
+    case windows::kChangeServices:
         mainWindow_.LayoutServiceButtons();
         popup_.RebuildServiceButtons();
         break;
-    case utils::kChangePopupColours:
+    case windows::kChangePopupColours:
         OnPopupColours(flags);
         break;
-    case utils::kChangeLanguagePair:
-    case utils::kChangeDisabledLanguages:
+    case windows::kChangeLanguagePair:
+    case windows::kChangeDisabledLanguages:
         common::ShareSettingsWithServices();
         mainWindow_.FillLanguageLists();
         break;
-    case utils::kChangeHistory:
+    case windows::kChangeHistory:
         if (!settings::GetSettings().enableHistory) {
             common::GetHistoryStore().Clear();
         }
         mainWindow_.UpdateCommandButtons();
         break;
-    case utils::kChangeConnection:
+    case windows::kChangeConnection:
         common::ShareSettingsWithServices();
         // The next request of each service connects again, with the new settings.
         for (services::ITranslateService* service : services::GetServicesFactory().Services()) {
             service->Disconnect();
         }
         break;
-    case utils::kChangeHotKeys:
+    case windows::kChangeHotKeys:
         hotKeys_.Register(Handle(), !hotKeysSuspended_, settings::GetSettings());
         break;
-    case utils::kChangeWindowStyle:
+    case windows::kChangeWindowStyle:
         // The open styled windows take the frame on or off.
         for (HWND window :
              {about_.Handle(), mainWindow_.Handle(), history_.Handle(), keyboard_.Handle(), options_.Handle()}) {
@@ -537,13 +537,13 @@ void ApplicationWindow::OpenInMainWindow(const services::TranslateData& record) 
 }
 
 void ApplicationWindow::OnPopupColours(LPARAM flags) {
-    if ((flags & utils::kPopupColoursApply) != 0) {
+    if ((flags & windows::kPopupColoursApply) != 0) {
         const settings::Settings& settings = settings::GetSettings();
         SetPopupColours(PopupColours{settings.colorBack, settings.colorText, settings.colorFrame});
         popup_.ApplyAppearance();
         popup_.Redraw();
     }
-    if ((flags & utils::kPopupColoursPreview) != 0 && popup_.Exists() && !IsWindowVisible(popup_.Handle())) {
+    if ((flags & windows::kPopupColoursPreview) != 0 && popup_.Exists() && !IsWindowVisible(popup_.Handle())) {
         popup_.SetContent(true, locale::GetString(IDS_PREVIEW_TEXT), locale::GetString(IDS_PREVIEW_HEADER),
                           PopupPreview);
         popup_.ShowAt(nullptr);

@@ -19,9 +19,10 @@
 namespace windows {
 
 // The hidden window that owns every other window and subsystem of the run. It
-// is never shown. Other threads and windows talk to it through the private
-// messages of utils/Messages.h; the tray menu and a second copy of the program
-// send it commands.
+// is never shown. It answers the hot keys, the tray icon and mouse mode, and
+// gives each window the worker's request queue when it makes it; the windows'
+// replies go to them directly. The tray menu and a second copy of the program
+// send it commands (app/AppMessages.h has its own messages).
 class ApplicationWindow final : public ui::WindowImpl {
 public:
     ApplicationWindow();

@@ -6,7 +6,7 @@
 #include "capture/ExceptionsList.h"
 #include "capture/WindowQueries.h"
 #include "settings/Settings.h"
-#include "utils/Messages.h"
+#include "app/AppMessages.h"
 #include "utils/WindowHelpers.h"
 
 namespace app {
@@ -113,10 +113,10 @@ void MouseTracker::OnButtonUp(const PointerRecord& record) {
     }
     switch (ClassifyRelease(down_, record, lastClick_, GetDoubleClickTime())) {
     case Gesture::Drag:
-        PostMessageW(window_, utils::UWM_SELECTION_DRAGGED, 0, 0);
+        PostMessageW(window_, app::UWM_SELECTION_DRAGGED, 0, 0);
         break;
     case Gesture::DoubleClick:
-        PostMessageW(window_, utils::UWM_SELECTION_DOUBLE_CLICKED, 0, 0);
+        PostMessageW(window_, app::UWM_SELECTION_DOUBLE_CLICKED, 0, 0);
         break;
     case Gesture::None:
         break;

@@ -10,7 +10,7 @@
 #include "settings/Settings.h"
 #include "ui/ControlHelpers.h"
 #include "ui/Fonts.h"
-#include "utils/Messages.h"
+#include "app/AppMessages.h"
 #include "utils/UniqueHandle.h"
 #include "utils/Version.h"
 
@@ -58,7 +58,7 @@ bool TrayIcon::Add(HWND window, bool mouseModeOn) {
     data_.hWnd = window;
     data_.uID = kIconId;
     data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
-    data_.uCallbackMessage = utils::UWM_TRAY_NOTIFY;
+    data_.uCallbackMessage = app::UWM_TRAY_NOTIFY;
     Fill(mouseModeOn);
     added_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE;
     return added_;

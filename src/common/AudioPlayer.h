@@ -16,6 +16,9 @@
 
 namespace common {
 
+// Posted to the player's notify window when the media framework has events to drain (no parameters).
+constexpr UINT UWM_AUDIO_EVENT = WM_USER + 110; // 1134
+
 // The process-wide audio player: plays the speech audio of an address with
 // DirectShow and tells its observers when playback starts and stops.
 //

@@ -13,7 +13,6 @@
 #include "services/TranslateServiceScript.h"
 #include "settings/Settings.h"
 #include "utils/ComPtr.h"
-#include "utils/Messages.h"
 #include "utils/SrwLock.h"
 #include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
@@ -144,10 +143,10 @@ void GoogleSpellThread::CheckText(HWND window, const std::wstring& text) {
     if (!thread_.Start([job, shared = shared_] {
             Check(job, *shared);
             shared->busy.store(false);
-            PostMessageW(job.window, utils::UWM_SPELL_RESULTS, 0, 0);
+            PostMessageW(job.window, common::UWM_SPELL_RESULTS, 0, 0);
         })) {
         shared_->busy.store(false);
-        PostMessageW(window, utils::UWM_SPELL_RESULTS, 0, 0);
+        PostMessageW(window, common::UWM_SPELL_RESULTS, 0, 0);
     }
 }
 

@@ -11,6 +11,9 @@
 
 namespace common {
 
+// Posted to the field when a check ended; the field reads the results (no parameters).
+constexpr UINT UWM_SPELL_RESULTS = WM_USER + 115; // 1139
+
 // One misspelling of a checked text.
 struct SpellResult {
     int start = -1;                        // character position in the checked text

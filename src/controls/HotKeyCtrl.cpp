@@ -5,7 +5,6 @@
 #include "locale/Locale.h"
 #include "resource.h"
 #include "settings/HotKeyValue.h"
-#include "utils/Messages.h"
 
 namespace controls {
 namespace {
@@ -277,7 +276,7 @@ void HotKeyCtrl::SuspendOwnerHotKeys(bool suspend) {
         return;
     }
     ownerSuspended_ = suspend;
-    SendMessageW(hotKeyOwner_, utils::UWM_SUSPEND_HOTKEYS, suspend ? TRUE : FALSE, 0);
+    SendMessageW(hotKeyOwner_, controls::UWM_SUSPEND_HOTKEYS, suspend ? TRUE : FALSE, 0);
 }
 
 void HotKeyCtrl::Show(bool extendedKey) {

@@ -6,6 +6,10 @@
 
 namespace controls {
 
+// Sent to the hot-key owner: wParam TRUE while a hot-key field has the keyboard focus, so the program's own hot
+// keys are given up and can be typed into it; FALSE when it loses the focus.
+constexpr UINT UWM_SUSPEND_HOTKEYS = WM_USER + 132; // 1156
+
 // The hot-key entry field: an edit control that, once attached, shows the key
 // combination pressed in it instead of typing ("Ctrl + Shift + T", "Double
 // Ctrl", "None"). A combination another program holds falls back to "None"

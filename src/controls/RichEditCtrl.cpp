@@ -7,7 +7,6 @@
 #include <algorithm>
 
 #include "capture/SetClipboardText.h"
-#include "utils/Messages.h"
 #include "utils/Shell.h"
 
 namespace controls {
@@ -291,8 +290,10 @@ void RichEditCtrl::RunCommand(UINT command) {
         SendMessageW(Handle(), EM_SETSEL, 0, -1);
         break;
     case kRichEditWebSearch:
-        if (HWND application = FindWindowW(utils::kApplicationWindowClass, nullptr)) {
-            PostMessageW(application, utils::UWM_WEB_SEARCH_SELECTION, 0, 0);
+        // The window that owns the field's window: the application window, which has the popup show it.
+        if (HWND owner = GetAncestor(Handle(), GA_ROOTOWNER);
+            owner != nullptr && owner != GetAncestor(Handle(), GA_ROOT)) {
+            PostMessageW(owner, UWM_WEB_SEARCH_SELECTION, 0, 0);
         }
         break;
     default:
@@ -585,7 +586,7 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             handled = true;
         }
         break;
-    case utils::UWM_SPELL_RESULTS:
+    case common::UWM_SPELL_RESULTS:
         OnSpellResults();
         handled = true;
         break;
@@ -694,7 +695,7 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         break;
     }
     default:
-        if (message == utils::UWM_SUGGESTION_CHOSEN) {
+        if (message == UWM_SUGGESTION_CHOSEN) {
             OnSuggestionChosen(completionList_.ChosenText().c_str());
             handled = true;
             result = 0;

@@ -19,6 +19,10 @@
 
 namespace controls {
 
+// Posted, without parameters, to the window that owns the field's window (the application window): a web
+// search of the selection, from the context menu.
+constexpr UINT UWM_WEB_SEARCH_SELECTION = WM_USER + 305; // 1329
+
 // Sent to the field's parent before the field paints; wParam the field's window.
 constexpr UINT UWM_EDIT_PAINT = 1144;
 // Sent to the field's parent when the user changed the text; wParam the field's window.

@@ -12,7 +12,6 @@
 #include "services/ServiceSettings.h"
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
-#include "utils/Messages.h"
 #include "utils/PostedObject.h"
 
 namespace controls {
@@ -60,7 +59,7 @@ void ListBoxSuggestions::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPar
         break;
     case WM_KEYDOWN:
         if (wParam == VK_RETURN) {
-            SendMessageW(GetParent(Handle()), utils::UWM_SUGGESTION_CHOSEN, 0, 0);
+            SendMessageW(GetParent(Handle()), controls::UWM_SUGGESTION_CHOSEN, 0, 0);
             handled = true;
         } else if (wParam == VK_ESCAPE) {
             ShowWindow(GetParent(Handle()), SW_HIDE);
@@ -69,7 +68,7 @@ void ListBoxSuggestions::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPar
         break;
     case WM_LBUTTONDBLCLK:
         // Posted: the list's own handling selects the entry under the pointer first.
-        PostMessageW(GetParent(Handle()), utils::UWM_SUGGESTION_CHOSEN, 0, 0);
+        PostMessageW(GetParent(Handle()), controls::UWM_SUGGESTION_CHOSEN, 0, 0);
         break;
     default:
         break;
@@ -210,7 +209,7 @@ void SuggestionsListCtrl::CommitSuggestion() {
     const LRESULT copied = SendMessageW(list_.Handle(), LB_GETTEXT, index, reinterpret_cast<LPARAM>(text.data()));
     text.resize(copied == LB_ERR ? 0 : static_cast<size_t>(copied));
     chosen_ = std::move(text);
-    SendMessageW(owner_, utils::UWM_SUGGESTION_CHOSEN, 0, 0);
+    SendMessageW(owner_, controls::UWM_SUGGESTION_CHOSEN, 0, 0);
 }
 
 void SuggestionsListCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
@@ -236,7 +235,7 @@ void SuggestionsListCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPa
         handled = true;
         break;
     default:
-        if (message == utils::UWM_SUGGESTION_CHOSEN) {
+        if (message == controls::UWM_SUGGESTION_CHOSEN) {
             CommitSuggestion();
             handled = true;
         }

@@ -14,6 +14,10 @@
 
 namespace controls {
 
+// Sent, without parameters, to the completion list's popup (commit the selection) and to the text field, which
+// reads the chosen text from its list. Outside the WM_USER range, which the rich edit class uses for its own.
+constexpr UINT UWM_SUGGESTION_CHOSEN = WM_APP + 0x20; // 32800
+
 // A window of the program's class "ListBox", which extends the system list box.
 class ListBox : public ui::WindowImpl {
 public:

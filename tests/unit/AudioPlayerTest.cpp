@@ -4,7 +4,6 @@
 #include "support/FakeHttpServer.h"
 #include "support/ServiceFixtures.h"
 #include "support/TempFolder.h"
-#include "utils/Messages.h"
 
 #include <gtest/gtest.h>
 #include <mmsystem.h>
@@ -98,7 +97,7 @@ public:
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == utils::UWM_AUDIO_EVENT) {
+        if (message == common::UWM_AUDIO_EVENT) {
             if (auto* player = reinterpret_cast<AudioPlayer*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
                 player->HandleAudioEvents();
             }

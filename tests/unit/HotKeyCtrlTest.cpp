@@ -8,7 +8,6 @@
 
 #include "controls/HotKeyCtrl.h"
 #include "settings/HotKeyValue.h"
-#include "utils/Messages.h"
 #include "support/TestThread.h"
 #include "support/TestWindows.h"
 
@@ -173,7 +172,7 @@ TEST_F(HotKeyField, ACombinationAnotherProgramHoldsFallsBackToNoneOnRelease) {
 
 // Records the suspension requests a hot-key field sends its owner.
 LRESULT CALLBACK RecordSuspension(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR, DWORD_PTR data) {
-    if (message == utils::UWM_SUSPEND_HOTKEYS) {
+    if (message == controls::UWM_SUSPEND_HOTKEYS) {
         reinterpret_cast<std::wstring*>(data)->push_back(wParam != FALSE ? L'S' : L'R');
         return 0;
     }

@@ -15,7 +15,6 @@
 #include "support/ServiceFixtures.h"
 #include "support/TestWindows.h"
 #include "ui/WindowImpl.h"
-#include "utils/Messages.h"
 
 namespace {
 
@@ -270,11 +269,11 @@ TEST_F(RichEditTest, ContextMenuCommands) {
     field_.RunCommand(controls::kRichEditUndo);
     EXPECT_EQ(field_.GetText(), L"hello world");
 
-    // The web search goes to the application window, found by its class.
+    // The web search goes to the window that owns the field's window (the application window).
     class Application : public ui::WindowImpl {
     public:
         void ProcessMessage(UINT message, WPARAM, LPARAM, LRESULT&, bool& handled) override {
-            if (message == utils::UWM_WEB_SEARCH_SELECTION) {
+            if (message == controls::UWM_WEB_SEARCH_SELECTION) {
                 ++searches;
                 handled = true;
             }
@@ -283,12 +282,17 @@ TEST_F(RichEditTest, ContextMenuCommands) {
     } application;
     ui::WindowCreateInfo info;
     info.style = WS_POPUP;
-    ASSERT_TRUE(application.Create(ui::WindowClassInfo{L"ApplicationWindow"}, info));
-    ASSERT_EQ(FindWindowW(utils::kApplicationWindowClass, nullptr), application.Handle());
+    ASSERT_TRUE(application.Create(ui::WindowClassInfo{L"WebSearchOwner"}, info));
+    // Without an owner nothing is posted, not even to the field's own window.
+    field_.RunCommand(controls::kRichEditWebSearch);
+    PumpMessages();
+    EXPECT_EQ(application.searches, 0);
+    SetWindowLongPtrW(parent_.Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(application.Handle()));
     field_.RunCommand(controls::kRichEditWebSearch);
     EXPECT_EQ(application.searches, 0); // posted, not sent
     PumpMessages();
     EXPECT_EQ(application.searches, 1);
+    SetWindowLongPtrW(parent_.Handle(), GWLP_HWNDPARENT, 0);
     application.Destroy();
 }
 

@@ -2,7 +2,6 @@
 #include "settings/Settings.h"
 #include "support/FakeHttpServer.h"
 #include "support/ServiceFixtures.h"
-#include "utils/Messages.h"
 
 #include <gtest/gtest.h>
 
@@ -58,7 +57,7 @@ public:
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == utils::UWM_SPELL_RESULTS) {
+        if (message == common::UWM_SPELL_RESULTS) {
             if (auto* self = reinterpret_cast<FieldWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
                 ++self->notices;
             }

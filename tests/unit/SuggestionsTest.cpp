@@ -9,7 +9,6 @@
 #include "settings/Settings.h"
 #include "support/FakeHttpServer.h"
 #include "support/TestWindows.h"
-#include "utils/Messages.h"
 
 namespace {
 
@@ -202,7 +201,7 @@ std::wstring g_chosen;
 int g_chosenCount = 0;
 const controls::SuggestionsListCtrl* g_list = nullptr;
 LRESULT CALLBACK OwnerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == utils::UWM_SUGGESTION_CHOSEN) {
+    if (message == controls::UWM_SUGGESTION_CHOSEN) {
         // The message carries nothing: the owner reads the text from its list.
         g_chosen = g_list->ChosenText();
         ++g_chosenCount;

@@ -3,7 +3,7 @@
 
 #include "ui/Fonts.h"
 #include "ui/WindowImpl.h"
-#include "utils/Messages.h"
+#include "windows/options/SettingsChange.h"
 
 namespace windows {
 
@@ -80,10 +80,10 @@ protected:
     virtual void OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {}
 
     // Tells the application window (the options window's owner) what was stored.
-    void SendSettingsChanged(utils::SettingsChange code, LPARAM flags = 0) const {
+    void SendSettingsChanged(windows::SettingsChange code, LPARAM flags = 0) const {
         HWND owner = GetWindow(GetParent(Handle()), GW_OWNER);
         if (owner != nullptr) {
-            SendMessageW(owner, utils::UWM_SETTINGS_CHANGED, code, flags);
+            SendMessageW(owner, windows::UWM_SETTINGS_CHANGED, code, flags);
         }
     }
     void SendPageChanged() const { SendMessageW(GetParent(Handle()), UWM_PAGE_CHANGED, 0, 0); }

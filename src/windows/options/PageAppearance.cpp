@@ -133,7 +133,7 @@ void PageAppearance::ChooseColour(int index) {
     SendPageChanged();
     MakeBrushes();
     InvalidateRect(Handle(), nullptr, TRUE);
-    SendSettingsChanged(utils::kChangePopupColours, utils::kPopupColoursApply | utils::kPopupColoursPreview);
+    SendSettingsChanged(windows::kChangePopupColours, windows::kPopupColoursApply | windows::kPopupColoursPreview);
 }
 
 void PageAppearance::OnApply() {
@@ -141,7 +141,7 @@ void PageAppearance::OnApply() {
     const bool style = IsChecked(IDC_APPEARANCE_WINDOW_STYLE);
     if (style != settings.enableWindowStyle) {
         settings.enableWindowStyle = style;
-        SendSettingsChanged(utils::kChangeWindowStyle);
+        SendSettingsChanged(windows::kChangeWindowStyle);
     }
     int icons = 0;
     for (const IconButton& button : kIconButtons) {
@@ -157,7 +157,7 @@ void PageAppearance::OnCancel() {
     for (size_t i = 0; i < found_.size(); ++i) {
         *colours[i] = found_[i];
     }
-    SendSettingsChanged(utils::kChangePopupColours, utils::kPopupColoursApply);
+    SendSettingsChanged(windows::kChangePopupColours, windows::kPopupColoursApply);
 }
 
 } // namespace windows

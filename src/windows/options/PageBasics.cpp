@@ -81,7 +81,7 @@ void PageBasics::OnApply() {
         const int value = static_cast<int>(std::wcstol(size.c_str(), nullptr, 10));
         if (value != settings.textSize) {
             settings.textSize = value;
-            SendSettingsChanged(utils::kChangeTextSize);
+            SendSettingsChanged(windows::kChangeTextSize);
         }
     }
 
@@ -97,13 +97,13 @@ void PageBasics::OnApply() {
     if ((first != 0 && second != 0) && (first != settings.languageFirst || second != settings.languageSecond)) {
         settings.languageFirst = first;
         settings.languageSecond = second;
-        SendSettingsChanged(utils::kChangeLanguagePair);
+        SendSettingsChanged(windows::kChangeLanguagePair);
     }
 
     const bool history = IsChecked(IDC_BASICS_ENABLE_HISTORY);
     if (history != settings.enableHistory) {
         settings.enableHistory = history;
-        SendSettingsChanged(utils::kChangeHistory);
+        SendSettingsChanged(windows::kChangeHistory);
     }
 }
 

@@ -73,7 +73,7 @@ void PageHotkeys::OnApply() {
     for (size_t i = 0; i < fields_.size(); ++i) {
         *values[i] = fields_[i].GetValue();
     }
-    SendSettingsChanged(utils::kChangeHotKeys);
+    SendSettingsChanged(windows::kChangeHotKeys);
 }
 
 } // namespace windows

@@ -194,7 +194,7 @@ void PageInternet::OnApply() {
     }
 
     if (changed) {
-        SendSettingsChanged(utils::kChangeConnection);
+        SendSettingsChanged(windows::kChangeConnection);
     }
 }
 

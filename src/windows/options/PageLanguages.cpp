@@ -76,7 +76,7 @@ void PageLanguages::OnApply() {
         }
     }
     if (changed) {
-        SendSettingsChanged(utils::kChangeDisabledLanguages);
+        SendSettingsChanged(windows::kChangeDisabledLanguages);
     }
 }
 

@@ -200,7 +200,7 @@ void PageServices::OnApply() {
         changed = true;
     }
     if (changed) {
-        SendSettingsChanged(utils::kChangeServices);
+        SendSettingsChanged(windows::kChangeServices);
     }
 }
 

@@ -12,7 +12,6 @@
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
-#include "utils/Messages.h"
 #include "utils/UniqueHandle.h"
 #include "windows/popup/PopupColours.h"
 #include "common/HistoryStore.h"
