@@ -70,17 +70,20 @@ def helper(wine, build, *args, timeout=600):
     return json.loads(text)
 
 
-def linux_pid(name=b"Linguarist.exe"):
-    """The Linux process of a Windows program (the inspector that started it names it too, as an argument)."""
+def linux_pid(prefix, name=b"Linguarist.exe"):
+    """The Linux process of a Windows program running in the Wine prefix `prefix` (the inspector
+    that started it names it too, as an argument; another prefix's copy is not ours)."""
+    wanted = b"WINEPREFIX=" + str(prefix).encode()
     for entry in Path("/proc").iterdir():
         if not entry.name.isdigit():
             continue
         try:
             command = (entry / "cmdline").read_bytes().split(b"\0")
+            environment = (entry / "environ").read_bytes().split(b"\0")
         except OSError:
             continue
         program = command[0].lower().replace(b"\\", b"/").rsplit(b"/", 1)[-1] if command else b""
-        if program in (name.lower(), name.lower().removesuffix(b".exe")):
+        if program in (name.lower(), name.lower().removesuffix(b".exe")) and wanted in environment:
             return int(entry.name)
     return None
 
@@ -152,7 +155,7 @@ def main():
             window = program.start()
             # Idle after start-up: the services load within a few seconds, then nothing is pressed.
             time.sleep(8)
-            pid = linux_pid()
+            pid = linux_pid(wine.prefix)
             idle(wine, build, window["pid"], pid, options.idle)
 
             notepad.write(["The first line.", SENTENCE])
@@ -178,7 +181,7 @@ def main():
             print(f"after the rounds: anonymous memory {status_kib(pid, 'RssAnon') / 1024:.1f} MiB, "
                   f"threads {len(list(Path(f'/proc/{pid}/task').iterdir()))}; {busy} wake-ups during them "
                   f"(what the idle count is measured with)")
-            reference = linux_pid(b"notepad.exe")
+            reference = linux_pid(wine.prefix, b"notepad.exe")
             if reference:
                 print(f"reference: Wine's notepad, Linux process {reference}: anonymous memory "
                       f"{status_kib(reference, 'RssAnon') / 1024:.1f} MiB, resident "

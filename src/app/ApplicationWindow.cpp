@@ -120,7 +120,8 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
         OnSelection();
         return;
     case windows::UWM_SETTINGS_CHANGED:
-        OnSettingsChanged(wParam, lParam);
+        // The options pages tell the windows directly; this door stays for other callers (the tests).
+        windows::NotifySettingsChanged(wParam, lParam);
         return;
     case controls::UWM_SUSPEND_HOTKEYS:
         hotKeysSuspended_ = wParam != FALSE;
@@ -156,6 +157,7 @@ void ApplicationWindow::OnFinalMessage(HWND) {
 }
 
 void ApplicationWindow::OnCreate() {
+    settingsChanged_.Start();
     // What the user kept; without a readable file the defaults stand.
     static_cast<void>(settings::LoadSettings());
     common::ShareSettingsWithServices();
@@ -179,6 +181,7 @@ void ApplicationWindow::OnCreate() {
 
 void ApplicationWindow::OnDestroy() {
     shuttingDown_ = true;
+    settingsChanged_.Stop();
     KillTimer(Handle(), kTrayClickTimer);
     tray_.Remove();
     // Directly, not through SetMouseMode: MouseModeOn keeps its value for the next start.
@@ -448,30 +451,17 @@ void ApplicationWindow::OnSelection() {
     }
 }
 
-void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
+void ApplicationWindow::OnSettingsChanged(windows::SettingsChange code) {
+    // What belongs to the program as a whole; each window puts the rest into effect on itself.
     switch (code) {
-    case windows::kChangeTextSize:
-        mainWindow_.ApplyTextSizes();
-        popup_.ApplyAppearance();
-        popup_.Redraw();
-        break;
-    case windows::kChangeServices:
-        mainWindow_.LayoutServiceButtons();
-        popup_.RebuildServiceButtons();
-        break;
-    case windows::kChangePopupColours:
-        OnPopupColours(flags);
-        break;
     case windows::kChangeLanguagePair:
     case windows::kChangeDisabledLanguages:
         common::ShareSettingsWithServices();
-        mainWindow_.FillLanguageLists();
         break;
     case windows::kChangeHistory:
         if (!settings::GetSettings().enableHistory) {
             common::GetHistoryStore().Clear();
         }
-        mainWindow_.UpdateCommandButtons();
         break;
     case windows::kChangeConnection:
         common::ShareSettingsWithServices();
@@ -483,17 +473,7 @@ void ApplicationWindow::OnSettingsChanged(WPARAM code, LPARAM flags) {
     case windows::kChangeHotKeys:
         hotKeys_.Register(Handle(), !hotKeysSuspended_, settings::GetSettings());
         break;
-    case windows::kChangeWindowStyle:
-        // The open styled windows take the frame on or off.
-        for (HWND window :
-             {about_.Handle(), mainWindow_.Handle(), history_.Handle(), keyboard_.Handle(), options_.Handle()}) {
-            if (window != nullptr) {
-                static_cast<void>(controls::ApplyWindowStyle(window));
-            }
-        }
-        break;
     default:
-        // The other changes concern windows the program does not have yet.
         break;
     }
 }
@@ -534,21 +514,6 @@ void ApplicationWindow::OnShowInMainWindow(const services::TranslateData& record
 void ApplicationWindow::OpenInMainWindow(const services::TranslateData& record) {
     OnCommand(ID_SHOW_MAIN_WINDOW);
     static_cast<void>(mainWindow_.LoadRecord(&record, true));
-}
-
-void ApplicationWindow::OnPopupColours(LPARAM flags) {
-    if ((flags & windows::kPopupColoursApply) != 0) {
-        const settings::Settings& settings = settings::GetSettings();
-        SetPopupColours(PopupColours{settings.colorBack, settings.colorText, settings.colorFrame});
-        popup_.ApplyAppearance();
-        popup_.Redraw();
-    }
-    if ((flags & windows::kPopupColoursPreview) != 0 && popup_.Exists() && !IsWindowVisible(popup_.Handle())) {
-        popup_.SetContent(true, locale::GetString(IDS_PREVIEW_TEXT), locale::GetString(IDS_PREVIEW_HEADER),
-                          PopupPreview);
-        popup_.ShowAt(nullptr);
-        popup_.Redraw();
-    }
 }
 
 void ApplicationWindow::Ask(worker::Action action) {

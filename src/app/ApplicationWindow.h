@@ -14,6 +14,7 @@
 #include "windows/popup/WindowPopup.h"
 #include "windows/main/MainWindow.h"
 #include "windows/options/OptionsWindow.h"
+#include "windows/options/SettingsChange.h"
 #include "worker/WorkerThread.h"
 
 namespace windows {
@@ -49,8 +50,7 @@ private:
     // Raw input: the mouse buttons for mouse mode, the keys for hot keys of a modifier alone.
     void OnRawInput(HRAWINPUT input);
     void OnSelection();
-    void OnSettingsChanged(WPARAM code, LPARAM flags);
-    void OnPopupColours(LPARAM flags);
+    void OnSettingsChanged(windows::SettingsChange code);
     // The reply to a request of the window's own (the hot keys, mouse mode).
     void OnRequestDone(WPARAM token);
     // The main-window hot key's reply: the window opens with the selection and its translation.
@@ -94,6 +94,9 @@ private:
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
     bool servicesLoaded_ = false;
+    // Started first, so the program's own part of a change comes before the windows'.
+    windows::SettingsSubscription settingsChanged_{
+        [this](windows::SettingsChange code, LPARAM) { OnSettingsChanged(code); }};
 };
 
 } // namespace windows

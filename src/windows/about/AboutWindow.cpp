@@ -135,11 +135,13 @@ void AboutWindow::OnInitDialog() {
     locale::GetLocale().Register(this);
     static_cast<void>(controls::ApplyWindowStyle(dialog));
     common::RegisterMessageFilter(this);
+    styleChanged_.Start();
     CentreOnOwnersMonitor(GetWindow(dialog, GW_OWNER));
 }
 
 void AboutWindow::OnDestroy() {
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
+    styleChanged_.Stop();
     common::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     // The answer of this opening has nowhere to go now; a slow server never holds the closing up.

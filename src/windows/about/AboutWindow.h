@@ -9,6 +9,8 @@
 #include "ui/WindowImpl.h"
 #include "utils/Thread.h"
 #include "utils/UniqueHandle.h"
+#include "controls/WindowStyle.h"
+#include "windows/options/SettingsChange.h"
 
 namespace windows {
 
@@ -47,6 +49,12 @@ private:
     LONG generation_ = 0;
     // The check of the latest opening; one the box no longer waits for is let go with what it owns.
     utils::Thread check_;
+    // The window's frame follows the window-style setting while it is open.
+    SettingsSubscription styleChanged_{[this](SettingsChange code, LPARAM) {
+        if (code == kChangeWindowStyle) {
+            static_cast<void>(controls::ApplyWindowStyle(Handle()));
+        }
+    }};
 };
 
 } // namespace windows

@@ -192,6 +192,7 @@ void HistoryWindow::OnInitDialog() {
     common::GetHistoryStore().Register(this);
     locale::GetLocale().Register(this);
     common::RegisterMessageFilter(this);
+    styleChanged_.Start();
     static_cast<void>(controls::ApplyWindowStyle(dialog));
 
     SetWindowLongPtrW(dialog, GWL_STYLE, GetWindowLongPtrW(dialog, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
@@ -207,6 +208,7 @@ void HistoryWindow::OnInitDialog() {
 void HistoryWindow::OnDestroy() {
     SavePlacement();
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
+    styleChanged_.Stop();
     common::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     common::GetHistoryStore().Unregister(this);

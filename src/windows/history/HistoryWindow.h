@@ -11,6 +11,8 @@
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
 #include "worker/Request.h"
+#include "controls/WindowStyle.h"
+#include "windows/options/SettingsChange.h"
 
 namespace windows {
 
@@ -79,6 +81,12 @@ private:
     OpenInMainWindow openInMainWindow_;
     HWND list_ = nullptr; // a child of the dialog, not owned
     int dpi_ = USER_DEFAULT_SCREEN_DPI;
+    // The window's frame follows the window-style setting while it is open.
+    SettingsSubscription styleChanged_{[this](SettingsChange code, LPARAM) {
+        if (code == kChangeWindowStyle) {
+            static_cast<void>(controls::ApplyWindowStyle(Handle()));
+        }
+    }};
 };
 
 } // namespace windows

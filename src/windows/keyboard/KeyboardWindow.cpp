@@ -233,10 +233,12 @@ void KeyboardWindow::OnInitDialog() {
     locale::GetLocale().Register(this);
     static_cast<void>(controls::ApplyWindowStyle(dialog));
     common::RegisterMessageFilter(this);
+    styleChanged_.Start();
 }
 
 void KeyboardWindow::OnDestroy() {
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
+    styleChanged_.Stop();
     common::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     SaveState();

@@ -8,6 +8,8 @@
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
 #include "windows/keyboard/KeyboardLayouts.h"
+#include "controls/WindowStyle.h"
+#include "windows/options/SettingsChange.h"
 
 namespace windows {
 
@@ -84,6 +86,12 @@ private:
     HWND languages_ = nullptr; // a child of the dialog, not owned
     const KeyboardKey* pressed_ = nullptr;
     bool tracking_ = false;
+    // The window's frame follows the window-style setting while it is open.
+    SettingsSubscription styleChanged_{[this](SettingsChange code, LPARAM) {
+        if (code == kChangeWindowStyle) {
+            static_cast<void>(controls::ApplyWindowStyle(Handle()));
+        }
+    }};
 };
 
 } // namespace windows

@@ -271,6 +271,7 @@ void MainWindow::OnInitDialog() {
         player->AddObserver(this);
     }
     common::RegisterMessageFilter(this);
+    settingsChanged_.Start();
     registered_ = true;
 
     SetWindowLongPtrW(dialog, GWL_STYLE, GetWindowLongPtrW(dialog, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
@@ -303,6 +304,7 @@ void MainWindow::OnDestroy() {
     KillTimer(Handle(), kBackTimer);
     SaveMainWindowState();
     if (registered_) {
+        settingsChanged_.Stop();
         common::UnregisterMessageFilter(this);
         services::GetServicesFactory().Unregister(this);
         locale::GetLocale().Unregister(this);
@@ -503,6 +505,29 @@ void MainWindow::SwapLanguages() {
     const LPARAM toData = controls::GetListItemData(-1, to);
     controls::SelectListItemByData(from, toData);
     controls::SelectListItemByData(to, fromData);
+}
+
+void MainWindow::OnSettingsChanged(SettingsChange code) {
+    switch (code) {
+    case kChangeTextSize:
+        ApplyTextSizes();
+        break;
+    case kChangeServices:
+        LayoutServiceButtons();
+        break;
+    case kChangeLanguagePair:
+    case kChangeDisabledLanguages:
+        FillLanguageLists();
+        break;
+    case kChangeHistory:
+        UpdateCommandButtons();
+        break;
+    case kChangeWindowStyle:
+        static_cast<void>(controls::ApplyWindowStyle(Handle()));
+        break;
+    default:
+        break;
+    }
 }
 
 void MainWindow::Ask(const worker::Request& request) {

@@ -15,6 +15,7 @@
 #include "services/TranslateData.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
+#include "windows/options/SettingsChange.h"
 #include "worker/Request.h"
 
 namespace windows {
@@ -105,9 +106,11 @@ private:
     // Hands the request to the worker, the reply to come back here; dropped while it is busy.
     void Ask(const worker::Request& request);
     void OnRequestDone(WPARAM token);
+    void OnSettingsChanged(SettingsChange code);
     int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
     worker::RequestQueue& requests_;
+    SettingsSubscription settingsChanged_{[this](SettingsChange code, LPARAM) { OnSettingsChanged(code); }};
     controls::RichEditCtrl source_;
     controls::RichEditCtrl translation_;
     controls::RichEditCtrl backTranslation_;

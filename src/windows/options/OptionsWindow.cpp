@@ -130,6 +130,7 @@ void OptionsWindow::OnInitDialog() {
     ShowPage(0);
     static_cast<void>(controls::ApplyWindowStyle(dialog));
     common::RegisterMessageFilter(this);
+    styleChanged_.Start();
     initialised_ = true;
 }
 
@@ -137,6 +138,7 @@ void OptionsWindow::OnDestroy() {
     initialised_ = false;
     SavePlacement();
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
+    styleChanged_.Stop();
     common::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     for (PageBase* page : pages_) {

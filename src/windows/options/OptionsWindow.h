@@ -13,6 +13,8 @@
 #include "windows/options/PageInternet.h"
 #include "windows/options/PageLanguages.h"
 #include "windows/options/PageServices.h"
+#include "controls/WindowStyle.h"
+#include "windows/options/SettingsChange.h"
 
 namespace windows {
 
@@ -61,6 +63,12 @@ private:
     std::array<PageBase*, kPageCount> pages_;
     HWND pageList_ = nullptr; // not owned: the dialog's list box
     bool initialised_ = false;
+    // The window's frame follows the window-style setting while it is open.
+    SettingsSubscription styleChanged_{[this](SettingsChange code, LPARAM) {
+        if (code == kChangeWindowStyle) {
+            static_cast<void>(controls::ApplyWindowStyle(Handle()));
+        }
+    }};
 };
 
 } // namespace windows

@@ -79,12 +79,9 @@ protected:
     // Messages a page needs beyond the common ones (colour requests of its statics).
     virtual void OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {}
 
-    // Tells the application window (the options window's owner) what was stored.
-    void SendSettingsChanged(windows::SettingsChange code, LPARAM flags = 0) const {
-        HWND owner = GetWindow(GetParent(Handle()), GW_OWNER);
-        if (owner != nullptr) {
-            SendMessageW(owner, windows::UWM_SETTINGS_CHANGED, code, flags);
-        }
+    // Tells the windows what was stored.
+    static void SendSettingsChanged(windows::SettingsChange code, LPARAM flags = 0) {
+        NotifySettingsChanged(code, flags);
     }
     void SendPageChanged() const { SendMessageW(GetParent(Handle()), UWM_PAGE_CHANGED, 0, 0); }
 

@@ -223,9 +223,38 @@ void WindowPopup::OnCreate() {
     if (common::AudioPlayer* player = common::GetAudioPlayer()) {
         player->AddObserver(this);
     }
+    settingsChanged_.Start();
+}
+
+void WindowPopup::OnSettingsChanged(SettingsChange code, LPARAM flags) {
+    switch (code) {
+    case kChangeTextSize:
+        ApplyAppearance();
+        Redraw();
+        break;
+    case kChangeServices:
+        RebuildServiceButtons();
+        break;
+    case kChangePopupColours:
+        if ((flags & kPopupColoursApply) != 0) {
+            const settings::Settings& settings = settings::GetSettings();
+            SetPopupColours(PopupColours{settings.colorBack, settings.colorText, settings.colorFrame});
+            ApplyAppearance();
+            Redraw();
+        }
+        if ((flags & kPopupColoursPreview) != 0 && !IsWindowVisible(Handle())) {
+            SetContent(true, locale::GetString(IDS_PREVIEW_TEXT), locale::GetString(IDS_PREVIEW_HEADER), PopupPreview);
+            ShowAt(nullptr);
+            Redraw();
+        }
+        break;
+    default:
+        break;
+    }
 }
 
 void WindowPopup::OnDestroy() {
+    settingsChanged_.Stop();
     services::GetServicesFactory().Unregister(this);
     if (common::AudioPlayer* player = common::GetAudioPlayer()) {
         player->RemoveObserver(this);

@@ -9,6 +9,7 @@
 #include "controls/IconButtonCtrl.h"
 #include "controls/RichEditCtrl.h"
 #include "services/ServicesFactoryObserver.h"
+#include "windows/options/SettingsChange.h"
 #include "windows/popup/WindowPopupBase.h"
 #include "worker/Request.h"
 
@@ -106,11 +107,14 @@ private:
     void OnRequestDone(WPARAM token);
     void ShowTranslation(const worker::Reply& reply);
     void ShowWebSearch(const worker::Reply& reply);
+    void OnSettingsChanged(SettingsChange code, LPARAM flags);
     RECT InnerRect() const;
 
     worker::RequestQueue& requests_;
     OpenInMainWindow openInMainWindow_;
     services::TranslateData record_;
+    SettingsSubscription settingsChanged_{
+        [this](SettingsChange code, LPARAM flags) { OnSettingsChanged(code, flags); }};
     controls::RichEditCtrl textField_;
     controls::ButtonGroupCtrl serviceButtons_;
     controls::IconButtonCtrl closeButton_;
