@@ -100,44 +100,52 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
         // The system cleans up after raw input in the default processing.
         handled = false;
         return;
+    default:
+        handled = OnPrivateMessage(message, wParam, lParam, result);
+        return;
+    }
+}
+
+bool ApplicationWindow::OnPrivateMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    switch (message) {
     case kDestroyAfterFailure:
         // Only after the failure was reported: another program may post this number too.
         if (shuttingDown_ && !servicesLoaded_) {
             Destroy();
         }
-        return;
+        return true;
     case worker::UWM_WORKER_STATUS:
         OnWorkerStatus(wParam);
-        return;
+        return true;
     case worker::UWM_REQUEST_DONE:
         OnRequestDone(wParam);
-        return;
+        return true;
     case app::UWM_TRAY_NOTIFY:
         OnTrayNotify(lParam);
-        return;
+        return true;
     case app::UWM_SELECTION_DRAGGED:
     case app::UWM_SELECTION_DOUBLE_CLICKED:
         OnSelection();
-        return;
+        return true;
     case windows::UWM_SETTINGS_CHANGED:
         // The options pages tell the windows directly; this door stays for other callers (the tests).
         windows::NotifySettingsChanged(wParam, lParam);
-        return;
+        return true;
     case controls::UWM_SUSPEND_HOTKEYS:
         hotKeysSuspended_ = wParam != FALSE;
         hotKeys_.Register(Handle(), !hotKeysSuspended_, settings::GetSettings());
-        return;
+        return true;
     case app::UWM_QUERY_IDLE:
         result = worker_.IsIdle() ? 1 : 0;
-        return;
+        return true;
     case controls::UWM_WEB_SEARCH_SELECTION:
         popup_.WebSearch(worker::TextSource::Selection, std::wstring());
-        return;
+        return true;
     case common::UWM_AUDIO_EVENT:
         if (audio_) {
             audio_->HandleAudioEvents();
         }
-        return;
+        return true;
     default:
         break;
     }
@@ -147,9 +155,9 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
         if (tray_.IsAdded()) {
             static_cast<void>(tray_.Add(Handle(), settings::GetSettings().mouseModeOn));
         }
-        return;
+        return true;
     }
-    handled = false;
+    return false;
 }
 
 void ApplicationWindow::OnFinalMessage(HWND) {

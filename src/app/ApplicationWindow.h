@@ -40,6 +40,8 @@ public:
     void OnFinalMessage(HWND window) override;
 
 private:
+    // The program's own messages and the shell's registered one; false for any other.
+    bool OnPrivateMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result);
     void OnCreate();
     void OnDestroy();
     bool OnCommand(WORD id);
