@@ -302,8 +302,9 @@ def test_private_messages_with_made_up_parameters_from_another_program_change_no
     for message in APPLICATION_MESSAGES:
         for wparam in (0xDEADBEEF, 1, 0, 2, 4):
             program.post(message, wparam, 0x1234)
+    # Numbers no button or request of the popup has (a valid button index is a click, as any program may make).
     for message in POPUP_MESSAGES:
-        for wparam in (0xDEADBEEF, 1, 7):
+        for wparam in (0xDEADBEEF, 7, 1000):
             desk.post(POPUP, message, wparam, 0x1234)
     # Handled (a sent message waits for them), and the program goes on as before.
     assert program.send(0x0400 + 301) == 1
