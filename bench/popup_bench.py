@@ -89,7 +89,7 @@ def main():
             print(f"popup hot key to popup:    median {popup:.1f} ms "
                   f"(min {min(times['hotKey'], default=float('nan')):.1f})")
             print(f"the program adds:          {popup - trip - request:.1f} ms over the round trip and the request "
-                  f"(goal: within 40 ms)")
+                  f"(goal: at most 20 ms)")
             program.stop()
     finally:
         if program is not None:

@@ -177,7 +177,7 @@ def main():
             print(f"copy-translation hot key:  median {hot:.1f} ms "
                   f"(min {min(times['hotKey'], default=float('nan')):.1f})")
             print(f"the program adds:          {hot - trip - request:.1f} ms over the round trip and the request "
-                  f"(hot key / (round trip + request) = {hot / (trip + request):.2f})")
+                  f"(goal: at most 15 ms; hot key / (round trip + request) = {hot / (trip + request):.2f})")
             print(f"after the rounds: anonymous memory {status_kib(pid, 'RssAnon') / 1024:.1f} MiB, "
                   f"threads {len(list(Path(f'/proc/{pid}/task').iterdir()))}; {busy} wake-ups during them "
                   f"(what the idle count is measured with)")

@@ -3,6 +3,7 @@
 // destroyed or given another handle. Move-only, so a handle has one owner.
 
 #include <windows.h>
+#include <commctrl.h>
 #include <objbase.h>
 #include <oleauto.h>
 
@@ -68,7 +69,15 @@ using UniqueFind = UniqueHandle<HANDLE, &FindClose, &InvalidHandleValue>;
 using UniqueKey = UniqueHandle<HKEY, &RegCloseKey>;
 using UniqueIcon = UniqueHandle<HICON, &DestroyIcon>;
 using UniqueLibrary = UniqueHandle<HMODULE, &FreeLibrary>;
+using UniqueKernelHandle = UniqueHandle<HANDLE, &CloseHandle>; // events, threads, processes
 using UniqueFont = UniqueHandle<HFONT, &DeleteObject>;
+using UniquePen = UniqueHandle<HPEN, &DeleteObject>;
+using UniqueBrush = UniqueHandle<HBRUSH, &DeleteObject>;
+using UniqueBitmap = UniqueHandle<HBITMAP, &DeleteObject>;
+using UniqueRegion = UniqueHandle<HRGN, &DeleteObject>;
+using UniqueMemoryDC = UniqueHandle<HDC, &DeleteDC>; // from CreateCompatibleDC
+using UniqueMenu = UniqueHandle<HMENU, &DestroyMenu>;
+using UniqueImageList = UniqueHandle<HIMAGELIST, &ImageList_Destroy>;
 using UniqueBstr = UniqueHandle<BSTR, &SysFreeString>;
 using UniqueLocalMemory = UniqueHandle<HLOCAL, &LocalFree>;
 using UniqueCoTaskMemory = UniqueHandle<void*, &CoTaskMemFree>;
@@ -91,6 +100,44 @@ public:
 private:
     HWND window_; // not owned
     HDC dc_;
+};
+
+// A window's whole device context (frame included), released to the window it came from.
+class ScopedWindowDC {
+public:
+    explicit ScopedWindowDC(HWND window) : window_(window), dc_(GetWindowDC(window)) {}
+    ~ScopedWindowDC() {
+        if (dc_ != nullptr) {
+            ReleaseDC(window_, dc_);
+        }
+    }
+    ScopedWindowDC(const ScopedWindowDC&) = delete;
+    ScopedWindowDC& operator=(const ScopedWindowDC&) = delete;
+
+    [[nodiscard]] HDC Get() const { return dc_; }
+    explicit operator bool() const { return dc_ != nullptr; }
+
+private:
+    HWND window_; // not owned
+    HDC dc_;
+};
+
+// Selects an object into a device context and puts the previous one back when it goes.
+class ScopedSelectObject {
+public:
+    ScopedSelectObject(HDC dc, HGDIOBJ object)
+        : dc_(dc), previous_(object != nullptr ? SelectObject(dc, object) : nullptr) {}
+    ~ScopedSelectObject() {
+        if (previous_ != nullptr && previous_ != HGDI_ERROR) {
+            SelectObject(dc_, previous_);
+        }
+    }
+    ScopedSelectObject(const ScopedSelectObject&) = delete;
+    ScopedSelectObject& operator=(const ScopedSelectObject&) = delete;
+
+private:
+    HDC dc_; // not owned
+    HGDIOBJ previous_;
 };
 
 // A VARIANT, cleared when it goes or is filled again.
