@@ -1,7 +1,8 @@
 # Every folder of src/ is a floor: a static library that links only to the
-# floors below it. A file may include the headers of its own floor and of the
-# floors it stands on (directly or further down); the build checks that before
-# it compiles a floor, so an include that runs up a floor fails the build.
+# floors below it. A floor names in DEPENDS exactly the floors its files
+# include: the build checks that before it compiles a floor, so an include that
+# runs up a floor, or one of a floor not named, fails the build, and so does a
+# named floor that no file includes.
 
 set(LINGUARIST_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
 
@@ -9,18 +10,12 @@ set(LINGUARIST_SOURCE_ROOT ${CMAKE_SOURCE_DIR}/src)
 function(linguarist_floor folder)
     cmake_parse_arguments(FLOOR "" "" "DEPENDS;LIBS" ${ARGN})
 
-    # What the floor may include: itself and everything below the floors it names.
-    set(reach ${folder})
+    get_property(floors GLOBAL PROPERTY LINGUARIST_FLOORS)
     foreach(below ${FLOOR_DEPENDS})
-        get_property(floors GLOBAL PROPERTY LINGUARIST_FLOORS)
         if(NOT below IN_LIST floors)
             message(FATAL_ERROR "floor ${folder} stands on ${below}, which is not a floor below it")
         endif()
-        get_property(below_reach GLOBAL PROPERTY LINGUARIST_REACH_${below})
-        list(APPEND reach ${below_reach})
     endforeach()
-    list(REMOVE_DUPLICATES reach)
-    set_property(GLOBAL PROPERTY LINGUARIST_REACH_${folder} "${reach}")
     set_property(GLOBAL APPEND PROPERTY LINGUARIST_FLOORS ${folder})
 
     file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${LINGUARIST_SOURCE_ROOT}/${folder}/*.cpp)
@@ -38,12 +33,12 @@ function(linguarist_floor folder)
     endif()
 
     set(stamp ${CMAKE_BINARY_DIR}/floors/${folder}.checked)
-    string(REPLACE ";" "," reach_argument "${reach}")
+    string(REPLACE ";" "," depends_argument "${FLOOR_DEPENDS}")
     add_custom_command(OUTPUT ${stamp}
-        COMMAND ${CMAKE_COMMAND} -DFLOOR=${folder} -DREACH=${reach_argument} -DROOT=${LINGUARIST_SOURCE_ROOT}
+        COMMAND ${CMAKE_COMMAND} -DFLOOR=${folder} "-DDEPENDS=${depends_argument}" -DROOT=${LINGUARIST_SOURCE_ROOT}
                 -DSTAMP=${stamp} -P ${CMAKE_SOURCE_DIR}/cmake/CheckFloor.cmake
         DEPENDS ${sources} ${headers} ${CMAKE_SOURCE_DIR}/cmake/CheckFloor.cmake
-        COMMENT "Checking that ${folder} includes only the floors below it" VERBATIM)
+        COMMENT "Checking that ${folder} includes exactly the floors it names" VERBATIM)
 
     add_library(${target} STATIC ${sources} ${stamp})
     target_include_directories(${target} PUBLIC ${LINGUARIST_SOURCE_ROOT} ${CMAKE_SOURCE_DIR}/res
