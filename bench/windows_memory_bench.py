@@ -3,7 +3,7 @@
 History are opened and closed ROUNDS times, and the program's anonymous
 (private) memory is read before, after a first warm-up round and at the end.
 
-    /usr/bin/python3 bench/windows_memory_bench.py [--rounds N] [--build DIR]
+    /usr/bin/python3 bench/windows_memory_bench.py [--rounds N] [--build DIR] [--only TITLE]
 
 In a Wine desktop of its own on a private Xvfb; each window is opened from the
 tray menu's command, waited for, and closed with its close box (WM_CLOSE).
@@ -40,8 +40,8 @@ def shown(desk, title):
     return found[0] if found else None
 
 
-def one_round(program, desk):
-    for command, title in WINDOWS:
+def one_round(program, desk, windows):
+    for command, title in windows:
         program.command(command)
         window = wait_until(lambda: shown(desk, title), 20, f"the {title} window")
         desk.call("post", "--hwnd", window["hwnd"], "--message", WM_CLOSE)
@@ -56,7 +56,9 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--rounds", type=int, default=100)
     parser.add_argument("--build", type=Path, default=ROOT.parent / "build")
+    parser.add_argument("--only", choices=[title for _, title in WINDOWS], help="open and close this window alone")
     options = parser.parse_args()
+    windows = [w for w in WINDOWS if options.only in (None, w[1])]
     build = options.build.resolve()
 
     xvfb, display = start_xvfb()
@@ -77,11 +79,11 @@ def main():
         pid = linux_pid(wine.prefix)
         reference = linux_pid(wine.prefix, b"notepad.exe")
         start = anonymous_mib(pid)
-        one_round(program, desk)
+        one_round(program, desk, windows)
         warm = anonymous_mib(pid)
         began = time.monotonic()
         for _ in range(options.rounds):
-            one_round(program, desk)
+            one_round(program, desk, windows)
         end = anonymous_mib(pid)
         seconds = time.monotonic() - began
         print(f"anonymous memory: {start:.1f} MiB at start, {warm:.1f} MiB after a first round, {end:.1f} MiB after "

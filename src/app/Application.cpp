@@ -49,7 +49,7 @@ int RunApplication(HINSTANCE instance) {
 
     int exitCode = 1;
     {
-        windows::ApplicationWindow applicationWindow;
+        ApplicationWindow applicationWindow;
         if (applicationWindow.Create()) {
             exitCode = RunMessageLoop(accelerators);
         }

@@ -23,7 +23,7 @@
 #include "windows/popup/PopupColours.h"
 #include "worker/WorkerStatus.h"
 
-namespace windows {
+namespace app {
 namespace {
 
 constexpr UINT_PTR kTrayClickTimer = 1000;
@@ -120,11 +120,11 @@ bool ApplicationWindow::OnPrivateMessage(UINT message, WPARAM wParam, LPARAM lPa
     case worker::UWM_REQUEST_DONE:
         OnRequestDone(wParam);
         return true;
-    case app::UWM_TRAY_NOTIFY:
+    case UWM_TRAY_NOTIFY:
         OnTrayNotify(lParam);
         return true;
-    case app::UWM_SELECTION_DRAGGED:
-    case app::UWM_SELECTION_DOUBLE_CLICKED:
+    case UWM_SELECTION_DRAGGED:
+    case UWM_SELECTION_DOUBLE_CLICKED:
         OnSelection();
         return true;
     case windows::UWM_SETTINGS_CHANGED:
@@ -135,7 +135,7 @@ bool ApplicationWindow::OnPrivateMessage(UINT message, WPARAM wParam, LPARAM lPa
         hotKeysSuspended_ = wParam != FALSE;
         hotKeys_.Register(Handle(), !hotKeysSuspended_, settings::GetSettings());
         return true;
-    case app::UWM_QUERY_IDLE:
+    case UWM_QUERY_IDLE:
         result = worker_.IsIdle() ? 1 : 0;
         return true;
     case controls::UWM_WEB_SEARCH_SELECTION:
@@ -343,7 +343,7 @@ void ApplicationWindow::ApplySettings() {
 
     SetMouseMode(settings.mouseModeOn);
 
-    SetPopupColours(PopupColours{settings.colorBack, settings.colorText, settings.colorFrame});
+    windows::SetPopupColours(windows::PopupColours{settings.colorBack, settings.colorText, settings.colorFrame});
 }
 
 void ApplicationWindow::SetMouseMode(bool on) {
@@ -368,7 +368,7 @@ void ApplicationWindow::OnTrayNotify(LPARAM mouseMessage) {
         OnCommand(ID_SHOW_MAIN_WINDOW);
         break;
     case WM_RBUTTONDOWN:
-        app::ShowTrayMenu(Handle());
+        ShowTrayMenu(Handle());
         break;
     default:
         break;
@@ -385,13 +385,13 @@ void ApplicationWindow::OnTimer(UINT_PTR id) {
 void ApplicationWindow::OnHotKey(LPARAM lParam) {
     const settings::Settings& settings = settings::GetSettings();
     HWND focused = utils::FocusedWindow();
-    const app::HotKeyAction action =
-        hotKeys_.Match(app::PressedHotKeyValue(lParam), settings, GetTickCount(), GetDoubleClickTime());
+    const HotKeyAction action =
+        hotKeys_.Match(PressedHotKeyValue(lParam), settings, GetTickCount(), GetDoubleClickTime());
     const bool smart = settings.useSmartDetection;
     switch (action) {
-    case app::HotKeyAction::None:
+    case HotKeyAction::None:
         return;
-    case app::HotKeyAction::MainWindow:
+    case HotKeyAction::MainWindow:
         // A full-screen game or video keeps its keys to itself.
         if (smart && capture::SmartDetectionTest(focused, true)) {
             return;
@@ -410,19 +410,19 @@ void ApplicationWindow::OnHotKey(LPARAM lParam) {
         return;
     }
     switch (action) {
-    case app::HotKeyAction::PopupWindow:
+    case HotKeyAction::PopupWindow:
         popup_.TranslateSelection(worker::Placement::AtCursor, POINT{});
         break;
-    case app::HotKeyAction::WebSearch:
+    case HotKeyAction::WebSearch:
         popup_.WebSearch(worker::TextSource::Selection, std::wstring());
         break;
-    case app::HotKeyAction::ListenText:
+    case HotKeyAction::ListenText:
         Ask(worker::Action::Listen);
         break;
-    case app::HotKeyAction::CopyTranslation:
+    case HotKeyAction::CopyTranslation:
         Ask(worker::Action::CopyTranslation);
         break;
-    case app::HotKeyAction::ReplaceSelection:
+    case HotKeyAction::ReplaceSelection:
         Ask(worker::Action::ReplaceSelection);
         break;
     default:
@@ -452,7 +452,7 @@ void ApplicationWindow::OnSelection() {
     }
     if (settings::GetSettings().mouseMode == settings::MouseMode::ShowTranslation) {
         POINT anchor{};
-        WindowPopupBase::CursorAnchor(anchor, true);
+        windows::WindowPopupBase::CursorAnchor(anchor, true);
         popup_.TranslateSelection(worker::Placement::AtPoint, anchor);
     } else {
         Ask(worker::Action::Capture);
@@ -497,7 +497,7 @@ void ApplicationWindow::OnRequestDone(WPARAM token) {
         break;
     case worker::Action::Listen:
         if (reply->worked) {
-            ReportListenFailure(Handle(), reply->code);
+            windows::ReportListenFailure(Handle(), reply->code);
         }
         break;
     case worker::Action::Capture:
@@ -575,4 +575,4 @@ void ApplicationWindow::GatherState() {
     options_.SavePlacement();
 }
 
-} // namespace windows
+} // namespace app

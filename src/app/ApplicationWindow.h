@@ -17,7 +17,7 @@
 #include "windows/options/SettingsChange.h"
 #include "worker/WorkerThread.h"
 
-namespace windows {
+namespace app {
 
 // The hidden window that owns every other window and subsystem of the run. It
 // is never shown. It answers the hot keys, the tray icon and mouse mode, and
@@ -75,24 +75,24 @@ private:
     void Shutdown();
     void GatherState();
 
-    WorkerThread worker_;
+    worker::WorkerThread worker_;
     // Made in OnCreate and shut down after the worker has stopped; the object
     // stays until the window object goes, in case a worker that did not stop
     // in time is still inside PlayAudio.
     std::unique_ptr<common::AudioPlayer> audio_;
-    app::HotKeys hotKeys_;
+    HotKeys hotKeys_;
     // A hot-key field of the options window has the focus: the hot keys stay given up.
     bool hotKeysSuspended_ = false;
-    app::MouseTracker mouse_;
-    app::TrayIcon tray_;
-    ProgressWindow progress_;
-    AboutWindow about_;
-    HistoryWindow history_;
-    KeyboardWindow keyboard_;
-    WindowPopup popup_;
-    WindowPopupIcons icons_;
-    MainWindow mainWindow_;
-    OptionsWindow options_;
+    MouseTracker mouse_;
+    TrayIcon tray_;
+    windows::ProgressWindow progress_;
+    windows::AboutWindow about_;
+    windows::HistoryWindow history_;
+    windows::KeyboardWindow keyboard_;
+    windows::WindowPopup popup_;
+    windows::WindowPopupIcons icons_;
+    windows::MainWindow mainWindow_;
+    windows::OptionsWindow options_;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
     bool servicesLoaded_ = false;
@@ -101,4 +101,4 @@ private:
         [this](windows::SettingsChange code, LPARAM) { OnSettingsChanged(code); }};
 };
 
-} // namespace windows
+} // namespace app

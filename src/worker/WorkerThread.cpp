@@ -19,21 +19,21 @@
 #include "worker/tasks/TaskTranslateInMainWindow.h"
 #include "worker/tasks/TaskWebSearch.h"
 
-namespace windows {
+namespace worker {
 
 struct WorkerThread::Shared {
     std::atomic<HWND> target{nullptr}; // not owned
     std::atomic<bool> active{true};
     std::atomic<bool> idle{true};
     // The waiting task: written by QueueTask only when empty, emptied by the worker only when it is done.
-    std::atomic<tasks::Task*> pending{nullptr};
+    std::atomic<windows::tasks::Task*> pending{nullptr};
     utils::UniqueHandle<HANDLE, &CloseHandle> wakeUp{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 
     ~Shared() { delete pending.exchange(nullptr); }
 
     void Report(WPARAM code, LPARAM argument = 0) const {
         if (HWND window = target.load()) {
-            PostMessageW(window, worker::UWM_WORKER_STATUS, code, argument);
+            PostMessageW(window, UWM_WORKER_STATUS, code, argument);
         }
     }
 };
@@ -67,7 +67,7 @@ bool WorkerThread::IsIdle() const {
     return shared_->idle.load();
 }
 
-void WorkerThread::QueueTask(std::unique_ptr<tasks::Task> task) {
+void WorkerThread::QueueTask(std::unique_ptr<windows::tasks::Task> task) {
     if (task == nullptr || shared_->pending.load() != nullptr) {
         return; // busy: the request is dropped with the task
     }
@@ -75,7 +75,7 @@ void WorkerThread::QueueTask(std::unique_ptr<tasks::Task> task) {
     SetEvent(shared_->wakeUp.Get());
 }
 
-bool WorkerThread::Submit(const worker::Request& request, HWND replyTo) {
+bool WorkerThread::Submit(const Request& request, HWND replyTo) {
     if (shared_->pending.load() != nullptr || !shared_->active.load()) {
         return false;
     }
@@ -83,31 +83,31 @@ bool WorkerThread::Submit(const worker::Request& request, HWND replyTo) {
     return true;
 }
 
-std::unique_ptr<tasks::Task> WorkerThread::MakeTask(const worker::Request& request, HWND replyTo) {
-    using worker::Action;
+std::unique_ptr<windows::tasks::Task> WorkerThread::MakeTask(const Request& request, HWND replyTo) {
+
     switch (request.action) {
     case Action::Popup:
-        return std::make_unique<tasks::TaskShowPopupWindow>(request, replyTo);
+        return std::make_unique<windows::tasks::TaskShowPopupWindow>(request, replyTo);
     case Action::WebSearch:
-        return std::make_unique<tasks::TaskWebSearch>(request, replyTo);
+        return std::make_unique<windows::tasks::TaskWebSearch>(request, replyTo);
     case Action::Listen:
-        return std::make_unique<tasks::TaskListenText>(request, replyTo);
+        return std::make_unique<windows::tasks::TaskListenText>(request, replyTo);
     case Action::CopyTranslation:
-        return std::make_unique<tasks::TaskCopyTranslation>(request, replyTo);
+        return std::make_unique<windows::tasks::TaskCopyTranslation>(request, replyTo);
     case Action::ReplaceSelection:
-        return std::make_unique<tasks::TaskReplaceSelection>(request, replyTo);
+        return std::make_unique<windows::tasks::TaskReplaceSelection>(request, replyTo);
     case Action::Capture:
-        return std::make_unique<tasks::TaskShowIcons>(request, replyTo);
+        return std::make_unique<windows::tasks::TaskShowIcons>(request, replyTo);
     case Action::MainWindow:
-        return std::make_unique<tasks::TaskShowMainWindow>(request, replyTo);
+        return std::make_unique<windows::tasks::TaskShowMainWindow>(request, replyTo);
     case Action::Translate:
-        return std::make_unique<tasks::TaskTranslateInMainWindow>(request, replyTo);
+        return std::make_unique<windows::tasks::TaskTranslateInMainWindow>(request, replyTo);
     case Action::BackTranslate:
-        return std::make_unique<tasks::TaskBackTranslation>(request, replyTo);
+        return std::make_unique<windows::tasks::TaskBackTranslation>(request, replyTo);
     case Action::CopyText:
-        return std::make_unique<tasks::TaskCopySelection>(request, replyTo);
+        return std::make_unique<windows::tasks::TaskCopySelection>(request, replyTo);
     case Action::Render:
-        return std::make_unique<tasks::TaskRenderTranslateData>(request, replyTo);
+        return std::make_unique<windows::tasks::TaskRenderTranslateData>(request, replyTo);
     }
     return nullptr;
 }
@@ -118,27 +118,27 @@ unsigned __stdcall WorkerThread::ThreadMain(void* parameter) {
     services::ServicesFactory& factory = services::GetServicesFactory();
     try {
         if (!factory.StartServices()) {
-            shared->Report(worker::kWorkerFailed);
+            shared->Report(kWorkerFailed);
             return 0;
         }
-        shared->Report(worker::kWorkerReady);
+        shared->Report(kWorkerReady);
         while (shared->active.load()) {
             shared->idle.store(true);
-            shared->Report(worker::kWorkerIdleChanged, 1);
+            shared->Report(kWorkerIdleChanged, 1);
             WaitForSingleObject(shared->wakeUp.Get(), INFINITE);
             if (!shared->active.load()) {
                 break;
             }
-            tasks::Task* task = shared->pending.load();
+            windows::tasks::Task* task = shared->pending.load();
             if (task == nullptr) {
                 continue;
             }
             shared->idle.store(false);
-            shared->Report(worker::kWorkerIdleChanged, 0);
+            shared->Report(kWorkerIdleChanged, 0);
             task->Prepare();
-            shared->Report(worker::kWorkerLongBegin);
+            shared->Report(kWorkerLongBegin);
             task->Execute();
-            shared->Report(worker::kWorkerLongEnd);
+            shared->Report(kWorkerLongEnd);
             delete task;
             shared->pending.store(nullptr);
         }
@@ -158,4 +158,4 @@ void WorkerThread::Stop(DWORD milliseconds) {
     }
 }
 
-} // namespace windows
+} // namespace worker

@@ -7,17 +7,17 @@
 #include "worker/Request.h"
 #include "worker/tasks/Task.h"
 
-namespace windows {
+namespace worker {
 
 // The thread that does everything slow: it loads the services, then runs one
 // task at a time. It holds at most one waiting task; a request made while one
 // waits is dropped, never queued. It reports to its target window (the
-// application window) with worker::UWM_WORKER_STATUS, posted.
+// application window) with UWM_WORKER_STATUS, posted.
 //
 // What the thread uses lives in a block it shares with this object: a worker
 // that did not stop in time keeps it, and its task, until it ends on its own,
 // however long after this object is gone.
-class WorkerThread final : public worker::RequestQueue {
+class WorkerThread final : public RequestQueue {
 public:
     WorkerThread();
     ~WorkerThread() override;
@@ -33,10 +33,10 @@ public:
     // Hands a task over (user-interface thread only). When a task is already
     // waiting the new one is destroyed at once; otherwise it waits for the
     // worker, which owns it from now on.
-    void QueueTask(std::unique_ptr<tasks::Task> task);
+    void QueueTask(std::unique_ptr<windows::tasks::Task> task);
 
     // RequestQueue: the task for the request, queued.
-    bool Submit(const worker::Request& request, HWND replyTo) override;
+    bool Submit(const Request& request, HWND replyTo) override;
     // Whether the worker waits for work (true from the start, so that one
     // request made while the services load waits in the slot and runs after).
     [[nodiscard]] bool IsIdle() const override;
@@ -51,7 +51,7 @@ public:
     [[nodiscard]] HANDLE Handle() const { return thread_.Get(); }
 
     // The task for a request.
-    [[nodiscard]] static std::unique_ptr<tasks::Task> MakeTask(const worker::Request& request, HWND replyTo);
+    [[nodiscard]] static std::unique_ptr<windows::tasks::Task> MakeTask(const Request& request, HWND replyTo);
 
 private:
     struct Shared;
@@ -61,4 +61,4 @@ private:
     utils::UniqueHandle<HANDLE, &CloseHandle> thread_;
 };
 
-} // namespace windows
+} // namespace worker

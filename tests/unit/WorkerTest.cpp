@@ -20,7 +20,7 @@
 using testing_support::TestCoreScript;
 using testing_support::TestServiceScript;
 using testing_support::WriteUtf8File;
-using windows::WorkerThread;
+using worker::WorkerThread;
 
 namespace {
 
