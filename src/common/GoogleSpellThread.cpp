@@ -52,22 +52,8 @@ std::wstring EscapeXml(const std::wstring& text) {
 // The code comes from a service script: it must not be able to add query
 // arguments or change the path.
 std::wstring EncodeQueryValue(const std::wstring& value) {
-    std::string bytes;
-    if (!utils::WideToCodePage(value, CP_UTF8, bytes)) {
-        return {};
-    }
-    static constexpr char kHex[] = "0123456789ABCDEF";
     std::wstring encoded;
-    for (unsigned char c : bytes) {
-        if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-            c == '.' || c == '~') {
-            encoded += static_cast<wchar_t>(c);
-        } else {
-            encoded += L'%';
-            encoded += static_cast<wchar_t>(kHex[c >> 4]);
-            encoded += static_cast<wchar_t>(kHex[c & 0x0F]);
-        }
-    }
+    static_cast<void>(utils::PercentEncode(value, utils::kUnreservedKeeps, encoded));
     return encoded;
 }
 

@@ -8,11 +8,11 @@
 #include "json/Value.h"
 #include "locale/Locale.h"
 #include "net/HttpClient.h"
-#include "script/ScriptHost.h"
 #include "services/ServiceSettings.h"
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
 #include "utils/PostedObject.h"
+#include "utils/TextConversion.h"
 
 namespace controls {
 
@@ -25,10 +25,10 @@ constexpr wchar_t kFallbackLanguage[] = L"en";
 // A lookup's answer, posted to the popup with a token for the Answer.
 constexpr UINT kLookupAnswer = WM_APP + 0x21;
 
-// Encoded as the engine's encodeURIComponent does it; empty when it cannot run.
+// Encoded as a script's encodeURIComponent does it; empty for text without a UTF-8 form.
 std::wstring EncodeWord(const std::wstring& word) {
     std::wstring encoded;
-    if (!script::EncodeUriComponent(word, encoded)) {
+    if (!utils::PercentEncode(word, utils::kUriComponentKeeps, encoded)) {
         return {};
     }
     return encoded;

@@ -382,14 +382,4 @@ HRESULT ScriptHost::GetProperty(IDispatch* object, const wchar_t* name, VARIANT*
     return read->result;
 }
 
-bool EncodeUriComponent(const std::wstring& text, std::wstring& encoded) {
-    encoded.clear();
-    ScriptHost host;
-    if (!host.Load(L"function encode(s) { return encodeURIComponent(s); }")) {
-        return false;
-    }
-    VARIANT arguments[] = {TextArgument(text)};
-    return host.CallString(L"encode", arguments, 1, encoded);
-}
-
 } // namespace script

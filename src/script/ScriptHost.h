@@ -108,8 +108,4 @@ private:
     std::wstring errorText_;
 };
 
-// The engine's encodeURIComponent of `text` (UTF-8 percent-encoding), run in a
-// host of its own.
-[[nodiscard]] bool EncodeUriComponent(const std::wstring& text, std::wstring& encoded);
-
 } // namespace script

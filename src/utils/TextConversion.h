@@ -19,6 +19,15 @@ namespace utils {
 // input gives empty text.
 [[nodiscard]] bool AnsiToWide(const char* bytes, std::wstring& text);
 
+// The UTF-8 bytes of `text` as %XX escapes, all but ASCII letters, digits and
+// the characters of `keep`: a value that cannot add query arguments or change
+// a path. A lone surrogate has no UTF-8 form: false, and `encoded` empty.
+[[nodiscard]] bool PercentEncode(std::wstring_view text, std::string_view keep, std::wstring& encoded);
+// What a script's encodeURIComponent keeps.
+constexpr std::string_view kUriComponentKeeps = "-_.!~*'()";
+// What RFC 3986 calls unreserved.
+constexpr std::string_view kUnreservedKeeps = "-_.~";
+
 // The text of an OLE Automation string; a null one is empty.
 [[nodiscard]] std::wstring FromBstr(BSTR text);
 

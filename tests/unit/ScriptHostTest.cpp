@@ -310,38 +310,6 @@ TEST_F(ScriptHostTest, ScriptsCannotReachComObjects) {
     EXPECT_EQ(text, L"refused");
 }
 
-TEST(EncodeUriComponent, EncodesAsTheEngineDoes) {
-    struct Case {
-        std::wstring text;
-        std::wstring encoded;
-    };
-    const Case cases[] = {
-        {L"", L""},
-        {L"abcXYZ0189-_.!~*'()", L"abcXYZ0189-_.!~*'()"},
-        {L" ;/?:@&=+$,#%", L"%20%3B%2F%3F%3A%40%26%3D%2B%24%2C%23%25"},
-        {L"\"<>[]{}|\\^`\r\n", L"%22%3C%3E%5B%5D%7B%7D%7C%5C%5E%60%0D%0A"},
-        {L"caf\u00e9", L"caf%C3%A9"},
-        {L"\u65e5\u672c", L"%E6%97%A5%E6%9C%AC"},
-    };
-    for (const Case& c : cases) {
-        std::wstring encoded = L"stale";
-        ASSERT_TRUE(script::EncodeUriComponent(c.text, encoded)) << c.text;
-        EXPECT_EQ(encoded, c.encoded);
-    }
-    // A character outside the basic plane: Windows' engine encodes its four UTF-8
-    // bytes, Wine's refuses it; either way no other text comes back.
-    std::wstring encoded = L"stale";
-    if (script::EncodeUriComponent(L"\xD83D\xDE00", encoded)) {
-        EXPECT_EQ(encoded, L"%F0%9F%98%80");
-    } else {
-        EXPECT_TRUE(encoded.empty());
-    }
-    // A lone surrogate has no UTF-8 form: the engine throws and nothing comes back.
-    encoded = L"stale";
-    EXPECT_FALSE(script::EncodeUriComponent(std::wstring(1, wchar_t(0xD800)), encoded));
-    EXPECT_TRUE(encoded.empty());
-}
-
 } // namespace
 
 TEST(ScriptHostTimeLimit, AScriptThatNeverEndsStopsItsHostAndNoOther) {

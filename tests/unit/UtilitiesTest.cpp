@@ -14,6 +14,7 @@
 #include "ui/Fonts.h"
 #include "ui/Images.h"
 #include "utils/Shell.h"
+#include "utils/TextConversion.h"
 #include "utils/WindowHelpers.h"
 
 namespace {
@@ -268,6 +269,39 @@ TEST(Icons, EveryIconLoadsAt16_32And48WithAlpha) {
 }
 
 // ---------------------------------------------------------------------------------------
+
+TEST(PercentEncode, EncodesAsAScriptsEncodeUriComponentDoesAndAsRfc3986Asks) {
+    struct Case {
+        std::wstring text;
+        std::wstring component; // encodeURIComponent's
+        std::wstring unreserved;
+    };
+    const Case cases[] = {
+        {L"", L"", L""},
+        {L"abcXYZ0189-_.~", L"abcXYZ0189-_.~", L"abcXYZ0189-_.~"},
+        {L"!*'()", L"!*'()", L"%21%2A%27%28%29"},
+        {L" ;/?:@&=+$,#%", L"%20%3B%2F%3F%3A%40%26%3D%2B%24%2C%23%25", L"%20%3B%2F%3F%3A%40%26%3D%2B%24%2C%23%25"},
+        {L"\"<>[]{}|\\^`\r\n", L"%22%3C%3E%5B%5D%7B%7D%7C%5C%5E%60%0D%0A", L"%22%3C%3E%5B%5D%7B%7D%7C%5C%5E%60%0D%0A"},
+        {L"caf\u00e9", L"caf%C3%A9", L"caf%C3%A9"},
+        {L"\u65e5\u672c", L"%E6%97%A5%E6%9C%AC", L"%E6%97%A5%E6%9C%AC"},
+        // Outside the basic plane: its four UTF-8 bytes (a script engine under Wine refuses it).
+        {L"\xD83D\xDE00", L"%F0%9F%98%80", L"%F0%9F%98%80"},
+    };
+    for (const Case& c : cases) {
+        std::wstring encoded = L"stale";
+        ASSERT_TRUE(utils::PercentEncode(c.text, utils::kUriComponentKeeps, encoded));
+        EXPECT_EQ(encoded, c.component);
+        ASSERT_TRUE(utils::PercentEncode(c.text, utils::kUnreservedKeeps, encoded));
+        EXPECT_EQ(encoded, c.unreserved);
+    }
+    // A lone surrogate has no UTF-8 form: nothing comes back.
+    for (const std::wstring& lone :
+         {std::wstring(1, wchar_t(0xD800)), std::wstring(L"a\xDC00b"), std::wstring(L"\xD83D")}) {
+        std::wstring encoded = L"stale";
+        EXPECT_FALSE(utils::PercentEncode(lone, utils::kUriComponentKeeps, encoded));
+        EXPECT_TRUE(encoded.empty());
+    }
+}
 
 TEST(OpenUrl, AcceptsWebAndMailAddresses) {
     const wchar_t* const good[] = {
