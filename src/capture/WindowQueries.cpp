@@ -12,8 +12,6 @@ namespace capture {
 
 namespace {
 
-using UniqueProcess = utils::UniqueHandle<HANDLE, &CloseHandle>;
-
 struct PointSearch {
     POINT point;
     HWND best = nullptr;
@@ -64,7 +62,7 @@ bool ProgramNameOfWindow(HWND window, std::wstring& name) {
     if (GetWindowThreadProcessId(window, &processId) == 0 || processId == 0) {
         return false;
     }
-    const UniqueProcess process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
+    const utils::UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
     if (!process) {
         return false;
     }

@@ -2,30 +2,20 @@
 
 #include <shlwapi.h>
 
+#include "utils/UniqueHandle.h"
+
 namespace controls {
 namespace {
 
 // A one-pixel solid pen selected for the object's lifetime.
 class ScopedPen {
 public:
-    ScopedPen(HDC dc, COLORREF colour) : dc_(dc), pen_(CreatePen(PS_SOLID, 1, colour)) {
-        old_ = pen_ != nullptr ? SelectObject(dc_, pen_) : nullptr;
-    }
-    ~ScopedPen() {
-        if (old_ != nullptr) {
-            SelectObject(dc_, old_);
-        }
-        if (pen_ != nullptr) {
-            DeleteObject(pen_);
-        }
-    }
-    ScopedPen(const ScopedPen&) = delete;
-    ScopedPen& operator=(const ScopedPen&) = delete;
+    ScopedPen(HDC dc, COLORREF colour) : pen_(CreatePen(PS_SOLID, 1, colour)), selected_(dc, pen_.Get()) {}
 
 private:
-    HDC dc_;
-    HPEN pen_;
-    HGDIOBJ old_;
+    utils::UniquePen pen_;
+    // After the pen, so that the previous one is back before the pen is deleted.
+    utils::ScopedSelectObject selected_;
 };
 
 COLOR16 Channel(BYTE value) {
@@ -137,10 +127,9 @@ void DrawRoundOutline(const RECT& rect, HDC dc, COLORREF colour) {
 }
 
 void FrameWithColour(HDC dc, const RECT& rect, COLORREF colour) {
-    HBRUSH brush = CreateSolidBrush(colour);
-    if (brush != nullptr) {
-        FrameRect(dc, &rect, brush);
-        DeleteObject(brush);
+    const utils::UniqueBrush brush(CreateSolidBrush(colour));
+    if (brush) {
+        FrameRect(dc, &rect, brush.Get());
     }
 }
 
@@ -175,12 +164,9 @@ int DrawIconCentred(const RECT& rect, HDC dc, HICON icon, bool enabled) {
         DrawIconEx(dc, square.left, square.top, icon, w, h, 0, nullptr, DI_NORMAL);
     } else {
         // The disabled look draws an icon at its own size: give it one of the square's.
-        auto sized = static_cast<HICON>(CopyImage(icon, IMAGE_ICON, w, h, 0));
-        DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(sized != nullptr ? sized : icon), 0, square.left,
+        const utils::UniqueIcon sized(static_cast<HICON>(CopyImage(icon, IMAGE_ICON, w, h, 0)));
+        DrawStateW(dc, nullptr, nullptr, reinterpret_cast<LPARAM>(sized ? sized.Get() : icon), 0, square.left,
                    square.top, w, h, DST_ICON | DSS_DISABLED);
-        if (sized != nullptr) {
-            DestroyIcon(sized);
-        }
     }
     return square.right;
 }

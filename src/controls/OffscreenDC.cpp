@@ -1,5 +1,7 @@
 #include "controls/OffscreenDC.h"
 
+#include <utility>
+
 namespace controls {
 
 bool OffscreenDC::Begin(HDC target, const RECT* rect) {
@@ -18,37 +20,34 @@ bool OffscreenDC::Begin(HDC target, const RECT* rect) {
     if (width <= 0 || height <= 0) {
         return false;
     }
-    HDC memory = CreateCompatibleDC(target);
-    if (memory == nullptr) {
+    utils::UniqueMemoryDC memory(CreateCompatibleDC(target));
+    if (!memory) {
         return false;
     }
     // A mirrored target gets a mirrored buffer, so that text and images come out as on the target.
-    SetLayout(memory, GetLayout(target));
-    HBITMAP bitmap = CreateCompatibleBitmap(target, width, height);
-    if (bitmap == nullptr) {
-        DeleteDC(memory);
+    SetLayout(memory.Get(), GetLayout(target));
+    utils::UniqueBitmap bitmap(CreateCompatibleBitmap(target, width, height));
+    if (!bitmap) {
         return false;
     }
     target_ = target;
-    memory_ = memory;
-    bitmap_ = bitmap;
-    oldBitmap_ = SelectObject(memory_, bitmap_);
+    memory_ = std::move(memory);
+    bitmap_ = std::move(bitmap);
+    oldBitmap_ = SelectObject(memory_.Get(), bitmap_.Get());
     rect_ = area;
-    SetWindowOrgEx(memory_, area.left, area.top, nullptr);
+    SetWindowOrgEx(memory_.Get(), area.left, area.top, nullptr);
     return true;
 }
 
 void OffscreenDC::End() {
-    if (memory_ == nullptr) {
+    if (!memory_) {
         return;
     }
-    BitBlt(target_, rect_.left, rect_.top, rect_.right - rect_.left, rect_.bottom - rect_.top, memory_, rect_.left,
-           rect_.top, SRCCOPY);
-    SelectObject(memory_, oldBitmap_);
-    DeleteObject(bitmap_);
-    DeleteDC(memory_);
-    memory_ = nullptr;
-    bitmap_ = nullptr;
+    BitBlt(target_, rect_.left, rect_.top, rect_.right - rect_.left, rect_.bottom - rect_.top, memory_.Get(),
+           rect_.left, rect_.top, SRCCOPY);
+    SelectObject(memory_.Get(), oldBitmap_);
+    bitmap_.Reset();
+    memory_.Reset();
     oldBitmap_ = nullptr;
     target_ = nullptr;
 }

@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include "utils/UniqueHandle.h"
+
 namespace controls {
 
 // Double buffering: drawing goes into a memory bitmap in the target's
@@ -20,14 +22,14 @@ public:
     void End();
 
     // The context to draw into (null before Begin and after End).
-    HDC Get() const { return memory_; }
+    HDC Get() const { return memory_.Get(); }
     const RECT& Rect() const { return rect_; }
 
 private:
     HDC target_ = nullptr; // not owned
-    HDC memory_ = nullptr;
-    HBITMAP bitmap_ = nullptr;
-    HGDIOBJ oldBitmap_ = nullptr;
+    utils::UniqueMemoryDC memory_;
+    utils::UniqueBitmap bitmap_;
+    HGDIOBJ oldBitmap_ = nullptr; // not owned: the memory context's own, put back before the buffer goes
     RECT rect_{};
 };
 

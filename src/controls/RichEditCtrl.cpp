@@ -8,6 +8,7 @@
 
 #include "capture/SetClipboardText.h"
 #include "utils/Shell.h"
+#include "utils/UniqueHandle.h"
 
 namespace controls {
 
@@ -422,8 +423,8 @@ void RichEditCtrl::DrawSpellingMarks(HDC dc) const {
         if (y < client.top || start.y > client.bottom) {
             continue;
         }
-        HPEN pen = CreatePen(PS_SOLID, 1, mark.confidence != 0 ? kSureMarkColour : kUnsureMarkColour);
-        HGDIOBJ old = SelectObject(dc, pen);
+        const utils::UniquePen pen(CreatePen(PS_SOLID, 1, mark.confidence != 0 ? kSureMarkColour : kUnsureMarkColour));
+        const utils::ScopedSelectObject selected(dc, pen.Get());
         // A zigzag two pixels high with a period of four at 96 dots per inch, larger at larger scales.
         std::vector<POINT> wave;
         for (LONG x = start.x; x <= end.x; x += step) {
@@ -432,8 +433,6 @@ void RichEditCtrl::DrawSpellingMarks(HDC dc) const {
         if (wave.size() >= 2) {
             Polyline(dc, wave.data(), static_cast<int>(wave.size()));
         }
-        SelectObject(dc, old);
-        DeleteObject(pen);
     }
 }
 
@@ -453,10 +452,9 @@ POINT RichEditCtrl::PointBelow(LONG position) const {
     SendMessageW(Handle(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&where), position);
     POINT point{where.x, where.y};
     ClientToScreen(Handle(), &point);
-    HDC dc = GetDC(Handle());
-    const int pixelsPerInch = dc != nullptr ? GetDeviceCaps(dc, LOGPIXELSY) : 96;
-    if (dc != nullptr) {
-        ReleaseDC(Handle(), dc);
+    int pixelsPerInch = 96;
+    if (const utils::ScopedDC dc(Handle()); dc) {
+        pixelsPerInch = GetDeviceCaps(dc.Get(), LOGPIXELSY);
     }
     point.y += MulDiv(GetTextSize(), pixelsPerInch, 72) + 4;
     return point;
@@ -527,13 +525,13 @@ void RichEditCtrl::ShowContextMenu(LPARAM position) {
     POINTL where{cursor.x, cursor.y};
     const LONG spellPosition =
         static_cast<LONG>(SendMessageW(Handle(), EM_CHARFROMPOS, 0, reinterpret_cast<LPARAM>(&where)));
-    HMENU menu = BuildContextMenu(spellPosition);
-    if (menu == nullptr) {
+    utils::UniqueMenu menu(BuildContextMenu(spellPosition));
+    if (!menu) {
         return;
     }
-    const UINT command = static_cast<UINT>(
-        TrackPopupMenu(menu, TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON, point.x, point.y, 0, Handle(), nullptr));
-    DestroyMenu(menu);
+    const UINT command = static_cast<UINT>(TrackPopupMenu(menu.Get(), TPM_RETURNCMD | TPM_NONOTIFY | TPM_RIGHTBUTTON,
+                                                          point.x, point.y, 0, Handle(), nullptr));
+    menu.Reset();
     RunCommand(command);
 }
 
@@ -567,9 +565,8 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             // The control paints first; the wavy marks go on top of its text.
             result = DefSubclassProc(Handle(), message, wParam, lParam);
             handled = true;
-            if (HDC dc = GetDC(Handle())) {
-                DrawSpellingMarks(dc);
-                ReleaseDC(Handle(), dc);
+            if (const utils::ScopedDC dc(Handle()); dc) {
+                DrawSpellingMarks(dc.Get());
             }
         }
         break;

@@ -15,6 +15,7 @@
 #include "controls/OffscreenDC.h"
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
+#include "utils/UniqueHandle.h"
 
 namespace controls {
 
@@ -143,9 +144,9 @@ POINT WindowPoint(HWND window, POINT screen) {
 // A quarter of a circle, the top edge and another quarter, then straight down,
 // along the bottom and up again: a one-pixel outline with rounded top corners.
 void DrawTopRoundedOutline(HDC dc, const RECT& rect, int radius, COLORREF colour) {
-    HPEN pen = CreatePen(PS_SOLID, 1, colour);
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
+    const utils::UniquePen pen(CreatePen(PS_SOLID, 1, colour));
+    const utils::ScopedSelectObject selectedPen(dc, pen.Get());
+    const utils::ScopedSelectObject selectedBrush(dc, GetStockObject(NULL_BRUSH));
     const int l = rect.left;
     const int t = rect.top;
     const int r = rect.right - 1;
@@ -159,9 +160,6 @@ void DrawTopRoundedOutline(HDC dc, const RECT& rect, int radius, COLORREF colour
     LineTo(dc, r, b);
     LineTo(dc, l, b);
     LineTo(dc, l, t + radius - 1);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
 }
 
 enum class ButtonLook { Normal, Hover, Pressed };
@@ -261,10 +259,9 @@ void DrawCaptionButtons(HDC dc, const WindowRecord& record) {
 }
 
 void RepaintCaptionButtons(const WindowRecord& record) {
-    HDC dc = GetWindowDC(record.window);
-    if (dc != nullptr) {
-        DrawCaptionButtons(dc, record);
-        ReleaseDC(record.window, dc);
+    const utils::ScopedWindowDC dc(record.window);
+    if (dc) {
+        DrawCaptionButtons(dc.Get(), record);
     }
 }
 
@@ -325,15 +322,13 @@ void DrawFrame(const WindowRecord& record, HDC dc) {
     const int length = GetWindowTextLengthW(window);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     text.resize(static_cast<size_t>(GetWindowTextW(window, text.data(), length + 1)));
-    HFONT font = CreateCaptionFont();
-    HGDIOBJ oldFont = font != nullptr ? SelectObject(dc, font) : nullptr;
-    SetBkMode(dc, TRANSPARENT);
-    SetTextColor(dc, GetSysColor(GetForegroundWindow() == window ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &title,
-              DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | DT_LEFT);
-    if (font != nullptr) {
-        SelectObject(dc, oldFont);
-        DeleteObject(font);
+    {
+        const utils::UniqueFont font(CreateCaptionFont());
+        const utils::ScopedSelectObject selectedFont(dc, font.Get());
+        SetBkMode(dc, TRANSPARENT);
+        SetTextColor(dc, GetSysColor(GetForegroundWindow() == window ? COLOR_BTNTEXT : COLOR_GRAYTEXT));
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &title,
+                  DT_SINGLELINE | DT_VCENTER | DT_END_ELLIPSIS | DT_NOPREFIX | DT_LEFT);
     }
     DrawCaptionButtons(dc, record);
 }
@@ -343,8 +338,8 @@ void PaintFrame(const WindowRecord& record) {
     HWND window = record.window;
     RECT windowRect{};
     GetWindowRect(window, &windowRect);
-    HDC target = GetWindowDC(window);
-    if (target == nullptr) {
+    const utils::ScopedWindowDC target(window);
+    if (!target) {
         return;
     }
     if (!IsIconic(window)) {
@@ -353,25 +348,24 @@ void PaintFrame(const WindowRecord& record) {
         GetClientRect(window, &client);
         MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&client), 2);
         OffsetRect(&client, -windowRect.left, -windowRect.top);
-        ExcludeClipRect(target, client.left, client.top, client.right, client.bottom);
+        ExcludeClipRect(target.Get(), client.left, client.top, client.right, client.bottom);
     }
     const RECT whole{0, 0, windowRect.right - windowRect.left, windowRect.bottom - windowRect.top};
     OffscreenDC buffer;
-    if (buffer.Begin(target, &whole)) {
+    if (buffer.Begin(target.Get(), &whole)) {
         DrawFrame(record, buffer.Get());
         buffer.End();
     }
-    ReleaseDC(window, target);
 }
 
 void SetFrameRegion(HWND window) {
     RECT rect{};
     GetWindowRect(window, &rect);
     const std::vector<POINT> points = FrameRegionPoints(rect.right - rect.left, rect.bottom - rect.top);
-    HRGN region = CreatePolygonRgn(points.data(), static_cast<int>(points.size()), WINDING);
-    // The system owns the region once it is set.
-    if (region != nullptr && SetWindowRgn(window, region, TRUE) == 0) {
-        DeleteObject(region);
+    utils::UniqueRegion region(CreatePolygonRgn(points.data(), static_cast<int>(points.size()), WINDING));
+    // The system owns the region once it is set: ours lets it go.
+    if (region && SetWindowRgn(window, region.Get(), TRUE) != 0) {
+        static_cast<void>(region.Release());
     }
 }
 
@@ -393,10 +387,9 @@ bool TrackPress(WindowRecord& record, CaptionButton button) {
     const RECT rect = CaptionButtonRect(window, button);
     SetCapture(window);
     const auto draw = [&](ButtonLook look) {
-        HDC dc = GetWindowDC(window);
-        if (dc != nullptr) {
-            DrawCaptionButton(dc, window, button, look);
-            ReleaseDC(window, dc);
+        const utils::ScopedWindowDC dc(window);
+        if (dc) {
+            DrawCaptionButton(dc.Get(), window, button, look);
         }
     };
     draw(ButtonLook::Pressed);
@@ -574,11 +567,10 @@ LRESULT PaintEditFrame(HWND window, WPARAM wParam, LPARAM lParam) {
         // The system draws the scroll bars.
         DefSubclassProc(window, WM_NCPAINT, wParam, lParam);
     }
-    HDC dc = GetWindowDC(window);
-    if (dc != nullptr) {
+    const utils::ScopedWindowDC dc(window);
+    if (dc) {
         const RECT rect{0, 0, windowRect.right - windowRect.left, windowRect.bottom - windowRect.top};
-        DrawFlatFrame(dc, rect, HasFocus(window));
-        ReleaseDC(window, dc);
+        DrawFlatFrame(dc.Get(), rect, HasFocus(window));
     }
     return 0;
 }
@@ -603,12 +595,11 @@ LRESULT CALLBACK FlatSkinProc(HWND window, UINT message, WPARAM wParam, LPARAM l
     case WM_PAINT:
         if (combo) {
             const LRESULT result = DefSubclassProc(window, message, wParam, lParam);
-            HDC dc = GetDC(window);
-            if (dc != nullptr) {
+            const utils::ScopedDC dc(window);
+            if (dc) {
                 RECT client{};
                 GetClientRect(window, &client);
-                DrawFlatFrame(dc, client, HasFocus(window));
-                ReleaseDC(window, dc);
+                DrawFlatFrame(dc.Get(), client, HasFocus(window));
             }
             return result;
         }

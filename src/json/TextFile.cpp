@@ -114,7 +114,7 @@ bool WriteTextFile(const std::wstring& path, const std::wstring& text) {
             CreateFileW(temporary, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         // The file is closed before it replaces the target, and a failed close is a failed write.
         ok = file && WriteAll(file.Get(), bytes.data(), bytes.size()) && FlushFileBuffers(file.Get()) &&
-             CloseHandle(file.Release());
+             file.CloseChecked();
     }
     ok = ok && MoveFileExW(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) {

@@ -1,10 +1,9 @@
 #include "net/HttpClient.h"
 
 #include "utils/TextConversion.h"
+#include "utils/Thread.h"
 
 #include <zlib.h>
-
-#include <process.h>
 
 #include <atomic>
 #include <functional>
@@ -153,21 +152,16 @@ bool DecodeBody(std::wstring_view encoding, std::string& body) {
 
 // The handles of a dropped exchange, closed by a thread of their own.
 struct DroppedHandles {
-    HINTERNET request;
-    HINTERNET connection;
-    HINTERNET root;
-};
+    UniqueHinternet request;
+    UniqueHinternet connection;
+    UniqueHinternet root;
 
-unsigned __stdcall CloseDropped(void* parameter) {
-    const auto* dropped = static_cast<const DroppedHandles*>(parameter);
-    for (HINTERNET handle : {dropped->request, dropped->connection, dropped->root}) {
-        if (handle != nullptr) {
-            InternetCloseHandle(handle);
-        }
+    void Close() {
+        request.Reset();
+        connection.Reset();
+        root.Reset();
     }
-    delete dropped;
-    return 0;
-}
+};
 
 } // namespace
 
@@ -292,15 +286,15 @@ void HttpClient::Close() {
 }
 
 void HttpClient::Drop() {
-    auto* dropped = new DroppedHandles{request_.Release(), connection_.Release(), root_.Release()};
+    const auto dropped =
+        std::make_shared<DroppedHandles>(DroppedHandles{std::move(request_), std::move(connection_), std::move(root_)});
     replyExpected_ = false;
-    const HANDLE thread = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, CloseDropped, dropped, 0, nullptr));
-    if (thread != nullptr) {
-        CloseHandle(thread);
-        return;
+    // The thread is let go at once: closing may wait on the network.
+    utils::Thread closer;
+    if (!closer.Start([dropped] { dropped->Close(); })) {
+        // Without a thread the handles are closed here, whatever it costs.
+        dropped->Close();
     }
-    // Without a thread the handles are closed here, whatever it costs.
-    CloseDropped(dropped);
 }
 
 // One request in flight, held by the client and by the work that sends it:

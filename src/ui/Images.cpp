@@ -1,11 +1,12 @@
 #include "ui/Images.h"
 
 #include "resource.h"
+#include "utils/UniqueHandle.h"
 
 namespace ui {
 namespace {
 
-HIMAGELIST flagImages = nullptr;
+utils::UniqueImageList flagImages;
 
 constexpr int kFlagWidth = 16;
 
@@ -13,17 +14,14 @@ constexpr int kFlagWidth = 16;
 
 HIMAGELIST FlagImageList() {
     if (!flagImages) {
-        flagImages = ImageList_LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_FLAGS), kFlagWidth, 0,
-                                          CLR_NONE, IMAGE_BITMAP, LR_CREATEDIBSECTION | LR_SHARED);
+        flagImages.Reset(ImageList_LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_FLAGS), kFlagWidth, 0,
+                                              CLR_NONE, IMAGE_BITMAP, LR_CREATEDIBSECTION | LR_SHARED));
     }
-    return flagImages;
+    return flagImages.Get();
 }
 
 void DestroyFlagImageList() {
-    if (flagImages) {
-        ImageList_Destroy(flagImages);
-        flagImages = nullptr;
-    }
+    flagImages.Reset();
 }
 
 HICON LoadIconImage(int resourceId, int size) {

@@ -50,6 +50,13 @@ public:
         }
     }
 
+    // Closes what is held now and tells whether the system did, for a close
+    // whose failure matters (a file's last writes can fail there).
+    [[nodiscard]] bool CloseChecked() {
+        const T old = Release();
+        return old == Invalid() || Close(old) != 0;
+    }
+
     // Gives the handle up without closing it.
     [[nodiscard]] T Release() { return std::exchange(handle_, Invalid()); }
 

@@ -18,10 +18,6 @@ constexpr COLORREF kDark = RGB(51, 51, 51);
 constexpr int kCellLefts[] = {1, 8, 15, 22, 29};
 constexpr int kCellWidth = 6;
 
-using UniqueBitmap = utils::UniqueHandle<HBITMAP, &DeleteObject>;
-using UniqueBrush = utils::UniqueHandle<HBRUSH, &DeleteObject>;
-using UniqueMemoryDC = utils::UniqueHandle<HDC, &DeleteDC>;
-
 } // namespace
 
 bool ProgressWindow::Begin(HWND owner) {
@@ -83,17 +79,17 @@ void ProgressWindow::Paint(HDC dc) {
         reversed_ = !reversed_;
     }
     // Drawn off screen and copied at once, so that the strip never flickers.
-    const UniqueMemoryDC memory(CreateCompatibleDC(dc));
+    const utils::UniqueMemoryDC memory(CreateCompatibleDC(dc));
     const int width = Scaled(kWidth);
     const int height = Scaled(kHeight);
-    const UniqueBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
+    const utils::UniqueBitmap bitmap(CreateCompatibleBitmap(dc, width, height));
     if (!memory || !bitmap) {
         return;
     }
     const HGDIOBJ previous = SelectObject(memory.Get(), bitmap.Get());
-    const UniqueBrush back(CreateSolidBrush(kBack));
-    const UniqueBrush light(CreateSolidBrush(kLight));
-    const UniqueBrush dark(CreateSolidBrush(kDark));
+    const utils::UniqueBrush back(CreateSolidBrush(kBack));
+    const utils::UniqueBrush light(CreateSolidBrush(kLight));
+    const utils::UniqueBrush dark(CreateSolidBrush(kDark));
     RECT whole = {0, 0, width, height};
     FillRect(memory.Get(), &whole, back.Get());
     for (int left : kCellLefts) {

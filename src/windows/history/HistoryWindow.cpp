@@ -19,6 +19,7 @@
 #include "ui/Fonts.h"
 #include "ui/Images.h"
 #include "utils/PostedObject.h"
+#include "utils/UniqueHandle.h"
 
 namespace windows {
 
@@ -328,25 +329,22 @@ void HistoryWindow::OnContextMenu(LPARAM lParam) {
     }
     const int index = LOWORD(hit);
     SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    HMENU menu = LoadMenuW(Instance(), MAKEINTRESOURCEW(IDR_HISTORY_MENU));
-    if (menu == nullptr) {
+    const utils::UniqueMenu menu(LoadMenuW(Instance(), MAKEINTRESOURCEW(IDR_HISTORY_MENU)));
+    if (!menu) {
         return;
     }
     // The items' texts are strings under their command ids, so a locale can replace them.
     for (UINT id : {ID_HISTORY_OPEN, ID_HISTORY_COPY_TRANSLATION, ID_HISTORY_DELETE}) {
-        ui::SetMenuItemText(GetSubMenu(menu, 0), id, false, locale::GetString(id));
+        ui::SetMenuItemText(GetSubMenu(menu.Get(), 0), id, false, locale::GetString(id));
     }
-    TrackPopupMenu(GetSubMenu(menu, 0), TPM_RIGHTBUTTON, screen.x, screen.y, 0, Handle(), nullptr);
-    DestroyMenu(menu);
+    TrackPopupMenu(GetSubMenu(menu.Get(), 0), TPM_RIGHTBUTTON, screen.x, screen.y, 0, Handle(), nullptr);
 }
 
 void HistoryWindow::MeasureItem(MEASUREITEMSTRUCT& item) {
-    HDC dc = GetDC(Handle());
-    const int dialogHeight = ZeroHeight(dc);
-    HGDIOBJ old = SelectObject(dc, ui::TextFont());
-    const int textHeight = ZeroHeight(dc);
-    SelectObject(dc, old);
-    ReleaseDC(Handle(), dc);
+    const utils::ScopedDC dc(Handle());
+    const int dialogHeight = ZeroHeight(dc.Get());
+    const utils::ScopedSelectObject selected(dc.Get(), ui::TextFont());
+    const int textHeight = ZeroHeight(dc.Get());
     const int minimum = Scaled(kMinLineHeight);
     item.itemHeight =
         static_cast<UINT>(std::max(dialogHeight, minimum) + Scaled(4) + 2 * std::max(textHeight, minimum));

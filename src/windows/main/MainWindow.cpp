@@ -99,9 +99,7 @@ PaneLayout ComputePaneLayout(const PaneLayoutInput& input) {
 MainWindow::~MainWindow() {
     // The handlers of the destruction unregister the observers and save the state.
     Destroy();
-    if (menu_ != nullptr) {
-        DestroyMenu(menu_);
-    }
+    menu_.Reset();
 }
 
 void MainWindow::ShowMainWindow(HWND owner) {
@@ -437,13 +435,13 @@ void MainWindow::OnCommand(WORD id, WORD notification) {
 }
 
 void MainWindow::ShowOptionsMenu() {
-    if (menu_ == nullptr) {
-        menu_ = LoadMenuW(Instance(), MAKEINTRESOURCEW(IDR_MAIN_MENU));
-        if (menu_ == nullptr) {
+    if (!menu_) {
+        menu_.Reset(LoadMenuW(Instance(), MAKEINTRESOURCEW(IDR_MAIN_MENU)));
+        if (!menu_) {
             return;
         }
     }
-    HMENU options = GetSubMenu(menu_, 0);
+    HMENU options = GetSubMenu(menu_.Get(), 0);
     const settings::Settings& settings = settings::GetSettings();
     const struct {
         UINT id;

@@ -15,6 +15,7 @@
 #include "services/TranslateData.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
+#include "utils/UniqueHandle.h"
 #include "windows/options/SettingsChange.h"
 #include "worker/Request.h"
 
@@ -118,7 +119,7 @@ private:
     controls::StaticCtrl header_;
     controls::HSplitterCtrl splitter_;
     HWND tooltip_ = nullptr;
-    HMENU menu_ = nullptr; // owned, loaded on first use
+    utils::UniqueMenu menu_; // loaded on first use
     services::TranslateData BackTranslationRecord;
     int dpi_ = 96;
     bool registered_ = false;

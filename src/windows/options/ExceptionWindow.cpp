@@ -108,16 +108,13 @@ void ExceptionWindow::OnDestroy() {
     captureButton_.Detach();
     HWND combo = GetDlgItem(Handle(), IDC_EXCEPTION_PROGRAM);
     SendMessageW(combo, CBEM_SETIMAGELIST, 0, 0);
-    if (images_ != nullptr) {
-        ImageList_Destroy(images_);
-        images_ = nullptr;
-    }
+    images_.Reset();
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
 }
 
 void ExceptionWindow::FillProgramList() {
     std::vector<std::wstring> names;
-    std::vector<HICON> icons;
+    std::vector<utils::UniqueIcon> icons;
     const utils::UniqueFile processes(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
     if (processes.Valid()) {
         PROCESSENTRY32W process{};
@@ -149,23 +146,22 @@ void ExceptionWindow::FillProgramList() {
                     continue;
                 }
                 names.push_back(name);
-                icons.push_back(icon);
+                icons.emplace_back(icon);
             }
         }
     }
 
-    images_ = ImageList_Create(kProgramImageSize, kProgramImageSize, ILC_COLOR32, static_cast<int>(icons.size()), 1);
-    if (images_ != nullptr) {
-        ImageList_SetBkColor(images_, GetSysColor(COLOR_WINDOW));
-    }
-    for (HICON icon : icons) {
-        if (images_ != nullptr) {
-            ImageList_AddIcon(images_, icon);
+    images_.Reset(
+        ImageList_Create(kProgramImageSize, kProgramImageSize, ILC_COLOR32, static_cast<int>(icons.size()), 1));
+    if (images_) {
+        ImageList_SetBkColor(images_.Get(), GetSysColor(COLOR_WINDOW));
+        // The list keeps copies: the icons themselves go with the vector.
+        for (const utils::UniqueIcon& icon : icons) {
+            ImageList_AddIcon(images_.Get(), icon.Get());
         }
-        DestroyIcon(icon);
     }
     HWND combo = GetDlgItem(Handle(), IDC_EXCEPTION_PROGRAM);
-    SendMessageW(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_));
+    SendMessageW(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(images_.Get()));
     for (size_t i = 0; i < names.size(); ++i) {
         controls::AddListItem(names[i], static_cast<int>(i), combo, static_cast<int>(i), 0);
     }

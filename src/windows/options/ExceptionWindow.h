@@ -6,6 +6,7 @@
 
 #include "capture/ExceptionEntry.h"
 #include "ui/WindowImpl.h"
+#include "utils/UniqueHandle.h"
 #include "windows/options/InfoCaptureButton.h"
 
 namespace windows {
@@ -35,7 +36,8 @@ private:
     std::wstring program_;
     std::wstring windowClass_;
     InfoCaptureButton captureButton_;
-    HIMAGELIST images_ = nullptr;
+    // The combo box's images, reset when the dialog goes (the control does not free them).
+    utils::UniqueImageList images_;
 };
 
 } // namespace windows

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "capture/WindowQueries.h"
+#include "utils/UniqueHandle.h"
 #include "utils/WindowHelpers.h"
 
 namespace windows {
@@ -73,26 +74,22 @@ void InfoCaptureButton::EndCapture() {
 }
 
 void InfoCaptureButton::HighlightWindow(HWND window) {
-    HDC dc = GetWindowDC(window);
-    if (dc == nullptr) {
+    const utils::ScopedWindowDC dc(window);
+    if (!dc) {
         return;
     }
     RECT frame{};
     GetWindowRect(window, &frame);
     OffsetRect(&frame, -frame.left, -frame.top);
     InflateRect(&frame, -1, -1);
-    HPEN pen = CreatePen(PS_SOLID, 3, RGB(0, 0, 0));
-    HGDIOBJ oldPen = SelectObject(dc, pen);
-    HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
-    const int oldMode = SetROP2(dc, R2_NOTXORPEN);
-    const int oldBackground = SetBkMode(dc, TRANSPARENT);
-    Rectangle(dc, frame.left, frame.top, frame.right, frame.bottom);
-    SetBkMode(dc, oldBackground);
-    SetROP2(dc, oldMode);
-    SelectObject(dc, oldBrush);
-    SelectObject(dc, oldPen);
-    DeleteObject(pen);
-    ReleaseDC(window, dc);
+    const utils::UniquePen pen(CreatePen(PS_SOLID, 3, RGB(0, 0, 0)));
+    const utils::ScopedSelectObject selectedPen(dc.Get(), pen.Get());
+    const utils::ScopedSelectObject selectedBrush(dc.Get(), GetStockObject(NULL_BRUSH));
+    const int oldMode = SetROP2(dc.Get(), R2_NOTXORPEN);
+    const int oldBackground = SetBkMode(dc.Get(), TRANSPARENT);
+    Rectangle(dc.Get(), frame.left, frame.top, frame.right, frame.bottom);
+    SetBkMode(dc.Get(), oldBackground);
+    SetROP2(dc.Get(), oldMode);
 }
 
 } // namespace windows

@@ -29,8 +29,8 @@ private:
     void EndCapture();
 
     bool capturing_ = false;
-    HWND highlighted_ = nullptr; // not owned: a window of any program
-    HCURSOR previousCursor_ = nullptr;
+    HWND highlighted_ = nullptr;       // not owned: a window of any program
+    HCURSOR previousCursor_ = nullptr; // not owned: the cursor shown before the capture
     std::wstring capturedClass_;
     std::wstring capturedProgram_;
 };

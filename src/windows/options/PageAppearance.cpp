@@ -41,8 +41,8 @@ void PageAppearance::OnInit() {
     const services::ITranslateService* service = services::GetServicesFactory().FindService(kStripServiceId);
     if (service != nullptr && service->GetIcon() != nullptr) {
         // A copy at the button's size; the service keeps its own.
-        ownedIcons_[0] = static_cast<HICON>(CopyImage(service->GetIcon(), IMAGE_ICON, iconSize, iconSize, 0));
-        SendMessageW(serviceButton, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(ownedIcons_[0]));
+        ownedIcons_[0].Reset(static_cast<HICON>(CopyImage(service->GetIcon(), IMAGE_ICON, iconSize, iconSize, 0)));
+        SendMessageW(serviceButton, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(ownedIcons_[0].Get()));
     }
     EnableWindow(serviceButton, service != nullptr ? TRUE : FALSE);
     SendMessageW(Item(IDC_APPEARANCE_ICON_LISTEN), BM_SETIMAGE, IMAGE_ICON,
@@ -65,29 +65,18 @@ void PageAppearance::OnDestroy() {
     for (controls::StaticCtrl& title : titles_) {
         title.Detach();
     }
-    DeleteBrushes();
-    for (HICON& icon : ownedIcons_) {
-        if (icon != nullptr) {
-            DestroyIcon(icon);
-            icon = nullptr;
-        }
+    for (utils::UniqueBrush& brush : brushes_) {
+        brush.Reset();
+    }
+    for (utils::UniqueIcon& icon : ownedIcons_) {
+        icon.Reset();
     }
 }
 
 void PageAppearance::MakeBrushes() {
-    DeleteBrushes();
     const auto colours = Colours(settings::GetSettings());
     for (size_t i = 0; i < brushes_.size(); ++i) {
-        brushes_[i] = CreateSolidBrush(*colours[i]);
-    }
-}
-
-void PageAppearance::DeleteBrushes() {
-    for (HBRUSH& brush : brushes_) {
-        if (brush != nullptr) {
-            DeleteObject(brush);
-            brush = nullptr;
-        }
+        brushes_[i].Reset(CreateSolidBrush(*colours[i]));
     }
 }
 
@@ -97,8 +86,8 @@ void PageAppearance::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESU
     }
     const int id = GetDlgCtrlID(reinterpret_cast<HWND>(lParam));
     for (size_t i = 0; i < std::size(kColourFields); ++i) {
-        if (id == kColourFields[i] && brushes_[i] != nullptr) {
-            result = reinterpret_cast<LRESULT>(brushes_[i]);
+        if (id == kColourFields[i] && brushes_[i]) {
+            result = reinterpret_cast<LRESULT>(brushes_[i].Get());
             handled = true;
             return;
         }

@@ -5,6 +5,7 @@
 
 #include "controls/StaticCtrl.h"
 #include "resource.h"
+#include "utils/UniqueHandle.h"
 #include "windows/options/Page.h"
 
 namespace windows {
@@ -25,13 +26,12 @@ protected:
 
 private:
     void MakeBrushes();
-    void DeleteBrushes();
     void ChooseColour(int index);
 
     std::array<controls::StaticCtrl, 2> titles_;
     std::array<COLORREF, kColourCount> found_{};
-    std::array<HBRUSH, kColourCount> brushes_{};
-    std::array<HICON, 1> ownedIcons_{};
+    std::array<utils::UniqueBrush, kColourCount> brushes_;
+    std::array<utils::UniqueIcon, 1> ownedIcons_;
 };
 
 } // namespace windows

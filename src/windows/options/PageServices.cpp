@@ -45,15 +45,15 @@ void PageServices::OnInit() {
     ListView_SetExtendedListViewStyle(list_, LVS_EX_CHECKBOXES | LVS_EX_FULLROWSELECT);
 
     const std::vector<services::ITranslateService*> all = services::GetServicesFactory().Services();
-    images_ = ImageList_Create(iconSize, iconSize, ILC_COLOR32 | ILC_MASK, static_cast<int>(all.size()), 1);
-    ListView_SetImageList(list_, images_, LVSIL_SMALL);
+    images_.Reset(ImageList_Create(iconSize, iconSize, ILC_COLOR32 | ILC_MASK, static_cast<int>(all.size()), 1));
+    ListView_SetImageList(list_, images_.Get(), LVSIL_SMALL);
     const settings::Settings& settings = settings::GetSettings();
     for (services::ITranslateService* service : all) {
         if (!service->IsVisible()) {
             continue;
         }
         HICON icon = service->GetIcon();
-        const int image = ImageList_AddIcon(images_, icon != nullptr ? icon : LoadIconW(nullptr, IDI_WARNING));
+        const int image = ImageList_AddIcon(images_.Get(), icon != nullptr ? icon : LoadIconW(nullptr, IDI_WARNING));
         LVITEMW row{};
         row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
         row.iItem = ListView_GetItemCount(list_);
@@ -73,10 +73,7 @@ void PageServices::OnDestroy() {
     title_.Detach();
     filled_ = false;
     // The list view does not own an image list it was given.
-    if (images_ != nullptr) {
-        ImageList_Destroy(images_);
-        images_ = nullptr;
-    }
+    images_.Reset();
     list_ = nullptr;
 }
 

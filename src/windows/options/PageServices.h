@@ -4,6 +4,7 @@
 
 #include "controls/StaticCtrl.h"
 #include "resource.h"
+#include "utils/UniqueHandle.h"
 #include "windows/options/Page.h"
 
 namespace windows {
@@ -24,7 +25,7 @@ private:
 
     controls::StaticCtrl title_;
     HWND list_ = nullptr; // not owned: the dialog's list view
-    HIMAGELIST images_ = nullptr;
+    utils::UniqueImageList images_;
     bool filled_ = false;
     bool orderChanged_ = false;
 };

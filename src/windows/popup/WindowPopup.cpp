@@ -22,8 +22,6 @@
 namespace windows {
 namespace {
 
-using UniqueFont = utils::UniqueHandle<HFONT, &DeleteObject>;
-
 constexpr int kIconSize = 16;
 constexpr int kTextMargin = 8;
 // Title strip, frames and the text field's own margins around the measured text.
@@ -65,19 +63,17 @@ SIZE WindowPopup::MeasureText(const std::wstring& text, int points, int dpi) {
     if (text.empty()) {
         return SIZE{lineWidth, 0};
     }
-    HDC screen = GetDC(nullptr);
-    if (screen == nullptr) {
+    const utils::ScopedDC screen(nullptr);
+    if (!screen) {
         return SIZE{lineWidth, 0};
     }
-    const UniqueFont font(CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                                      OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH,
-                                      L"MS Shell Dlg 2"));
-    const HGDIOBJ previous = SelectObject(screen, font.Get());
+    const utils::UniqueFont font(CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, FW_BOLD, FALSE, FALSE, FALSE,
+                                             DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                             DEFAULT_PITCH, L"MS Shell Dlg 2"));
+    const utils::ScopedSelectObject selected(screen.Get(), font.Get());
     RECT rect{0, 0, lineWidth, 0};
-    DrawTextW(screen, text.c_str(), static_cast<int>(text.size()), &rect,
+    DrawTextW(screen.Get(), text.c_str(), static_cast<int>(text.size()), &rect,
               DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EXTERNALLEADING | DT_NOCLIP);
-    SelectObject(screen, previous);
-    ReleaseDC(nullptr, screen);
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
@@ -100,9 +96,8 @@ void WindowPopup::SetContent(bool resize, const std::wstring& text, const std::w
     }
     if (resize) {
         int dpi = SystemDpi();
-        if (HDC dc = GetDC(textField_.Handle())) {
-            dpi = GetDeviceCaps(dc, LOGPIXELSY);
-            ReleaseDC(textField_.Handle(), dc);
+        if (const utils::ScopedDC dc(textField_.Handle()); dc) {
+            dpi = GetDeviceCaps(dc.Get(), LOGPIXELSY);
         }
         const SIZE size = SizeForText(MeasureText(text_, textField_.GetTextSize(), dpi), barHeight_);
         SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
