@@ -81,8 +81,7 @@ void TrayIcon::Remove() {
 }
 
 void ShowTrayMenu(HWND window) {
-    const utils::UniqueHandle<HMENU, &DestroyMenu> bar(
-        LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TRAY_MENU)));
+    const utils::UniqueMenu bar(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TRAY_MENU)));
     if (!bar) {
         return;
     }

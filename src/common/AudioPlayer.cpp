@@ -41,7 +41,7 @@ bool IsOtherRunningProcess(DWORD pid) {
     if (pid == GetCurrentProcessId()) {
         return false;
     }
-    const utils::UniqueHandle<HANDLE, &CloseHandle> process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+    const utils::UniqueKernelHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!process) {
         // Refused rather than absent: the process exists.
         return GetLastError() == ERROR_ACCESS_DENIED;

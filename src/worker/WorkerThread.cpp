@@ -27,7 +27,7 @@ struct WorkerThread::Shared {
     std::atomic<bool> idle{true};
     // The waiting task: written by QueueTask only when empty, emptied by the worker only when it is done.
     std::atomic<windows::tasks::Task*> pending{nullptr};
-    utils::UniqueHandle<HANDLE, &CloseHandle> wakeUp{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
+    utils::UniqueKernelHandle wakeUp{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
 
     ~Shared() { delete pending.exchange(nullptr); }
 

@@ -58,7 +58,7 @@ private:
     static unsigned __stdcall ThreadMain(void* parameter);
 
     std::shared_ptr<Shared> shared_;
-    utils::UniqueHandle<HANDLE, &CloseHandle> thread_;
+    utils::UniqueKernelHandle thread_;
 };
 
 } // namespace worker

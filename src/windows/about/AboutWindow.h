@@ -43,7 +43,7 @@ private:
     void CentreOnOwnersMonitor(HWND owner);
 
     HICON icon_ = nullptr; // shared, not owned
-    utils::UniqueHandle<HFONT, &DeleteObject> boldFont_;
+    utils::UniqueFont boldFont_;
 
     // Each opening is a generation; an answer of an earlier opening is dropped.
     LONG generation_ = 0;
