@@ -31,21 +31,17 @@ struct BoundedThread::Shared {
 BoundedThread::BoundedThread() : shared_(std::make_shared<Shared>()) {}
 
 BoundedThread::~BoundedThread() {
-    if (thread_ == nullptr) {
+    if (!thread_.HasHandle()) {
         return;
     }
     AcquireSRWLockExclusive(&shared_->lock);
     shared_->quit = true;
     WakeAllConditionVariable(&shared_->changed);
     ReleaseSRWLockExclusive(&shared_->lock);
-    WaitForSingleObject(thread_, kExitLimitMs);
-    CloseHandle(thread_);
+    static_cast<void>(thread_.Wait(kExitLimitMs));
 }
 
-unsigned __stdcall BoundedThread::ThreadMain(void* parameter) {
-    // The thread holds the shared state for as long as it runs, whatever the owner does.
-    const std::unique_ptr<std::shared_ptr<Shared>> holder(static_cast<std::shared_ptr<Shared>*>(parameter));
-    Shared& shared = **holder;
+void BoundedThread::Serve(Shared& shared) {
     const HRESULT com = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
 
     AcquireSRWLockExclusive(&shared.lock);
@@ -83,18 +79,14 @@ unsigned __stdcall BoundedThread::ThreadMain(void* parameter) {
     if (SUCCEEDED(com)) {
         CoUninitialize();
     }
-    return 0;
 }
 
 bool BoundedThread::Start() {
-    auto* holder = new std::shared_ptr<Shared>(shared_);
-    unsigned id = 0;
-    thread_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &BoundedThread::ThreadMain, holder, 0, &id));
-    if (thread_ == nullptr) {
-        delete holder;
+    // The thread holds the shared state for as long as it runs, whatever the owner does.
+    if (!thread_.Start([shared = shared_] { Serve(*shared); })) {
         return false;
     }
-    threadId_ = id;
+    threadId_ = thread_.Id();
     return true;
 }
 
@@ -102,11 +94,11 @@ bool BoundedThread::Run(std::function<void()> work, DWORD limitMs) {
     if (gaveUp_) {
         return false;
     }
-    if (thread_ != nullptr && GetCurrentThreadId() == threadId_) {
+    if (thread_.HasHandle() && GetCurrentThreadId() == threadId_) {
         work();
         return true;
     }
-    if (thread_ == nullptr && !Start()) {
+    if (!thread_.HasHandle() && !Start()) {
         return false;
     }
     const ULONGLONG deadline = GetTickCount64() + limitMs;
@@ -137,9 +129,8 @@ bool BoundedThread::Run(std::function<void()> work, DWORD limitMs) {
     }
     // The stuck work may never end: it gets what the machine has to spare, no more.
     gaveUp_ = true;
-    SetThreadPriority(thread_, THREAD_PRIORITY_IDLE);
-    CloseHandle(thread_);
-    thread_ = nullptr;
+    SetThreadPriority(thread_.Handle(), THREAD_PRIORITY_IDLE);
+    thread_.Release();
     return false;
 }
 

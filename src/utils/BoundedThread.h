@@ -4,6 +4,8 @@
 #include <functional>
 #include <memory>
 
+#include "utils/Thread.h"
+
 namespace utils {
 
 // A thread for work that may never end and cannot be interrupted: a script
@@ -36,11 +38,11 @@ public:
 
 private:
     struct Shared;
-    static unsigned __stdcall ThreadMain(void* parameter);
+    static void Serve(Shared& shared);
     [[nodiscard]] bool Start();
 
     std::shared_ptr<Shared> shared_;
-    HANDLE thread_ = nullptr;
+    Thread thread_;
     DWORD threadId_ = 0;
     bool gaveUp_ = false;
 };

@@ -31,6 +31,8 @@ public:
     [[nodiscard]] bool HasHandle() const { return handle_.Valid(); }
     // The thread's handle while there is one (not to be closed by the caller).
     [[nodiscard]] HANDLE Handle() const { return handle_.Get(); }
+    // The thread's id while there is a handle, else 0.
+    [[nodiscard]] DWORD Id() const { return handle_.Valid() ? GetThreadId(handle_.Get()) : 0; }
     // Whether the thread still runs.
     [[nodiscard]] bool IsRunning() const;
 

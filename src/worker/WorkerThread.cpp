@@ -1,7 +1,5 @@
 #include "worker/WorkerThread.h"
 
-#include <process.h>
-
 #include <atomic>
 #include <utility>
 
@@ -51,16 +49,8 @@ void WorkerThread::SetTargetWindow(HWND window) {
 }
 
 bool WorkerThread::Start() {
-    if (!thread_.Valid()) {
-        // The thread holds the block for as long as it runs.
-        auto* held = new std::shared_ptr<Shared>(shared_);
-        thread_.Reset(
-            reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &WorkerThread::ThreadMain, held, 0, nullptr)));
-        if (!thread_.Valid()) {
-            delete held;
-        }
-    }
-    return thread_.Valid();
+    // The thread holds the block for as long as it runs.
+    return thread_.HasHandle() || thread_.Start([shared = shared_] { Run(shared); });
 }
 
 bool WorkerThread::IsIdle() const {
@@ -112,14 +102,12 @@ std::unique_ptr<windows::tasks::Task> WorkerThread::MakeTask(const Request& requ
     return nullptr;
 }
 
-unsigned __stdcall WorkerThread::ThreadMain(void* parameter) {
-    const std::shared_ptr<Shared> shared = std::move(*static_cast<std::shared_ptr<Shared>*>(parameter));
-    delete static_cast<std::shared_ptr<Shared>*>(parameter);
+void WorkerThread::Run(const std::shared_ptr<Shared>& shared) {
     services::ServicesFactory& factory = services::GetServicesFactory();
     try {
         if (!factory.StartServices()) {
             shared->Report(kWorkerFailed);
-            return 0;
+            return;
         }
         shared->Report(kWorkerReady);
         while (shared->active.load()) {
@@ -146,15 +134,13 @@ unsigned __stdcall WorkerThread::ThreadMain(void* parameter) {
         // Nothing may leave a thread's entry: the thread just ends.
     }
     factory.DestroyServices();
-    return 0;
 }
 
 void WorkerThread::Stop(DWORD milliseconds) {
     shared_->active.store(false);
     SetEvent(shared_->wakeUp.Get());
-    if (thread_.Valid()) {
-        WaitForSingleObject(thread_.Get(), milliseconds);
-        thread_.Reset();
+    if (!thread_.Wait(milliseconds)) {
+        thread_.Release();
     }
 }
 

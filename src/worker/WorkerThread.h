@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "utils/UniqueHandle.h"
+#include "utils/Thread.h"
 #include "worker/Request.h"
 #include "worker/tasks/Task.h"
 
@@ -46,19 +46,19 @@ public:
     // is let go with what it uses.
     void Stop(DWORD milliseconds);
 
-    [[nodiscard]] bool HasHandle() const { return thread_.Valid(); }
+    [[nodiscard]] bool HasHandle() const { return thread_.HasHandle(); }
     // The thread's handle while there is one (not to be closed by the caller).
-    [[nodiscard]] HANDLE Handle() const { return thread_.Get(); }
+    [[nodiscard]] HANDLE Handle() const { return thread_.Handle(); }
 
     // The task for a request.
     [[nodiscard]] static std::unique_ptr<windows::tasks::Task> MakeTask(const Request& request, HWND replyTo);
 
 private:
     struct Shared;
-    static unsigned __stdcall ThreadMain(void* parameter);
+    static void Run(const std::shared_ptr<Shared>& shared);
 
     std::shared_ptr<Shared> shared_;
-    utils::UniqueKernelHandle thread_;
+    utils::Thread thread_;
 };
 
 } // namespace worker
