@@ -21,7 +21,7 @@ int RunMessageLoop(HACCEL accelerators) {
         if (got == -1) {
             continue;
         }
-        if (common::OfferToMessageFilters(message, accelerators)) {
+        if (ui::OfferToMessageFilters(message, accelerators)) {
             continue;
         }
         TranslateMessage(&message);

@@ -6,7 +6,7 @@
 
 #include "capture/ExceptionsList.h"
 #include "common/HistoryStore.h"
-#include "common/ServicesSettings.h"
+#include "common/SettingsHandOff.h"
 #include "controls/WindowStyle.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"

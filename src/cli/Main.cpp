@@ -14,7 +14,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ConsoleText.h"
-#include "common/ServicesSettings.h"
+#include "common/SettingsHandOff.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "services/ITranslateService.h"

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "services/AudioHandOff.h"
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 #include "utils/SrwLock.h"
 #include "utils/UniqueHandle.h"
 
@@ -29,7 +29,7 @@ bool Download(const std::wstring& url, std::string& bytes) {
     const std::wstring path = pathStart == std::wstring::npos ? L"/" : url.substr(pathStart);
     net::HttpClient client;
     // The connection the services use: the user's proxy and time-out.
-    client.Configure(services::GetServiceSettings().connection);
+    client.Configure(services::GetSettingsCopy().connection);
     return client.Open(host) && client.SendRequest(nullptr, path, nullptr, nullptr, 0) &&
            client.ReadOkReplyBytes(bytes) == net::ReplyResult::Ok;
 }

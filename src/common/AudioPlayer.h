@@ -107,7 +107,7 @@ private:
     std::deque<bool> pending_;            // what observers are still to hear: true started, false stopped
     std::vector<std::wstring> leftovers_; // files that could not be deleted yet
     std::atomic<unsigned> fileNumber_{0};
-    ObserverList<AudioObserver> observers_;
+    locale::ObserverList<AudioObserver> observers_;
 };
 
 // The installed player, or null before Install and after Shutdown.

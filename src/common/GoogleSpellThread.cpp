@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "net/HttpClient.h"
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateServiceScript.h"
 #include "settings/Settings.h"
@@ -111,7 +111,7 @@ void GoogleSpellThread::CheckText(HWND window, const std::wstring& text) {
     job.window = window;
     job.text = text;
     job.host = settings::GetSettings().spellHost;
-    job.connection = services::GetServiceSettings().connection;
+    job.connection = services::GetSettingsCopy().connection;
     // The services are looked up here, on the thread that sees them change;
     // the check loads its own copies from their folders.
     services::ServicesFactory& factory = services::GetServicesFactory();

@@ -6,7 +6,7 @@ namespace common {
 
 // Told of every change of the history store, on the user-interface thread,
 // from inside the store's call. Entries belong to the store.
-class HistoryObserver : public Observer {
+class HistoryObserver : public locale::Observer {
 public:
     // `entry` was appended as the newest.
     virtual void OnHistoryAdded(const services::TranslateData& entry) = 0;

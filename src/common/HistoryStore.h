@@ -63,7 +63,7 @@ private:
     void RemoveEntry(const services::TranslateData* entry);
 
     std::vector<std::unique_ptr<services::TranslateData>> entries_;
-    ObserverList<HistoryObserver> observers_;
+    locale::ObserverList<HistoryObserver> observers_;
     // A file that could be neither read nor kept aside at load; the first save
     // to it tries again to keep it before replacing it.
     std::wstring unreadablePath_;

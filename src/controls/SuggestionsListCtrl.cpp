@@ -8,7 +8,7 @@
 #include "json/Value.h"
 #include "locale/Locale.h"
 #include "net/HttpClient.h"
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
 #include "utils/PostedObject.h"
@@ -144,7 +144,7 @@ void SuggestionsListCtrl::ShowSuggestions(POINT point, const std::wstring& word)
     if (job.languageCode.empty()) {
         job.languageCode = kFallbackLanguage;
     }
-    job.connection = services::GetServiceSettings().connection;
+    job.connection = services::GetSettingsCopy().connection;
     busy_->store(true);
     const bool started = lookup_.Start([job, popup = Handle(), busy = busy_] {
         auto answer = std::make_unique<Answer>();

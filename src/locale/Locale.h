@@ -73,7 +73,7 @@ private:
     std::wstring author_;
     std::unordered_map<uint32_t, WindowTexts> windows_;
     bool loaded_ = false;
-    common::ObserverList<LocaleObserver> observers_;
+    locale::ObserverList<LocaleObserver> observers_;
 
     // Guards strings_ and code_, which other threads read.
     mutable SRWLOCK lock_ = SRWLOCK_INIT;

@@ -4,7 +4,7 @@
 namespace locale {
 
 // Told after another locale has been loaded; the observer re-reads its texts.
-class LocaleObserver : public common::Observer {
+class LocaleObserver : public locale::Observer {
 public:
     virtual void OnLocaleChanged() = 0;
 };

@@ -2,7 +2,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace common {
+namespace locale {
 
 // Common base of the observer interfaces (history, locale, audio, services).
 // Observers are registered without ownership; the virtual destructor lets a
@@ -47,4 +47,4 @@ private:
     std::vector<T*> observers_;
 };
 
-} // namespace common
+} // namespace locale

@@ -114,7 +114,7 @@ private:
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
     std::vector<std::unique_ptr<TranslateServiceScript>> services_;
     std::atomic<ITranslateService*> current_{nullptr};
-    common::ObserverList<ServicesFactoryObserver> observers_;
+    locale::ObserverList<ServicesFactoryObserver> observers_;
     std::wstring initializationError_;
     std::vector<std::wstring> notices_;
     // Folders whose script stopped responding while it set up; they stay off for the rest of the run.

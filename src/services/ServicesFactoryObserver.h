@@ -4,7 +4,7 @@
 namespace services {
 
 // Told when the registry's current service changes (on the user-interface thread).
-class ServicesFactoryObserver : public common::Observer {
+class ServicesFactoryObserver : public locale::Observer {
 public:
     virtual void OnServiceChanged() = 0;
 };

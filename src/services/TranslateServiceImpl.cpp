@@ -5,7 +5,7 @@
 #include "resource.h"
 #include "services/LanguageDetection.h"
 #include "services/NetworkProbe.h"
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 #include "utils/SrwLock.h"
 #include "utils/TextFormat.h"
 
@@ -86,7 +86,7 @@ TranslateServiceImpl::~TranslateServiceImpl() {
 }
 
 bool TranslateServiceImpl::Connect() {
-    client_.Configure(GetServiceSettings().connection);
+    client_.Configure(GetSettingsCopy().connection);
     client_.SetRequestFlags(kRequestFlags);
     return client_.Open(GetHost());
 }
@@ -166,7 +166,7 @@ ResultCode TranslateServiceImpl::ResolveLanguages(TranslateData& record) {
         }
     }
     if (!languages::IsRealLanguage(record.translationLang)) {
-        const ServiceSettings settings = GetServiceSettings();
+        const SettingsCopy settings = GetSettingsCopy();
         record.translationLang =
             record.sourceLang == settings.languageFirst ? settings.languageSecond : settings.languageFirst;
     }
@@ -233,7 +233,7 @@ void TranslateServiceImpl::SetFallbackDetectors(std::vector<ITranslateService*> 
 
 ResultCode TranslateServiceImpl::DetectFlow(const std::wstring& text, int& language) {
     language = languages::kLanguageUnknown;
-    const ServiceSettings settings = GetServiceSettings();
+    const SettingsCopy settings = GetSettingsCopy();
     if ((settings.languageFirst == languages::kLanguageRussian ||
          settings.languageSecond == languages::kLanguageRussian) &&
         IsMostlyCyrillic(text)) {

@@ -8,7 +8,7 @@
 #include "languages/Languages.h"
 #include "services/AudioBuffer.h"
 #include "services/AudioHandOff.h"
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 #include "services/ServicesFactory.h"
 #include "utils/DataFolder.h"
 #include "utils/TextConversion.h"
@@ -89,7 +89,7 @@ bool TranslateServiceScript::Initialize(const std::wstring& folder, const std::w
         return false;
     }
     VARIANT initialize[] = {script::TextArgument(programFolder), script::TextArgument(kProgramVersion),
-                            script::TextArgument(folder_), script::IntegerArgument(GetServiceSettings().languageFirst),
+                            script::TextArgument(folder_), script::IntegerArgument(GetSettingsCopy().languageFirst),
                             script::BooleanArgument(false)};
     std::wstring ignored;
     if (!script_.CallString(L"Core_InitializeVariables", initialize, 5, ignored)) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace common {
+namespace ui {
 namespace {
 
 std::vector<MessageFilter*>& Filters() {
@@ -45,4 +45,4 @@ bool OfferToMessageFilters(MSG& message, HACCEL accelerators) {
     return false;
 }
 
-} // namespace common
+} // namespace ui

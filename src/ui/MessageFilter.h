@@ -1,7 +1,7 @@
 #pragma once
 #include <windows.h>
 
-namespace common {
+namespace ui {
 
 // A window that wants to see messages before they are translated and
 // dispatched (to apply its accelerators and dialog keyboard navigation)
@@ -26,4 +26,4 @@ void UnregisterMessageFilter(MessageFilter* filter);
 // offered the message any more.
 bool OfferToMessageFilters(MSG& message, HACCEL accelerators);
 
-} // namespace common
+} // namespace ui

@@ -1,6 +1,6 @@
 #include "common/AudioPlayer.h"
 #include "services/AudioHandOff.h"
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 #include "support/FakeHttpServer.h"
 #include "support/ServiceFixtures.h"
 #include "support/TempFolder.h"
@@ -149,10 +149,10 @@ protected:
     void SetUp() override {
         ASSERT_GT(waveOutGetNumDevs(), 0u) << "no audio device: start a sound server (scripts/test starts a null sink)";
         ASSERT_TRUE(server.Start());
-        services::ServiceSettings values = services::GetServiceSettings();
+        services::SettingsCopy values = services::GetSettingsCopy();
         values.connection = net::ConnectionSettings{};
         values.connection.proxyType = net::ProxyType::Direct;
-        services::SetServiceSettings(values);
+        services::SetSettingsCopy(values);
         notify.Serve(&player);
         player.AddObserver(&observer);
     }
@@ -169,7 +169,7 @@ protected:
         return PumpUntil([&] { return observer.events == expected; }, kPlayWait);
     }
 
-    testing_support::ServiceSettingsGuard settingsGuard;
+    testing_support::SettingsCopyGuard settingsGuard;
     FakeHttpServer server;
     NotifyWindow notify;
     AudioPlayer player{notify.Get()};
@@ -267,11 +267,11 @@ TEST_F(AudioPlayerTest, PlaybackStartedOnAnotherThreadIsToldOnTheUserInterfaceTh
 
 TEST_F(AudioPlayerTest, TheUsersProxyIsUsedForTheDownload) {
     server.SetReply("/speak", Audio(200));
-    services::ServiceSettings values = services::GetServiceSettings();
+    services::SettingsCopy values = services::GetSettingsCopy();
     values.connection.proxyType = net::ProxyType::Manual;
     values.connection.host = L"127.0.0.1";
     values.connection.port = server.Port();
-    services::SetServiceSettings(values);
+    services::SetSettingsCopy(values);
 
     ASSERT_TRUE(player.PlayAudio(L"http://speech.example/speak?q=1"));
     ASSERT_TRUE(WaitForEvents({"started", "stopped"}));

@@ -194,7 +194,7 @@ bool AlwaysUp() {
 }
 
 TEST(FillServiceButtonsTest, OffersTheVisibleTranslatorsThatAreNotDisabledInRegistryOrder) {
-    testing_support::ServiceSettingsGuard guard;
+    testing_support::SettingsCopyGuard guard;
     testing_support::TempFolder root;
     settings::Settings& options = settings::GetSettings();
     const std::vector<int> disabled = options.disabledServices;

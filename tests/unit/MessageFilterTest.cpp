@@ -9,16 +9,16 @@ namespace {
 
 // Records its name in a shared log; consumes messages when told to, and may
 // unregister another filter (or itself) while it runs.
-class LoggingFilter : public common::MessageFilter {
+class LoggingFilter : public ui::MessageFilter {
 public:
     LoggingFilter(char name, std::string& log) : name_(name), log_(log) {}
-    ~LoggingFilter() override { common::UnregisterMessageFilter(this); }
+    ~LoggingFilter() override { ui::UnregisterMessageFilter(this); }
 
     bool FilterMessage(MSG& message, HACCEL accelerators) override {
         log_ += name_;
         lastAccelerators = accelerators;
         if (unregisterOnCall != nullptr) {
-            common::UnregisterMessageFilter(unregisterOnCall);
+            ui::UnregisterMessageFilter(unregisterOnCall);
         }
         return consume && message.message == WM_KEYDOWN;
     }
@@ -41,48 +41,48 @@ MSG KeyDown() {
 TEST(MessageFilterTest, MostRecentFirstAndFirstConsumerStops) {
     std::string log;
     LoggingFilter a('a', log), b('b', log), c('c', log);
-    common::RegisterMessageFilter(&a);
-    common::RegisterMessageFilter(&b);
-    common::RegisterMessageFilter(&c);
-    common::RegisterMessageFilter(&a); // already there: kept once, in its place
+    ui::RegisterMessageFilter(&a);
+    ui::RegisterMessageFilter(&b);
+    ui::RegisterMessageFilter(&c);
+    ui::RegisterMessageFilter(&a); // already there: kept once, in its place
 
     MSG message = KeyDown();
     const HACCEL table = reinterpret_cast<HACCEL>(0x1234);
-    EXPECT_FALSE(common::OfferToMessageFilters(message, table));
+    EXPECT_FALSE(ui::OfferToMessageFilters(message, table));
     EXPECT_EQ(log, "cba");
     EXPECT_EQ(a.lastAccelerators, table);
 
     log.clear();
     b.consume = true;
-    EXPECT_TRUE(common::OfferToMessageFilters(message, table));
+    EXPECT_TRUE(ui::OfferToMessageFilters(message, table));
     EXPECT_EQ(log, "cb");
 
     log.clear();
-    common::UnregisterMessageFilter(&b);
-    EXPECT_FALSE(common::OfferToMessageFilters(message, table));
+    ui::UnregisterMessageFilter(&b);
+    EXPECT_FALSE(ui::OfferToMessageFilters(message, table));
     EXPECT_EQ(log, "ca");
 }
 
 TEST(MessageFilterTest, FilterUnregisteredDuringFilteringIsSkipped) {
     std::string log;
     LoggingFilter a('a', log), b('b', log), c('c', log);
-    common::RegisterMessageFilter(&a);
-    common::RegisterMessageFilter(&b);
-    common::RegisterMessageFilter(&c);
+    ui::RegisterMessageFilter(&a);
+    ui::RegisterMessageFilter(&b);
+    ui::RegisterMessageFilter(&c);
 
     // c closes its window while handling, taking b's registration and its own.
     c.unregisterOnCall = &b;
     MSG message = KeyDown();
-    EXPECT_FALSE(common::OfferToMessageFilters(message, nullptr));
+    EXPECT_FALSE(ui::OfferToMessageFilters(message, nullptr));
     EXPECT_EQ(log, "ca");
 
     log.clear();
     a.unregisterOnCall = &a;
     c.unregisterOnCall = nullptr;
-    EXPECT_FALSE(common::OfferToMessageFilters(message, nullptr));
+    EXPECT_FALSE(ui::OfferToMessageFilters(message, nullptr));
     EXPECT_EQ(log, "ca");
     log.clear();
-    EXPECT_FALSE(common::OfferToMessageFilters(message, nullptr));
+    EXPECT_FALSE(ui::OfferToMessageFilters(message, nullptr));
     EXPECT_EQ(log, "c");
 }
 

@@ -499,7 +499,7 @@ template <typename Condition> bool PumpUntil(Condition condition, DWORD timeoutM
 }
 
 TEST_F(RichEditTest, TypingDuringACheckRechecksWhenTheStaleResultsArrive) {
-    testing_support::ServiceSettingsGuard guard;
+    testing_support::SettingsCopyGuard guard;
     testing_support::FakeHttpServer server;
     ASSERT_TRUE(server.Start());
     net::ConnectionSettings connection;
@@ -547,7 +547,7 @@ TEST(RichEditCompletion, TheWordAfterTheLastDelimiterBeforeTheCaret) {
 
 // Completions come from a fake suggestion service answering [q, [q + "2", q + "1"]].
 TEST_F(RichEditTest, CtrlSpaceOffersTheServicesWordsAndEnterReplacesTheWord) {
-    testing_support::ServiceSettingsGuard guard;
+    testing_support::SettingsCopyGuard guard;
     testing_support::FakeHttpServer server;
     ASSERT_TRUE(server.Start());
     net::ConnectionSettings connection;

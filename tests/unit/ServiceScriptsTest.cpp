@@ -467,7 +467,7 @@ protected:
     TranslateData record;
 
 private:
-    testing_support::ServiceSettingsGuard guard_;
+    testing_support::SettingsCopyGuard guard_;
 };
 
 // German with an emoji, and its encoding in queries, paths and form bodies.

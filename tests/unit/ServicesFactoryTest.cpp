@@ -94,7 +94,7 @@ protected:
         return ids;
     }
 
-    testing_support::ServiceSettingsGuard guard_;
+    testing_support::SettingsCopyGuard guard_;
     testing_support::TempFolder root_;
     std::wstring services_;
     ServicesFactory factory_;

@@ -109,7 +109,7 @@ protected:
         return record;
     }
 
-    testing_support::ServiceSettingsGuard guard_;
+    testing_support::SettingsCopyGuard guard_;
     testing_support::TempFolder folder_;
     services::ServicesFactory registry_;
     FakeHttpServer server_;
@@ -649,7 +649,7 @@ TEST_F(ServicesTest, DisconnectMakesTheNextRequestReconnectWithNewSettings) {
         proxy->SetHandler([](const testing_support::RecordedRequest&) { return JsonReply(kPlainReply); });
     }
     const auto useProxy = [](const FakeHttpServer& proxy) {
-        net::ConnectionSettings connection = services::GetServiceSettings().connection;
+        net::ConnectionSettings connection = services::GetSettingsCopy().connection;
         connection.proxyType = net::ProxyType::Manual;
         connection.host = L"127.0.0.1";
         connection.port = proxy.Port();

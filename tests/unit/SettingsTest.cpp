@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/ServicesSettings.h"
+#include "common/SettingsHandOff.h"
 #include "languages/SystemLanguages.h"
 #include "settings/Placement.h"
 #include "settings/Settings.h"

@@ -81,7 +81,7 @@ protected:
     }
     void TearDown() override { settings::GetSettings().spellHost.clear(); }
 
-    testing_support::ServiceSettingsGuard guard_;
+    testing_support::SettingsCopyGuard guard_;
     FakeHttpServer server_;
     FieldWindow field_;
 };

@@ -7,7 +7,7 @@
 #include "controls/WindowStyle.h"
 #include "locale/Locale.h"
 #include "resource.h"
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
@@ -112,7 +112,7 @@ void AboutWindow::OnInitDialog() {
     // The check works from copies of its own: the settings may change, and the box close, while it runs.
     const LONG generation = ++generation_;
     static_cast<void>(check_.Start([dialog, generation, host = settings::GetSettings().updateHost,
-                                    connection = services::GetServiceSettings().connection] {
+                                    connection = services::GetSettingsCopy().connection] {
         auto answer = std::make_unique<UpdateAnswer>();
         answer->generation = generation;
         answer->text = FetchLatestVersion(host, connection);
@@ -134,7 +134,7 @@ void AboutWindow::OnInitDialog() {
     OnLocaleChanged();
     locale::GetLocale().Register(this);
     static_cast<void>(controls::ApplyWindowStyle(dialog));
-    common::RegisterMessageFilter(this);
+    ui::RegisterMessageFilter(this);
     styleChanged_.Start();
     CentreOnOwnersMonitor(GetWindow(dialog, GW_OWNER));
 }
@@ -142,7 +142,7 @@ void AboutWindow::OnInitDialog() {
 void AboutWindow::OnDestroy() {
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
     styleChanged_.Stop();
-    common::UnregisterMessageFilter(this);
+    ui::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     // The answer of this opening has nowhere to go now; a slow server never holds the closing up.
     ++generation_;

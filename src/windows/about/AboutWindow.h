@@ -20,7 +20,7 @@ constexpr wchar_t kHomePage[] = L"https://linguarist.org/";
 // The about box: name, version, home page, and the result of an update check
 // that each opening starts on a thread of its own. A modeless dialog owned by
 // the application window; the object lives for the whole run.
-class AboutWindow final : public ui::WindowImpl, public locale::LocaleObserver, public common::MessageFilter {
+class AboutWindow final : public ui::WindowImpl, public locale::LocaleObserver, public ui::MessageFilter {
 public:
     AboutWindow() = default;
     ~AboutWindow() override;

@@ -192,7 +192,7 @@ void HistoryWindow::OnInitDialog() {
     OnLocaleChanged();
     common::GetHistoryStore().Register(this);
     locale::GetLocale().Register(this);
-    common::RegisterMessageFilter(this);
+    ui::RegisterMessageFilter(this);
     styleChanged_.Start();
     static_cast<void>(controls::ApplyWindowStyle(dialog));
 
@@ -210,7 +210,7 @@ void HistoryWindow::OnDestroy() {
     SavePlacement();
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
     styleChanged_.Stop();
-    common::UnregisterMessageFilter(this);
+    ui::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     common::GetHistoryStore().Unregister(this);
     list_ = nullptr;

@@ -28,7 +28,7 @@ class HistoryWindow final : public ui::WindowImpl,
                             public controls::TopmostWindow<HistoryWindow>,
                             public common::HistoryObserver,
                             public locale::LocaleObserver,
-                            public common::MessageFilter {
+                            public ui::MessageFilter {
 public:
     // Opens an entry in the main window.
     using OpenInMainWindow = std::function<void(const services::TranslateData&)>;

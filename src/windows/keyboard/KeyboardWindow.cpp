@@ -232,14 +232,14 @@ void KeyboardWindow::OnInitDialog() {
     KeepListBelowKeys();
     locale::GetLocale().Register(this);
     static_cast<void>(controls::ApplyWindowStyle(dialog));
-    common::RegisterMessageFilter(this);
+    ui::RegisterMessageFilter(this);
     styleChanged_.Start();
 }
 
 void KeyboardWindow::OnDestroy() {
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
     styleChanged_.Stop();
-    common::UnregisterMessageFilter(this);
+    ui::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     SaveState();
     languages_ = nullptr;

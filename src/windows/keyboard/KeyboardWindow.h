@@ -39,7 +39,7 @@ KeyboardKeys& SharedKeyboardKeys();
 // window has the keyboard focus. It never takes the activation, so that the
 // window being typed into stays active. The application window owns the
 // single object for the whole run.
-class KeyboardWindow final : public ui::WindowImpl, public locale::LocaleObserver, public common::MessageFilter {
+class KeyboardWindow final : public ui::WindowImpl, public locale::LocaleObserver, public ui::MessageFilter {
 public:
     KeyboardWindow() = default;
     ~KeyboardWindow() override;

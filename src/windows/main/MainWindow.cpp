@@ -268,7 +268,7 @@ void MainWindow::OnInitDialog() {
     if (common::AudioPlayer* player = common::GetAudioPlayer()) {
         player->AddObserver(this);
     }
-    common::RegisterMessageFilter(this);
+    ui::RegisterMessageFilter(this);
     settingsChanged_.Start();
     registered_ = true;
 
@@ -303,7 +303,7 @@ void MainWindow::OnDestroy() {
     SaveMainWindowState();
     if (registered_) {
         settingsChanged_.Stop();
-        common::UnregisterMessageFilter(this);
+        ui::UnregisterMessageFilter(this);
         services::GetServicesFactory().Unregister(this);
         locale::GetLocale().Unregister(this);
         if (common::AudioPlayer* player = common::GetAudioPlayer()) {

@@ -53,7 +53,7 @@ class MainWindow final : public ui::WindowImpl,
                          public services::ServicesFactoryObserver,
                          public locale::LocaleObserver,
                          public common::AudioObserver,
-                         public common::MessageFilter {
+                         public ui::MessageFilter {
 public:
     explicit MainWindow(worker::RequestQueue& requests) : requests_(requests) {}
     ~MainWindow() override;

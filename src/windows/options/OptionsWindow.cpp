@@ -129,7 +129,7 @@ void OptionsWindow::OnInitDialog() {
     locale::GetLocale().Register(this);
     ShowPage(0);
     static_cast<void>(controls::ApplyWindowStyle(dialog));
-    common::RegisterMessageFilter(this);
+    ui::RegisterMessageFilter(this);
     styleChanged_.Start();
     initialised_ = true;
 }
@@ -139,7 +139,7 @@ void OptionsWindow::OnDestroy() {
     SavePlacement();
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
     styleChanged_.Stop();
-    common::UnregisterMessageFilter(this);
+    ui::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     for (PageBase* page : pages_) {
         page->Destroy();

@@ -21,7 +21,7 @@ namespace windows {
 // The options: a list of page names on the left and the chosen page beside
 // it. A modeless dialog owned by the application window; the object lives for
 // the whole run and each opening reads the settings afresh.
-class OptionsWindow final : public ui::WindowImpl, public locale::LocaleObserver, public common::MessageFilter {
+class OptionsWindow final : public ui::WindowImpl, public locale::LocaleObserver, public ui::MessageFilter {
 public:
     static constexpr int kPageCount = 7;
 

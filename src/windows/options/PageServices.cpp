@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/ServicesSettings.h"
+#include "common/SettingsHandOff.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "ui/Images.h"

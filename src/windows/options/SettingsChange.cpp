@@ -3,8 +3,8 @@
 namespace windows {
 namespace {
 
-common::ObserverList<SettingsSubscription>& Subscriptions() {
-    static common::ObserverList<SettingsSubscription> subscriptions;
+locale::ObserverList<SettingsSubscription>& Subscriptions() {
+    static locale::ObserverList<SettingsSubscription> subscriptions;
     return subscriptions;
 }
 

@@ -33,7 +33,7 @@ constexpr LPARAM kPopupColoursPreview = 2; // show the popup as a preview when h
 // Hears what the options stored, for as long as it is started: each window
 // that shows settings holds one and puts the change into effect on itself.
 // User-interface thread only.
-class SettingsSubscription final : public common::Observer {
+class SettingsSubscription final : public locale::Observer {
 public:
     using Handler = std::function<void(SettingsChange code, LPARAM flags)>;
 

@@ -9,7 +9,7 @@
 #include "controls/HotKeyCtrl.h"
 #include "controls/RichEditCtrl.h"
 #include "controls/StaticCtrl.h"
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 #include "settings/Settings.h"
 
 namespace {
@@ -68,9 +68,9 @@ int RunTextGallery(const std::wstring& host) {
     settings::GetSettings().spellHost = host;
     settings::GetSettings().suggestHost = host;
     // The host is on this machine: no proxy between.
-    services::ServiceSettings values = services::GetServiceSettings();
+    services::SettingsCopy values = services::GetSettingsCopy();
     values.connection.proxyType = net::ProxyType::Direct;
-    services::SetServiceSettings(values);
+    services::SetSettingsCopy(values);
 
     TextGalleryWindow window;
     return window.Run(L"TextGallery", L"Text gallery", 560, 360);

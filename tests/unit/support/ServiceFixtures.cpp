@@ -80,23 +80,23 @@ bool WriteUtf8File(const std::wstring& path, const std::wstring& text) {
 }
 
 void SetServicePair(int first, int second) {
-    services::ServiceSettings values = services::GetServiceSettings();
+    services::SettingsCopy values = services::GetSettingsCopy();
     values.languageFirst = first;
     values.languageSecond = second;
-    services::SetServiceSettings(values);
+    services::SetSettingsCopy(values);
 }
 
 void SetServiceConnection(const net::ConnectionSettings& connection) {
-    services::ServiceSettings values = services::GetServiceSettings();
+    services::SettingsCopy values = services::GetSettingsCopy();
     values.connection = connection;
-    services::SetServiceSettings(values);
+    services::SetSettingsCopy(values);
 }
 
-ServiceSettingsGuard::ServiceSettingsGuard()
-    : values_(services::GetServiceSettings()), disabledLanguages_(settings::GetSettings().disabledLanguages) {}
+SettingsCopyGuard::SettingsCopyGuard()
+    : values_(services::GetSettingsCopy()), disabledLanguages_(settings::GetSettings().disabledLanguages) {}
 
-ServiceSettingsGuard::~ServiceSettingsGuard() {
-    services::SetServiceSettings(values_);
+SettingsCopyGuard::~SettingsCopyGuard() {
+    services::SetSettingsCopy(values_);
     settings::GetSettings().disabledLanguages = disabledLanguages_;
 }
 

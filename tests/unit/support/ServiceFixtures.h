@@ -10,7 +10,7 @@
 #include "net/ConnectionSettings.h"
 #include "script/ScriptHost.h"
 #include "services/ITranslateService.h"
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 
 namespace services {
 
@@ -76,15 +76,15 @@ private:
 };
 
 // Restores the services' settings and the disabled languages that service tests change.
-class ServiceSettingsGuard {
+class SettingsCopyGuard {
 public:
-    ServiceSettingsGuard();
-    ~ServiceSettingsGuard();
-    ServiceSettingsGuard(const ServiceSettingsGuard&) = delete;
-    ServiceSettingsGuard& operator=(const ServiceSettingsGuard&) = delete;
+    SettingsCopyGuard();
+    ~SettingsCopyGuard();
+    SettingsCopyGuard(const SettingsCopyGuard&) = delete;
+    SettingsCopyGuard& operator=(const SettingsCopyGuard&) = delete;
 
 private:
-    services::ServiceSettings values_;
+    services::SettingsCopy values_;
     std::vector<int> disabledLanguages_;
 };
 

@@ -1,4 +1,4 @@
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 
 #include "utils/SrwLock.h"
 
@@ -6,16 +6,16 @@ namespace services {
 namespace {
 
 SRWLOCK lock = SRWLOCK_INIT;
-ServiceSettings current;
+SettingsCopy current;
 
 } // namespace
 
-void SetServiceSettings(const ServiceSettings& values) {
+void SetSettingsCopy(const SettingsCopy& values) {
     utils::ExclusiveLock hold(lock);
     current = values;
 }
 
-ServiceSettings GetServiceSettings() {
+SettingsCopy GetSettingsCopy() {
     utils::SharedLock hold(lock);
     return current;
 }

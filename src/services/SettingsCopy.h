@@ -7,13 +7,13 @@ namespace services {
 // What the services take from the user's settings: the automatic pair and the
 // connection. The program hands in a copy whenever those settings change; the
 // services copy it back under a lock, on whichever thread they run.
-struct ServiceSettings {
+struct SettingsCopy {
     int languageFirst = languages::kLanguageEnglish;
     int languageSecond = languages::kLanguageRussian;
     net::ConnectionSettings connection;
 };
 
-void SetServiceSettings(const ServiceSettings& values);
-[[nodiscard]] ServiceSettings GetServiceSettings();
+void SetSettingsCopy(const SettingsCopy& values);
+[[nodiscard]] SettingsCopy GetSettingsCopy();
 
 } // namespace services

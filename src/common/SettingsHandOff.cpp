@@ -1,8 +1,8 @@
-#include "common/ServicesSettings.h"
+#include "common/SettingsHandOff.h"
 
 #include <utility>
 
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 
@@ -10,11 +10,11 @@ namespace common {
 
 void ShareSettingsWithServices() {
     const settings::Settings& record = settings::GetSettings();
-    services::ServiceSettings values;
+    services::SettingsCopy values;
     values.languageFirst = record.languageFirst;
     values.languageSecond = record.languageSecond;
     values.connection = settings::GetConnectionSettings();
-    services::SetServiceSettings(values);
+    services::SetSettingsCopy(values);
 }
 
 void ApplyServicesOrder(std::optional<std::vector<int>> newOrder) {
