@@ -26,7 +26,7 @@
 #include "json/TextFile.h"
 #include "net/HttpClient.h"
 #include "services/ITranslateService.h"
-#include "services/ServiceSettings.h"
+#include "services/SettingsCopy.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateData.h"
 #include "services/TranslateServiceImpl.h"
@@ -404,12 +404,12 @@ int wmain(int argc, wchar_t** argv) {
     if (FAILED(CoInitializeEx(nullptr, COINIT_MULTITHREADED))) {
         return 1;
     }
-    services::ServiceSettings values;
+    services::SettingsCopy values;
     values.languageFirst = 17;
     values.languageSecond = 50;
     values.connection.timeout = 10000;
     values.connection.proxyType = net::ProxyType::Direct; // as the bare requests
-    services::SetServiceSettings(values);
+    services::SetSettingsCopy(values);
 
     int result = BenchTranslation(shipped, count);
     if (result == 0) {
