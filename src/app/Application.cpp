@@ -2,12 +2,12 @@
 
 #include <objbase.h>
 
+#include "app/AppMessages.h"
 #include "app/ApplicationWindow.h"
 #include "resource.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
 #include "ui/MessageFilter.h"
-#include "app/AppMessages.h"
 #include "utils/UniqueHandle.h"
 
 namespace app {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "app/AppMessages.h"
 #include "capture/ExceptionsList.h"
 #include "common/HistoryStore.h"
 #include "common/SettingsHandOff.h"
@@ -14,7 +15,6 @@
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "utils/DataFolder.h"
-#include "app/AppMessages.h"
 #include "utils/PostedObject.h"
 #include "utils/TextConversion.h"
 #include "utils/WindowHelpers.h"

@@ -11,10 +11,10 @@
 #include "windows/history/HistoryWindow.h"
 #include "windows/icons/WindowPopupIcons.h"
 #include "windows/keyboard/KeyboardWindow.h"
-#include "windows/popup/WindowPopup.h"
 #include "windows/main/MainWindow.h"
 #include "windows/options/OptionsWindow.h"
 #include "windows/options/SettingsChange.h"
+#include "windows/popup/WindowPopup.h"
 #include "worker/WorkerThread.h"
 
 namespace app {

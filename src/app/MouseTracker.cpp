@@ -3,10 +3,10 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/AppMessages.h"
 #include "capture/ExceptionsList.h"
 #include "capture/WindowQueries.h"
 #include "settings/Settings.h"
-#include "app/AppMessages.h"
 #include "utils/WindowHelpers.h"
 
 namespace app {

@@ -5,12 +5,12 @@
 #include <cwchar>
 #include <string>
 
+#include "app/AppMessages.h"
 #include "locale/Locale.h"
 #include "resource.h"
 #include "settings/Settings.h"
 #include "ui/ControlHelpers.h"
 #include "ui/Fonts.h"
-#include "app/AppMessages.h"
 #include "utils/UniqueHandle.h"
 #include "utils/Version.h"
 

@@ -8,8 +8,8 @@
 #include <utility>
 
 #include "net/HttpClient.h"
-#include "services/SettingsCopy.h"
 #include "services/ServicesFactory.h"
+#include "services/SettingsCopy.h"
 #include "services/TranslateServiceScript.h"
 #include "settings/Settings.h"
 #include "utils/ComPtr.h"
@@ -147,10 +147,7 @@ void GoogleSpellThread::ClearResults() {
 }
 
 void GoogleSpellThread::Check(const Job& job, Shared& shared) {
-    {
-        utils::ExclusiveLock lock(shared.lock);
-        shared.results.clear();
-    }
+    // CheckText emptied the results before the check started.
     if (job.text.empty() || job.host.empty()) {
         return;
     }

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "services/SettingsCopy.h"
 #include "services/ServicesFactory.h"
+#include "services/SettingsCopy.h"
 #include "settings/Settings.h"
 
 namespace common {

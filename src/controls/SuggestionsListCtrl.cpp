@@ -172,9 +172,7 @@ void SuggestionsListCtrl::OnAnswer(WPARAM token) {
         cache_.clear();
     }
     cache_[answer->word] = *answer->found;
-    if (requested_.load()) {
-        ShowWords(*answer->found);
-    }
+    ShowWords(*answer->found);
 }
 
 void SuggestionsListCtrl::ShowWords(const std::vector<std::wstring>& words) {

@@ -8,8 +8,8 @@
 #include "languages/Languages.h"
 #include "services/AudioBuffer.h"
 #include "services/AudioHandOff.h"
-#include "services/SettingsCopy.h"
 #include "services/ServicesFactory.h"
+#include "services/SettingsCopy.h"
 #include "utils/DataFolder.h"
 #include "utils/TextConversion.h"
 

@@ -38,8 +38,4 @@ bool Thread::Wait(DWORD milliseconds) {
     return true;
 }
 
-bool Thread::IsRunning() const {
-    return handle_.Valid() && WaitForSingleObject(handle_.Get(), 0) == WAIT_TIMEOUT;
-}
-
 } // namespace utils

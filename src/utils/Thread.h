@@ -33,8 +33,6 @@ public:
     [[nodiscard]] HANDLE Handle() const { return handle_.Get(); }
     // The thread's id while there is a handle, else 0.
     [[nodiscard]] DWORD Id() const { return handle_.Valid() ? GetThreadId(handle_.Get()) : 0; }
-    // Whether the thread still runs.
-    [[nodiscard]] bool IsRunning() const;
 
 private:
     static unsigned __stdcall Entry(void* work);

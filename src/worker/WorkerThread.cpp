@@ -57,24 +57,24 @@ bool WorkerThread::IsIdle() const {
     return shared_->idle.load();
 }
 
-void WorkerThread::QueueTask(std::unique_ptr<windows::tasks::Task> task) {
+bool WorkerThread::QueueTask(std::unique_ptr<windows::tasks::Task> task) {
     if (task == nullptr || shared_->pending.load() != nullptr) {
-        return; // busy: the request is dropped with the task
+        return false; // busy: the request is dropped with the task
     }
     shared_->pending.store(task.release());
     SetEvent(shared_->wakeUp.Get());
-}
-
-bool WorkerThread::Submit(const Request& request, HWND replyTo) {
-    if (shared_->pending.load() != nullptr || !shared_->active.load()) {
-        return false;
-    }
-    QueueTask(MakeTask(request, replyTo));
     return true;
 }
 
-std::unique_ptr<windows::tasks::Task> WorkerThread::MakeTask(const Request& request, HWND replyTo) {
+bool WorkerThread::Submit(const Request& request, HWND replyTo) {
+    // No task is made for a request that would be dropped.
+    if (!shared_->active.load() || shared_->pending.load() != nullptr) {
+        return false;
+    }
+    return QueueTask(MakeTask(request, replyTo));
+}
 
+std::unique_ptr<windows::tasks::Task> WorkerThread::MakeTask(const Request& request, HWND replyTo) {
     switch (request.action) {
     case Action::Popup:
         return std::make_unique<windows::tasks::TaskShowPopupWindow>(request, replyTo);

@@ -32,8 +32,8 @@ public:
 
     // Hands a task over (user-interface thread only). When a task is already
     // waiting the new one is destroyed at once; otherwise it waits for the
-    // worker, which owns it from now on.
-    void QueueTask(std::unique_ptr<windows::tasks::Task> task);
+    // worker, which owns it from now on. Whether it was taken.
+    bool QueueTask(std::unique_ptr<windows::tasks::Task> task);
 
     // RequestQueue: the task for the request, queued.
     bool Submit(const Request& request, HWND replyTo) override;

@@ -9,9 +9,9 @@
 
 #include "common/HistoryStore.h"
 #include "resource.h"
+#include "support/FakeRequests.h"
 #include "support/TestWindows.h"
 #include "ui/WindowImpl.h"
-#include "support/FakeRequests.h"
 #include "windows/history/HistoryWindow.h"
 
 namespace {

@@ -3,13 +3,13 @@
 
 #include <string>
 
+#include "controls/WindowStyle.h"
 #include "locale/LocaleObserver.h"
 #include "net/ConnectionSettings.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
 #include "utils/Thread.h"
 #include "utils/UniqueHandle.h"
-#include "controls/WindowStyle.h"
 #include "windows/options/SettingsChange.h"
 
 namespace windows {

@@ -7,12 +7,12 @@
 #include "common/HistoryObserver.h"
 #include "controls/LayoutManager.h"
 #include "controls/TopmostWindow.h"
+#include "controls/WindowStyle.h"
 #include "locale/LocaleObserver.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
-#include "worker/Request.h"
-#include "controls/WindowStyle.h"
 #include "windows/options/SettingsChange.h"
+#include "worker/Request.h"
 
 namespace windows {
 

@@ -167,10 +167,8 @@ void WindowPopupIcons::OnClick(int x) {
         break;
     case Cell::Copy:
         if (requests_.IsIdle()) {
-            worker::Request request;
-            request.action = worker::Action::CopyText;
-            request.record.text = text_;
-            static_cast<void>(requests_.Submit(request, nullptr));
+            static_cast<void>(requests_.Submit(
+                worker::MakeRequest(worker::Action::CopyText, worker::TextSource::Given, text_), nullptr));
         }
         break;
     case Cell::None:

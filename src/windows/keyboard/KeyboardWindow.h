@@ -4,11 +4,11 @@
 #include <cstddef>
 #include <vector>
 
+#include "controls/WindowStyle.h"
 #include "locale/LocaleObserver.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
 #include "windows/keyboard/KeyboardLayouts.h"
-#include "controls/WindowStyle.h"
 #include "windows/options/SettingsChange.h"
 
 namespace windows {

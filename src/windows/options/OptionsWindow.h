@@ -3,6 +3,7 @@
 
 #include <array>
 
+#include "controls/WindowStyle.h"
 #include "locale/LocaleObserver.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
@@ -13,7 +14,6 @@
 #include "windows/options/PageInternet.h"
 #include "windows/options/PageLanguages.h"
 #include "windows/options/PageServices.h"
-#include "controls/WindowStyle.h"
 #include "windows/options/SettingsChange.h"
 
 namespace windows {

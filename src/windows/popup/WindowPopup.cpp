@@ -5,19 +5,19 @@
 
 #include "capture/SetClipboardText.h"
 #include "common/AudioPlayer.h"
+#include "common/HistoryStore.h"
 #include "controls/OffscreenDC.h"
 #include "languages/Languages.h"
+#include "locale/Locale.h"
 #include "resource.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
-#include "utils/UniqueHandle.h"
-#include "windows/popup/PopupColours.h"
-#include "common/HistoryStore.h"
-#include "locale/Locale.h"
 #include "utils/PostedObject.h"
+#include "utils/UniqueHandle.h"
 #include "windows/ListenFailure.h"
+#include "windows/popup/PopupColours.h"
 
 namespace windows {
 namespace {
