@@ -249,13 +249,21 @@ class App:
         """Starts a copy of the program and returns its process, without waiting.
         In a desktop the inspector starts it there and ends with its exit code."""
         command = self.inspector.command_line("run", "Linguarist.exe") if self.inspector.desktop else ["wine", "Linguarist.exe"]
-        return subprocess.Popen(
-            command,
-            cwd=self.folder,
-            env=self.wine.env,
-            stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL,
-        )
+        # Wine's own errors are kept, so that a start that fails says why.
+        env = dict(self.wine.env, WINEDEBUG="-all,err+all")
+        with open(self.stderr_path, "ab") as log:
+            return subprocess.Popen(command, cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=log)
+
+    @property
+    def stderr_path(self):
+        # Beside the folder, not in it: tests compare what the program leaves there.
+        return self.folder.parent / f"{self.folder.name}-wine-errors.log"
+
+    def wine_errors(self, lines=30):
+        try:
+            return "\n".join(self.stderr_path.read_text(errors="replace").splitlines()[-lines:])
+        except OSError:
+            return ""
 
     def start(self):
         """Starts the program and waits for its application window."""
@@ -275,7 +283,10 @@ class App:
     def wait_for_window(self, class_name, timeout=START_TIMEOUT):
         def found():
             if self.process is not None and self.process.poll() is not None:
-                pytest.fail(f"the program ended with code {self.process.returncode} before {class_name} appeared")
+                pytest.fail(
+                    f"the program ended with code {self.process.returncode} before {class_name} appeared;"
+                    f" Wine's last errors:\n{self.wine_errors()}"
+                )
             return self.find_window(class_name)
 
         return wait_until(found, timeout, f"the window {class_name}")
