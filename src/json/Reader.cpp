@@ -30,13 +30,13 @@ public:
         case L'{':
             return depth < kMaxDepth ? ReadObject(depth + 1) : nullptr;
         case L't':
-            Skip(4);
+            SkipLiteral(4);
             return std::make_unique<Boolean>(true);
         case L'f':
-            Skip(5);
+            SkipLiteral(5);
             return std::make_unique<Boolean>(false);
         case L'n':
-            Skip(4);
+            SkipLiteral(4);
             return std::make_unique<Null>();
         default:
             if (Current() == L'-' || IsDigit(Current())) {
@@ -46,8 +46,12 @@ public:
         }
     }
 
+    // The text ended inside a value: a file cut short, whose rest is lost.
+    bool Truncated() const { return truncated_; }
+
 private:
     static bool IsDigit(wchar_t c) { return c >= L'0' && c <= L'9'; }
+    static bool IsLetter(wchar_t c) { return (c >= L'a' && c <= L'z') || (c >= L'A' && c <= L'Z'); }
 
     static int HexValue(wchar_t c) {
         if (c >= L'0' && c <= L'9') {
@@ -71,6 +75,14 @@ private:
         }
     }
     void Skip(size_t count) { pos_ += count < Remaining() ? count : Remaining(); }
+    // Which letters a literal has is not checked; only letters belong to it.
+    void SkipLiteral(size_t count) {
+        for (size_t i = 0; i < count && !AtEnd() && IsLetter(text_[pos_]); ++i) {
+            ++pos_;
+        }
+    }
+    // Called where a value stops early: at the end of the text that is a truncation.
+    void StopEarly() { truncated_ = truncated_ || AtEnd(); }
 
     void SkipWhitespace() {
         while (!AtEnd()) {
@@ -134,7 +146,8 @@ private:
                 break;
             }
         }
-        return result; // unterminated strings are accepted
+        truncated_ = true;
+        return result;
     }
 
     // At the u of a u escape with at least four characters after it.
@@ -251,13 +264,14 @@ private:
             SkipWhitespace();
             if (Current() == L']') {
                 Advance();
-                break;
+                return array;
             }
             if (Current() != L',' || AtEnd()) {
                 break;
             }
             Advance();
         }
+        StopEarly();
         return array;
     }
 
@@ -286,38 +300,40 @@ private:
             SkipWhitespace();
             if (Current() == L'}') {
                 Advance();
-                break;
+                return object;
             }
             if (Current() != L',' || AtEnd()) {
                 break;
             }
             Advance();
         }
+        StopEarly();
         return object;
     }
 
     std::wstring_view text_;
     size_t pos_ = 0;
+    bool truncated_ = false;
 };
+
+// The root when the text holds one of that kind, complete.
+template <typename Root> std::unique_ptr<Root> ParseRoot(std::wstring_view text, Kind kind) {
+    Reader reader(text);
+    std::unique_ptr<Value> root = reader.ReadValue(0);
+    if (!root || root->GetKind() != kind || reader.Truncated()) {
+        return nullptr;
+    }
+    return std::unique_ptr<Root>(static_cast<Root*>(root.release()));
+}
 
 } // namespace
 
 std::unique_ptr<Object> ParseObject(std::wstring_view text) {
-    Reader reader(text);
-    std::unique_ptr<Value> root = reader.ReadValue(0);
-    if (!root || root->GetKind() != Kind::Object) {
-        return nullptr;
-    }
-    return std::unique_ptr<Object>(static_cast<Object*>(root.release()));
+    return ParseRoot<Object>(text, Kind::Object);
 }
 
 std::unique_ptr<Array> ParseArray(std::wstring_view text) {
-    Reader reader(text);
-    std::unique_ptr<Value> root = reader.ReadValue(0);
-    if (!root || root->GetKind() != Kind::Array) {
-        return nullptr;
-    }
-    return std::unique_ptr<Array>(static_cast<Array*>(root.release()));
+    return ParseRoot<Array>(text, Kind::Array);
 }
 
 bool NestsDeeperThan(std::wstring_view text, int limit) {

@@ -145,7 +145,8 @@ private:
 std::wstring ToText(const Value& value);
 
 // The root of `text` when it is an object (or array); null for empty text or a
-// root of another kind. The reader is lenient: malformed input yields what
+// root of another kind, or a text that ends before its root is complete (a
+// file cut short). Otherwise the reader is lenient: malformed input yields what
 // could be read before the fault.
 std::unique_ptr<Object> ParseObject(std::wstring_view text);
 std::unique_ptr<Array> ParseArray(std::wstring_view text);

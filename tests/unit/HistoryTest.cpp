@@ -306,8 +306,6 @@ TEST_F(HistoryTest, LoadKeepsTheWellFormedEntriesOfAFile) {
         {"duplicates in the file stay",
          R"([[1,"a",2,"",3,"",4],[1,"a",2,"",3,"",5]])",
          {L"1|a|2||3||4", L"1|a|2||3||5"}},
-        {"truncated inside an element", R"([[1,"a",2,"b",3,"c",4],[2,"d",3)", {L"1|a|2|b|3|c|4"}},
-        {"truncated inside a text", R"([[1,"a",2,"b",3,"c)", {L"1|a|2|b|3|c|0"}},
         {"a syntax error ends the history", R"([[1,"a",2,"",3,"",4] [2,"d",3,"",4,"",5]])", {L"1|a|2||3||4"}},
         {"texts longer than an entry holds",
          "[[1,\"" + longText + "\",2,\"" + longText + "\",3]]",
@@ -353,6 +351,10 @@ TEST_F(HistoryTest, AnUnreadableFileIsKeptAsideBeforeASaveReplacesIt) {
         {"a bare number", "42"},
         {"an empty file", ""},
         {"a file larger than any history", "[" + std::string(4 * 1024 * 1024, ' ') + "]"},
+        // A file cut short would otherwise lose its other entries at the next save.
+        {"cut inside an element", R"([[1,"a",2,"b",3,"c",4],[2,"d",3)"},
+        {"cut inside a text", R"([[1,"a",2,"b",3,"c)"},
+        {"cut after a whole entry", R"([[1,"a",2,"b",3,"c",4],)"},
     };
     const TranslateData record = Record(1, L"kept");
     for (const Case& c : cases) {

@@ -36,15 +36,14 @@ TEST(JsonReader, LenientObjects) {
         {L"{\"a\":1,\"a\":2}", L"{\"a\":2}"}, // a repeated name replaces the earlier value
         {L"{\"a\":1 \"b\":2}", L"{\"a\":1}"}, // missing comma ends the object
         {L"{\"a\":tru}", L"{\"a\":true}"},    // literals are not checked
-        {L"{\"a\":fals", L"{\"a\":false}"},   // and may run into the end
-        {L"{\"a\":nul", L"{\"a\":null}"},
+        {L"{\"a\":fals}", L"{\"a\":false}"},
+        {L"{\"a\":nuxx}", L"{\"a\":null}"},
         {L" \t\r\n{ \"a\" : [ 1 , 2 ] } junk", L"{\"a\":[1,2]}"}, // whitespace, and text after the root
         {L"{\"a\":}", L"{}"},                                     // no value: nothing stored
         {L"{\"a\" 1}", L"{}"},
         {L"{1:2}", L"{}"},
         {L"{\"a\":x,\"b\":1}", L"{}"},
         {L"{\"a\":[1,}],\"b\":2}", L"{\"a\":[1]}"}, // the inner stop ends the outer object too
-        {L"{\"a\":{\"b\":{\"c\":", L"{\"a\":{\"b\":{}}}"},
         {L"{}", L"{}"},
         {L"{\"\":0}", L"{\"\":0}"},
     };
@@ -55,7 +54,6 @@ TEST(JsonReader, LenientObjects) {
 
 TEST(JsonReader, LenientArraysAndNumbers) {
     const ReadCase cases[] = {
-        {L"[1,2", L"[1,2]"},
         {L"[1 2]", L"[1]"},
         {L"[,1]", L"[1]"},
         {L"[1e3,1.5,123,1E-2]", L"[1000.000000,1.500000,123,0.010000]"},
@@ -80,14 +78,12 @@ TEST(JsonReader, LenientArraysAndNumbers) {
 
 TEST(JsonReader, Strings) {
     const ReadCase cases[] = {
-        {L"[\"abc", L"[\"abc\"]"}, // unterminated at the end of the text
         {L"[\"\\u00e9\\u4e2d\"]", L"[\"\u00e9\u4e2d\"]"},
         {L"[\"a\\\"b\\\\c\\/d\\x\"]", L"[\"a\\\"b\\\\c/dx\"]"}, // other escaped characters stand for themselves
         {L"[\"\\b\\f\\n\\r\\t\"]", L"[\"\\b\\f\\n\\r\\t\"]"},
-        {L"[\"\\u12\"]", L"[\"\\u0012\"]"},   // the four characters are consumed anyway
-        {L"[\"\\uzz41\"]", L"[\"\\u0000\"]"}, // no digits read: code unit 0
-        {L"[\"ab\\u12", L"[\"ab12\"]"},       // too short: backslash and u give nothing
-        {L"[\"\\", L"[\"\"]"},
+        {L"[\"\\u12\"]\"]", L"[\"\\u0012\"]"}, // the four characters are consumed anyway
+        {L"[\"\\uzz41\"]", L"[\"\\u0000\"]"},  // no digits read: code unit 0
+        {L"[\"ab\\u1\"]", L"[\"ab1\"]"},       // too short: backslash and u give nothing
     };
     for (const auto& c : cases) {
         EXPECT_EQ(ArrayText(c.input), c.expected) << "input: " << testing::PrintToString(std::wstring(c.input));
@@ -96,6 +92,38 @@ TEST(JsonReader, Strings) {
     auto emoji = json::ParseArray(L"[\"\\ud83d\\ude00\"]");
     ASSERT_TRUE(emoji && emoji->AtString(0));
     EXPECT_EQ(emoji->AtString(0)->Get(), std::wstring(L"\xD83D\xDE00"));
+}
+
+// A file cut short (a save that never finished, a copy that stopped) must not pass for a
+// complete one whose rest took the default values.
+TEST(JsonReader, ATextThatEndsInsideItsRootIsRefused) {
+    const wchar_t* cut[] = {
+        L"{",
+        L"{\"a\"",
+        L"{\"a\":",
+        L"{\"a\":1",
+        L"{\"a\":1,",
+        L"{\"a\":fals",
+        L"{\"a\":\"x",
+        L"{\"a\":{\"b\":{\"c\":",
+        L"{\"a\":[1,2]",
+        L"[",
+        L"[1,2",
+        L"[\"abc",
+        L"[\"\\",
+        L"[\"ab\\u12",
+        L"[{}, [",
+        L"[nul",
+    };
+    for (const wchar_t* text : cut) {
+        EXPECT_EQ(ObjectText(text), L"<none>") << testing::PrintToString(std::wstring(text));
+        EXPECT_EQ(ArrayText(text), L"<none>") << testing::PrintToString(std::wstring(text));
+    }
+    // The same documents complete, and stops inside that are not at the end, are read.
+    EXPECT_EQ(ObjectText(L"{\"a\":{\"b\":{\"c\":1}}}"), L"{\"a\":{\"b\":{\"c\":1}}}");
+    EXPECT_EQ(ArrayText(L"[1,2] "), L"[1,2]");
+    EXPECT_EQ(ArrayText(L"[1 2"), L"[1]");
+    EXPECT_EQ(ObjectText(L"{\"a\":1 \"b\""), L"{\"a\":1}");
 }
 
 TEST(JsonReader, RootKindDecides) {

@@ -650,14 +650,10 @@ TEST_F(SettingsTest, PasswordThatIsNotProtectedIsUsedAsIs) {
 }
 
 TEST_F(SettingsTest, DamagedFiles) {
-    // A truncated document keeps what was read before the break.
-    ASSERT_TRUE(LoadText(LR"({"General":{"TextSize":20,"MouseMo)"));
-    EXPECT_EQ(GetSettings().textSize, 20);
-    EXPECT_EQ(GetSettings().mouseMode, settings::MouseMode::ShowIcons);
-    EXPECT_EQ(GetSettings().servicesOrder.size(), 7u);
-
-    // A root that is not an object, or no text at all: false, and the defaults stand.
-    for (const wchar_t* text : {L"[1,2,3]", L"\"General\"", L"12", L"garbage"}) {
+    // A root that is not an object, no text at all, or a document cut short (its settings
+    // after the cut would silently become defaults): false, and the defaults stand.
+    for (const wchar_t* text : {L"[1,2,3]", L"\"General\"", L"12", L"garbage", LR"({"General":{"TextSize":20,"MouseMo)",
+                                LR"({"General":{"TextSize":20}, )"}) {
         FillNonDefault(GetSettings());
         EXPECT_FALSE(LoadText(text));
         EXPECT_EQ(GetSettings().translateServiceId, 1);
