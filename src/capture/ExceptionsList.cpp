@@ -42,22 +42,9 @@ bool EntryMatches(const ExceptionEntry& entry, std::wstring_view windowClass, st
     return entry.windowClass.empty() || SameName(entry.windowClass, windowClass);
 }
 
-bool KeepUnreadable(const std::wstring& path) {
-    const std::wstring kept = path + L".unreadable";
-    return MoveFileExW(path.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-}
-
 std::wstring StringAt(const json::Array& element, size_t index) {
     const json::String* value = element.AtString(index);
     return value != nullptr ? value->Get() : std::wstring();
-}
-
-std::unique_ptr<json::Array> ReadEntries(const std::wstring& path) {
-    std::wstring text;
-    if (!json::ReadTextFile(path, text, kMaxExceptionsFileBytes)) {
-        return nullptr;
-    }
-    return json::ParseArray(text);
 }
 
 } // namespace
@@ -99,13 +86,18 @@ bool ExceptionsList::Excludes(HWND window, bool smart) const {
 }
 
 bool ExceptionsList::LoadFrom(const std::wstring& path) {
-    if (!utils::FileExists(path)) {
+    std::wstring text;
+    const json::DataFileGuard::Loaded loaded = file_.Read(path, text, kMaxExceptionsFileBytes);
+    if (loaded == json::DataFileGuard::Loaded::Missing) {
         Reset();
         return true;
     }
-    const std::unique_ptr<json::Array> root = ReadEntries(path);
+    const std::unique_ptr<json::Array> root =
+        loaded == json::DataFileGuard::Loaded::Text ? json::ParseArray(text) : nullptr;
     if (!root) {
-        static_cast<void>(KeepUnreadable(path));
+        if (loaded == json::DataFileGuard::Loaded::Text) {
+            file_.Unparsable();
+        }
         return false;
     }
     Clear();
@@ -118,7 +110,10 @@ bool ExceptionsList::LoadFrom(const std::wstring& path) {
     return true;
 }
 
-bool ExceptionsList::SaveTo(const std::wstring& path) const {
+bool ExceptionsList::SaveTo(const std::wstring& path) {
+    if (!file_.MayWrite(path)) {
+        return false;
+    }
     json::Array root;
     for (const ExceptionEntry& entry : entries_) {
         auto element = std::make_unique<json::Array>();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "capture/ExceptionEntry.h"
+#include "json/DataFileGuard.h"
 
 namespace capture {
 
@@ -44,12 +45,15 @@ public:
     // file that cannot be read, or does not hold an array, leaves the list as
     // it was and is kept beside itself with ".unreadable" appended (replacing
     // an earlier one), so that the next save does not destroy it; false then.
+    // So is a file whose bytes were not all valid text, before it is rewritten;
+    // one that another program held open is never written over.
     [[nodiscard]] bool LoadFrom(const std::wstring& path);
     // Writes the list, replacing the file only once the new one is complete.
-    [[nodiscard]] bool SaveTo(const std::wstring& path) const;
+    [[nodiscard]] bool SaveTo(const std::wstring& path);
 
 private:
     std::vector<ExceptionEntry> entries_;
+    json::DataFileGuard file_;
 };
 
 // The process-wide list.

@@ -102,13 +102,6 @@ Entries::iterator Find(Entries& entries, const TranslateData* entry) {
                         [entry](const std::unique_ptr<TranslateData>& owned) { return owned.get() == entry; });
 }
 
-// Renames the file to the same name with ".unreadable" appended, replacing an
-// earlier one.
-bool KeepUnreadable(const std::wstring& path) {
-    const std::wstring kept = path + L".unreadable";
-    return MoveFileExW(path.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
-}
-
 } // namespace
 
 bool HistoryStore::Load() {
@@ -122,18 +115,16 @@ bool HistoryStore::Load() {
 
 bool HistoryStore::LoadFrom(const std::wstring& path) {
     entries_.clear();
-    unreadablePath_.clear();
-    if (!utils::FileExists(path)) {
+    std::wstring text;
+    const json::DataFileGuard::Loaded loaded = file_.Read(path, text, kMaxFileBytes);
+    if (loaded == json::DataFileGuard::Loaded::Missing) {
         return true;
     }
-    std::wstring text;
-    std::unique_ptr<json::Array> root;
-    if (json::ReadTextFile(path, text, kMaxFileBytes)) {
-        root = json::ParseArray(text);
-    }
+    const std::unique_ptr<json::Array> root =
+        loaded == json::DataFileGuard::Loaded::Text ? json::ParseArray(text) : nullptr;
     if (!root) {
-        if (!KeepUnreadable(path)) {
-            unreadablePath_ = path;
+        if (loaded == json::DataFileGuard::Loaded::Text) {
+            file_.Unparsable();
         }
         return false;
     }
@@ -157,12 +148,8 @@ bool HistoryStore::Save() {
 }
 
 bool HistoryStore::SaveTo(const std::wstring& path) {
-    if (!unreadablePath_.empty() && unreadablePath_ == path) {
-        // The file that could not be read is not replaced until it is kept.
-        if (utils::FileExists(path) && !KeepUnreadable(path)) {
-            return false;
-        }
-        unreadablePath_.clear();
+    if (!file_.MayWrite(path)) {
+        return false;
     }
     json::Array root;
     for (const std::unique_ptr<TranslateData>& entry : entries_) {

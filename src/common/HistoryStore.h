@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "common/HistoryObserver.h"
+#include "json/DataFileGuard.h"
 #include "locale/Observer.h"
 #include "services/TranslateData.h"
 
@@ -27,11 +28,13 @@ public:
     // texts cut as Add cuts them, telling no observer: it is called at
     // start-up, before any window exists. True when there is no file or it
     // was read; false when the data folder, the read or the parse failed, the
-    // history then staying empty. A file that exists but cannot be read is
+    // history then staying empty. A file whose content cannot be read is
     // kept aside as History.json.unreadable (replacing an earlier one), so
     // that a save does not replace what the user may still want; one that
     // cannot be moved yet is moved by the first save to it, which fails
-    // rather than replace it.
+    // rather than replace it. So is a file whose bytes were not all valid
+    // text, before it is rewritten. A file another program held open, whose
+    // content is unknown, is never written over.
     [[nodiscard]] bool Load();
     [[nodiscard]] bool LoadFrom(const std::wstring& path);
 
@@ -64,9 +67,7 @@ private:
 
     std::vector<std::unique_ptr<services::TranslateData>> entries_;
     locale::ObserverList<HistoryObserver> observers_;
-    // A file that could be neither read nor kept aside at load; the first save
-    // to it tries again to keep it before replacing it.
-    std::wstring unreadablePath_;
+    json::DataFileGuard file_;
 };
 
 // The process-wide store.

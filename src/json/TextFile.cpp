@@ -6,6 +6,7 @@
 #include "utils/UniqueHandle.h"
 
 #include <algorithm>
+#include <climits>
 #include <string>
 
 namespace json {
@@ -47,49 +48,105 @@ std::wstring FolderOf(const std::wstring& path) {
 
 } // namespace
 
-bool ReadTextFile(const std::wstring& path, std::wstring& text, std::size_t maxBytes) {
-    text.clear();
-    const utils::UniqueFile file(
-        CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return false;
+namespace {
+
+bool IsBusy(DWORD error) {
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION;
+}
+
+// UTF-8 that is not valid is decoded with U+FFFD in place of the bad bytes, and says so.
+TextFileRead DecodeUtf8(const char* bytes, size_t count, std::wstring& text) {
+    if (count == 0) {
+        return TextFileRead::Read;
     }
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0 ||
-        static_cast<unsigned long long>(size.QuadPart) > std::min(maxBytes, kMaxTextFileBytes)) {
-        return false;
+    if (count > INT_MAX) {
+        return TextFileRead::BadContent;
     }
-    if (size.QuadPart == 0) {
-        return true;
+    const int size = static_cast<int>(count);
+    if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, bytes, size, nullptr, 0) > 0) {
+        return utils::Utf8ToWide(bytes, count, text) ? TextFileRead::Read : TextFileRead::BadContent;
     }
-    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
-    DWORD read = 0;
-    if (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()) {
-        return false;
-    }
+    return utils::Utf8ToWide(bytes, count, text) ? TextFileRead::ReadWithReplacements : TextFileRead::BadContent;
+}
+
+TextFileRead Decode(const std::string& bytes, std::wstring& text) {
     const auto* raw = reinterpret_cast<const unsigned char*>(bytes.data());
     const size_t count = bytes.size();
     if (count >= 3 && raw[0] == 0xEF && raw[1] == 0xBB && raw[2] == 0xBF) {
-        return utils::Utf8ToWide(bytes.data() + 3, count - 3, text);
+        return DecodeUtf8(bytes.data() + 3, count - 3, text);
     }
     if (count >= 2 && raw[0] == 0xFF && raw[1] == 0xFE) {
         text = Utf16Units(raw + 2, count - 2, false);
-        return true;
+        return TextFileRead::Read;
     }
     if (count >= 2 && raw[0] == 0xFE && raw[1] == 0xFF) {
         text = Utf16Units(raw + 2, count - 2, true);
-        return true;
+        return TextFileRead::Read;
     }
     // Without a mark, the zero high bytes of plain text tell the byte order.
     if (count >= 2 && raw[0] == 0 && raw[1] != 0) {
         text = Utf16Units(raw, count, true);
-        return true;
+        return TextFileRead::Read;
     }
     if (raw[0] == 0 || (count >= 2 && raw[1] == 0)) {
         text = Utf16Units(raw, count, false);
-        return true;
+        return TextFileRead::Read;
     }
-    return utils::Utf8ToWide(bytes.data(), count, text);
+    return DecodeUtf8(bytes.data(), count, text);
+}
+
+// Programs that have the file open (an editor, a backup or sync tool) may keep writing it; one that
+// holds it without sharing is waited for a while.
+utils::UniqueFile OpenForReading(const std::wstring& path, unsigned busyWaitMs, DWORD& error) {
+    const ULONGLONG deadline = GetTickCount64() + busyWaitMs;
+    for (;;) {
+        utils::UniqueFile file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+        error = file ? ERROR_SUCCESS : GetLastError();
+        if (file || !IsBusy(error) || GetTickCount64() >= deadline) {
+            return file;
+        }
+        Sleep(50);
+    }
+}
+
+} // namespace
+
+TextFileRead ReadTextFileChecked(const std::wstring& path, std::wstring& text, std::size_t maxBytes,
+                                 unsigned busyWaitMs) {
+    text.clear();
+    DWORD error = ERROR_SUCCESS;
+    const utils::UniqueFile file = OpenForReading(path, busyWaitMs, error);
+    if (!file) {
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? TextFileRead::Missing
+                                                                              : TextFileRead::Unavailable;
+    }
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.Get(), &size) || size.QuadPart < 0) {
+        return TextFileRead::Unavailable;
+    }
+    if (static_cast<unsigned long long>(size.QuadPart) > std::min(maxBytes, kMaxTextFileBytes)) {
+        return TextFileRead::BadContent;
+    }
+    if (size.QuadPart == 0) {
+        return TextFileRead::Read;
+    }
+    std::string bytes(static_cast<size_t>(size.QuadPart), '\0');
+    DWORD read = 0;
+    if (!ReadFile(file.Get(), bytes.data(), static_cast<DWORD>(bytes.size()), &read, nullptr) || read != bytes.size()) {
+        return TextFileRead::Unavailable;
+    }
+    return Decode(bytes, text);
+}
+
+bool ReadTextFile(const std::wstring& path, std::wstring& text, std::size_t maxBytes) {
+    const TextFileRead result = ReadTextFileChecked(path, text, maxBytes);
+    return result == TextFileRead::Read || result == TextFileRead::ReadWithReplacements;
+}
+
+bool KeepAside(const std::wstring& path) {
+    const std::wstring kept = path + L".unreadable";
+    return MoveFileExW(path.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
 }
 
 bool WriteTextFile(const std::wstring& path, const std::wstring& text) {

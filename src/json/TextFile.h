@@ -12,6 +12,28 @@ constexpr std::size_t kMaxTextFileBytes = 256u * 1024 * 1024;
 // `maxBytes` bytes is refused rather than read into memory whole.
 [[nodiscard]] bool ReadTextFile(const std::wstring& path, std::wstring& text, std::size_t maxBytes = kMaxTextFileBytes);
 
+// How a read of a file went, for readers that must not destroy what they could not read.
+enum class TextFileRead {
+    Read,
+    // Read, but some bytes were no valid UTF-8 and became U+FFFD: a rewrite would lose them.
+    ReadWithReplacements,
+    Missing,
+    // There, but it could not be opened or read (another program holds it, no rights), even after
+    // retrying for `busyWaitMs`: what it holds is unknown.
+    Unavailable,
+    // Read, but too large or not decodable as text.
+    BadContent,
+};
+
+// Reads as ReadTextFile does, sharing the file with programs that have it open, and retrying
+// while another program holds it without sharing.
+[[nodiscard]] TextFileRead ReadTextFileChecked(const std::wstring& path, std::wstring& text,
+                                               std::size_t maxBytes = kMaxTextFileBytes, unsigned busyWaitMs = 1000);
+
+// Renames the file to the same name with ".unreadable" appended, replacing an earlier one; true
+// when it was renamed.
+[[nodiscard]] bool KeepAside(const std::wstring& path);
+
 // Writes text as UTF-8 with a byte-order mark (an empty text gives an empty
 // file). The file is replaced only once the new content is complete on disk,
 // so a failure leaves the previous file as it was.

@@ -7,6 +7,7 @@
 #include <memory>
 #include <utility>
 
+#include "json/DataFileGuard.h"
 #include "json/TextFile.h"
 #include "json/Value.h"
 #include "languages/SystemLanguages.h"
@@ -24,6 +25,12 @@ constexpr const wchar_t* kDefaultsFile = L"Defaults.json";
 
 // Guards the connection fields of the record against copies made by other threads.
 SRWLOCK g_connectionLock = SRWLOCK_INIT;
+
+// The options file of the data folder, between its reading at start and its saving.
+json::DataFileGuard& OptionsFileGuard() {
+    static json::DataFileGuard guard;
+    return guard;
+}
 
 Settings DefaultSettings() {
     Settings settings;
@@ -149,20 +156,34 @@ bool LoadSettings() {
         LoadDefaultsFile();
         return false;
     }
-    if (!utils::FileExists(path)) {
+    return LoadOptionsFile(path);
+}
+
+bool LoadOptionsFile(const std::wstring& path) {
+    std::wstring text;
+    const json::DataFileGuard::Loaded loaded = OptionsFileGuard().Read(path, text);
+    if (loaded == json::DataFileGuard::Loaded::Missing) {
         LoadDefaultsFile();
         return true;
     }
-    if (LoadSettingsFrom(path)) {
-        return true;
+    const Settings defaults = DefaultSettings();
+    Settings settings = defaults;
+    std::unique_ptr<json::Object> root;
+    if (loaded == json::DataFileGuard::Loaded::Text) {
+        root = json::ParseObject(text);
+        if (!root) {
+            OptionsFileGuard().Unparsable();
+        }
     }
-    static_cast<void>(KeepUnreadableOptions(path));
-    return false;
+    if (root) {
+        ReadOptions(*root, defaults, settings);
+    }
+    StoreRecord(std::move(settings));
+    return root != nullptr;
 }
 
 bool KeepUnreadableOptions(const std::wstring& path) {
-    const std::wstring kept = path + L".unreadable";
-    return MoveFileExW(path.c_str(), kept.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != FALSE;
+    return json::KeepAside(path);
 }
 
 bool SaveSettingsTo(const std::wstring& path) {
@@ -176,10 +197,11 @@ bool SaveSettingsTo(const std::wstring& path) {
 
 bool SaveSettings() {
     std::wstring path;
-    if (!utils::DataFilePath(path, kOptionsFile)) {
-        return false;
-    }
-    return SaveSettingsTo(path);
+    return utils::DataFilePath(path, kOptionsFile) && SaveOptionsFile(path);
+}
+
+bool SaveOptionsFile(const std::wstring& path) {
+    return OptionsFileGuard().MayWrite(path) && SaveSettingsTo(path);
 }
 
 net::ConnectionSettings GetConnectionSettings() {

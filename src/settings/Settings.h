@@ -119,10 +119,13 @@ void ResetSettings();
 // first run, or no data folder) Defaults.json beside the program is read
 // instead when it exists; the program never writes it. True when there is no
 // file or it was read; false when the data folder, the read or the parse
-// failed, the defaults then standing. A file that exists but cannot be read is
-// kept aside (KeepUnreadableOptions), so that the save at the end of the run
-// does not replace what the user may still want.
+// failed, the defaults then standing. A file whose content cannot be read is
+// kept aside (as KeepUnreadableOptions does) before SaveSettings replaces it,
+// and one that another program held open is never written over by
+// SaveSettings: the user's settings are not replaced by the defaults.
 [[nodiscard]] bool LoadSettings();
+// The same with the options file at `path`.
+[[nodiscard]] bool LoadOptionsFile(const std::wstring& path);
 // The same from a file, which is only read.
 [[nodiscard]] bool LoadSettingsFrom(const std::wstring& path);
 
@@ -130,8 +133,10 @@ void ResetSettings();
 // appended, replacing an earlier one. True when it was renamed.
 [[nodiscard]] bool KeepUnreadableOptions(const std::wstring& path);
 
-// Writes the whole record to Options.json.
+// Writes the whole record to Options.json; false, writing nothing, when the file
+// LoadSettings found could not be read or kept aside.
 [[nodiscard]] bool SaveSettings();
+[[nodiscard]] bool SaveOptionsFile(const std::wstring& path);
 [[nodiscard]] bool SaveSettingsTo(const std::wstring& path);
 
 // The settings an HTTP connection is opened with, copied under a lock.

@@ -234,6 +234,32 @@ TEST_F(ExceptionsFile, AnUnreadableFileIsKeptAsideAndTheListLeftAlone) {
     EXPECT_TRUE(Read(KeptPath()) == tooLarge);
 }
 
+TEST_F(ExceptionsFile, WhatTheReadCouldNotTakeInSurvivesTheSave) {
+    // Bytes that are not UTF-8 are read as U+FFFD, and the file is kept as it was before the rewrite.
+    const std::string notUtf8 = "[[\"caf\xE9.exe\",\"\"]]";
+    ASSERT_TRUE(testing_support::WriteBytes(Path(), notUtf8));
+    ExceptionsList list;
+    ASSERT_TRUE(list.LoadFrom(Path()));
+    EXPECT_EQ(list.Entries(), (std::vector<ExceptionEntry>{{L"caf\xFFFD.exe", L""}}));
+    EXPECT_EQ(Read(KeptPath()), "<missing>");
+    ASSERT_TRUE(list.SaveTo(Path()));
+    EXPECT_TRUE(Read(KeptPath()) == notUtf8);
+    EXPECT_EQ(Read(Path()), Utf8("[[\"caf\uFFFD.exe\",\"\"]]"));
+
+    // Another program held it without sharing all through the read: it is never written over.
+    const std::string held = Utf8("[[\"held.exe\",\"\"]]");
+    ASSERT_TRUE(testing_support::WriteBytes(Path(), held));
+    ExceptionsList blocked = ListOf({{L"kept.exe", L""}});
+    {
+        testing_support::HeldFile holder(Path(), 0);
+        ASSERT_TRUE(holder.IsOpen());
+        EXPECT_FALSE(blocked.LoadFrom(Path()));
+    }
+    EXPECT_EQ(blocked.Entries(), (std::vector<ExceptionEntry>{{L"kept.exe", L""}}));
+    EXPECT_FALSE(blocked.SaveTo(Path()));
+    EXPECT_TRUE(Read(Path()) == held);
+}
+
 TEST(SmartDetection, FindsPopupsWithADeviceContextOfTheirOwn) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);

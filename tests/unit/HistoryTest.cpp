@@ -341,6 +341,35 @@ TEST_F(HistoryTest, LoadKeepsOnlyTheNewestEntriesAStoreHolds) {
     EXPECT_EQ(log_, (std::vector<std::wstring>{L"removed e120", L"added new"}));
 }
 
+TEST_F(HistoryTest, AFileWhoseBytesAreNotAllTextIsKeptBeforeItIsRewritten) {
+    const std::string notUtf8 = "[[1,\"gr\xFC\xDF\",2,\"b\",3,\"\",4]]";
+    ASSERT_TRUE(LoadText(notUtf8));
+    EXPECT_EQ(DescribeAll(store_), std::vector<std::wstring>{L"1|gr\xFFFD\xFFFD|2|b|3||4"});
+    EXPECT_FALSE(utils::FileExists(KeptPath()));
+    ASSERT_TRUE(store_.SaveTo(HistoryPath()));
+    EXPECT_TRUE(FileBytes(KeptPath()) == notUtf8) << "the original bytes are kept";
+    HistoryStore reloaded;
+    ASSERT_TRUE(reloaded.LoadFrom(HistoryPath()));
+    EXPECT_EQ(DescribeAll(reloaded), DescribeAll(store_));
+}
+
+TEST_F(HistoryTest, AFileAnotherProgramHeldIsNeverWrittenOver) {
+    const std::string file = R"([[1,"a",2,"b",3,"c",4]])";
+    ASSERT_TRUE(testing_support::WriteBytes(HistoryPath(), file));
+    {
+        testing_support::HeldFile holder(HistoryPath(), 0);
+        ASSERT_TRUE(holder.IsOpen());
+        EXPECT_FALSE(store_.LoadFrom(HistoryPath()));
+    }
+    EXPECT_EQ(store_.Count(), 0u);
+    Fill(2);
+    EXPECT_TRUE(store_.SaveTo(folder_.File(L"Other.json"))) << "only that file is left alone";
+    EXPECT_FALSE(store_.SaveTo(HistoryPath()));
+    EXPECT_FALSE(store_.SaveTo(HistoryPath())) << "nor once it is free: what it holds was never read";
+    EXPECT_TRUE(FileBytes(HistoryPath()) == file);
+    EXPECT_FALSE(utils::FileExists(KeptPath()));
+}
+
 TEST_F(HistoryTest, AnUnreadableFileIsKeptAsideBeforeASaveReplacesIt) {
     struct Case {
         const char* name;
@@ -373,31 +402,6 @@ TEST_F(HistoryTest, AnUnreadableFileIsKeptAsideBeforeASaveReplacesIt) {
         ASSERT_TRUE(reloaded.LoadFrom(HistoryPath()));
         EXPECT_EQ(Texts(reloaded), std::vector<std::wstring>{L"kept"});
     }
-}
-
-TEST_F(HistoryTest, AFileThatCouldNotBeMovedAtLoadIsKeptAtTheFirstSave) {
-    const std::string original = R"([[1,"mine",2,"",3,"",4]])";
-    ASSERT_TRUE(testing_support::WriteBytes(HistoryPath(), original));
-    {
-        // Another program holds the file open: it can be neither read nor moved.
-        const utils::UniqueFile held(CreateFileW(HistoryPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
-                                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-        ASSERT_TRUE(held);
-        EXPECT_FALSE(store_.LoadFrom(HistoryPath()));
-        EXPECT_TRUE(utils::FileExists(HistoryPath()));
-        EXPECT_FALSE(utils::FileExists(KeptPath()));
-    }
-    const TranslateData record = Record(1, L"new");
-    store_.Add(&record);
-    const std::wstring elsewhere = folder_.File(L"Other.json");
-    ASSERT_TRUE(store_.SaveTo(elsewhere));
-    EXPECT_FALSE(utils::FileExists(KeptPath())) << "only a save to that file keeps it";
-
-    ASSERT_TRUE(store_.SaveTo(HistoryPath()));
-    EXPECT_EQ(FileBytes(KeptPath()), original);
-    ASSERT_TRUE(testing_support::WriteBytes(KeptPath(), "untouched"));
-    ASSERT_TRUE(store_.SaveTo(HistoryPath()));
-    EXPECT_EQ(FileBytes(KeptPath()), "untouched") << "the next save only replaces the history";
 }
 
 TEST_F(HistoryTest, SaveAndLoadGiveBackEveryField) {

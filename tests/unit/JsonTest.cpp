@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "json/DataFileGuard.h"
 #include "json/Json.h"
 #include "support/TempFolder.h"
 
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+using testing_support::HeldFile;
 using testing_support::ReadBytes;
 using testing_support::TempFolder;
 using testing_support::WriteBytes;
@@ -348,6 +350,93 @@ public:
 private:
     uint64_t state_;
 };
+
+TEST(JsonTextFile, AFileAnotherProgramHasOpenIsReadOrWaitedFor) {
+    TempFolder folder;
+    const std::wstring path = folder.File(L"Options.json");
+    ASSERT_TRUE(WriteBytes(path, "{\"a\":1}"));
+    std::wstring text;
+    {
+        // An editor that has it open for reading and writing, sharing both.
+        HeldFile editor(path, FILE_SHARE_READ | FILE_SHARE_WRITE);
+        ASSERT_TRUE(editor.IsOpen());
+        EXPECT_EQ(json::ReadTextFileChecked(path, text), json::TextFileRead::Read);
+        EXPECT_EQ(text, L"{\"a\":1}");
+    }
+    {
+        // A tool that shares nothing, and lets go while the reader waits.
+        HeldFile scanner(path, 0);
+        ASSERT_TRUE(scanner.IsOpen());
+        const ULONGLONG start = GetTickCount64();
+        EXPECT_EQ(json::ReadTextFileChecked(path, text, json::kMaxTextFileBytes, 200), json::TextFileRead::Unavailable);
+        EXPECT_GE(GetTickCount64() - start, 150u) << "it was waited for";
+        const utils::UniqueKernelHandle release(CreateThread(
+            nullptr, 0,
+            [](void* held) -> DWORD {
+                Sleep(150);
+                static_cast<HeldFile*>(held)->Close();
+                return 0;
+            },
+            &scanner, 0, nullptr));
+        ASSERT_TRUE(release);
+        EXPECT_EQ(json::ReadTextFileChecked(path, text, json::kMaxTextFileBytes, 5000), json::TextFileRead::Read);
+        EXPECT_EQ(text, L"{\"a\":1}");
+        WaitForSingleObject(release.Get(), INFINITE);
+    }
+    EXPECT_EQ(json::ReadTextFileChecked(folder.File(L"none.json"), text), json::TextFileRead::Missing);
+}
+
+std::string BytesOf(const std::wstring& path) {
+    std::string bytes;
+    return ReadBytes(path, bytes) ? bytes : std::string("<none>");
+}
+
+// What a store read at start must survive its save at exit.
+TEST(JsonDataFileGuard, ASaveNeverDestroysWhatTheReadCouldNotTakeIn) {
+    TempFolder folder;
+    const std::wstring path = folder.File(L"History.json");
+    const std::wstring kept = path + L".unreadable";
+    std::wstring text;
+    using Loaded = json::DataFileGuard::Loaded;
+
+    json::DataFileGuard guard;
+    EXPECT_EQ(guard.Read(path, text), Loaded::Missing);
+    EXPECT_TRUE(guard.MayWrite(path));
+
+    // Held by another program all through the read: never written over.
+    ASSERT_TRUE(WriteBytes(path, "[1]"));
+    {
+        HeldFile held(path, 0);
+        ASSERT_TRUE(held.IsOpen());
+        EXPECT_EQ(guard.Read(path, text, json::kMaxTextFileBytes, 100), Loaded::Refused);
+    }
+    EXPECT_FALSE(guard.MayWrite(path));
+    EXPECT_FALSE(guard.MayWrite(path)) << "not once it is free again either: its content was never read";
+    EXPECT_TRUE(guard.MayWrite(folder.File(L"other.json"))) << "another file is not watched";
+
+    // Bytes that are not UTF-8: read with U+FFFD, and kept as they were before the rewrite.
+    const std::string invalid = "[\"caf\xE9 \xFF\"]";
+    ASSERT_TRUE(WriteBytes(path, invalid));
+    EXPECT_EQ(guard.Read(path, text), Loaded::Text);
+    EXPECT_EQ(text, L"[\"caf\xFFFD \xFFFD\"]");
+    EXPECT_EQ(BytesOf(kept), "<none>") << "kept only when a save comes";
+    EXPECT_TRUE(guard.MayWrite(path));
+    EXPECT_EQ(BytesOf(kept), invalid);
+    EXPECT_TRUE(WriteBytes(path, "[]"));
+    EXPECT_TRUE(guard.MayWrite(path)) << "kept once";
+    EXPECT_EQ(BytesOf(kept), invalid);
+
+    // Text that does not parse, or a file too large: kept aside at once.
+    ASSERT_TRUE(WriteBytes(path, "[1,"));
+    EXPECT_EQ(guard.Read(path, text), Loaded::Text);
+    guard.Unparsable();
+    EXPECT_EQ(BytesOf(kept), "[1,");
+    EXPECT_TRUE(guard.MayWrite(path));
+    ASSERT_TRUE(WriteBytes(path, "[12345]"));
+    EXPECT_EQ(guard.Read(path, text, 4), Loaded::Refused);
+    EXPECT_EQ(BytesOf(kept), "[12345]");
+    EXPECT_TRUE(guard.MayWrite(path));
+}
 
 TEST(JsonFuzz, DamagedDocumentsNeverCrashAndWhatIsWrittenReadsBack) {
     const std::wstring seeds[] = {

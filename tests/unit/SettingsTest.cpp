@@ -695,6 +695,28 @@ TEST_F(SettingsTest, DamagedFiles) {
     EXPECT_EQ(GetSettings().textSize, 9);
 }
 
+TEST_F(SettingsTest, AnOptionsFileAnotherProgramHeldIsNeverWrittenOver) {
+    ASSERT_TRUE(WriteOptions(OptionsPath(), LR"({"General":{"TextSize":20}})"));
+    std::string original;
+    ASSERT_TRUE(testing_support::ReadBytes(OptionsPath(), original));
+    {
+        testing_support::HeldFile holder(OptionsPath(), 0);
+        ASSERT_TRUE(holder.IsOpen());
+        EXPECT_FALSE(settings::LoadOptionsFile(OptionsPath()));
+    }
+    EXPECT_EQ(GetSettings().textSize, 9) << "the defaults stand for this run";
+    EXPECT_FALSE(settings::SaveOptionsFile(OptionsPath())) << "and never replace the user's settings";
+    EXPECT_EQ(ReadFileBytes(OptionsPath()), original);
+    EXPECT_FALSE(utils::FileExists(OptionsPath() + L".unreadable"));
+
+    // Shared by an editor that has it open: read as usual, and saved.
+    testing_support::HeldFile editor(OptionsPath(), FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
+    ASSERT_TRUE(settings::LoadOptionsFile(OptionsPath()));
+    EXPECT_EQ(GetSettings().textSize, 20);
+    editor.Close();
+    EXPECT_TRUE(settings::SaveOptionsFile(OptionsPath()));
+}
+
 struct CopyCheck {
     volatile LONG stop = 0;
     LONG torn = 0;

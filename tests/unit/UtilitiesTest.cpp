@@ -295,8 +295,10 @@ TEST(PercentEncode, EncodesAsAScriptsEncodeUriComponentDoesAndAsRfc3986Asks) {
         EXPECT_EQ(encoded, c.unreserved);
     }
     // A lone surrogate has no UTF-8 form: nothing comes back.
-    for (const std::wstring& lone :
-         {std::wstring(1, wchar_t(0xD800)), std::wstring(L"a\xDC00" L"b"), std::wstring(L"\xD83D")}) {
+    for (const std::wstring& lone : {std::wstring(1, wchar_t(0xD800)),
+                                     std::wstring(L"a\xDC00"
+                                                  L"b"),
+                                     std::wstring(L"\xD83D")}) {
         std::wstring encoded = L"stale";
         EXPECT_FALSE(utils::PercentEncode(lone, utils::kUriComponentKeeps, encoded));
         EXPECT_TRUE(encoded.empty());

@@ -82,4 +82,8 @@ bool ReadBytes(const std::wstring& path, std::string& bytes) {
     return ok;
 }
 
+HeldFile::HeldFile(const std::wstring& path, DWORD share)
+    : file_(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, share, nullptr, OPEN_EXISTING,
+                        FILE_ATTRIBUTE_NORMAL, nullptr)) {}
+
 } // namespace testing_support

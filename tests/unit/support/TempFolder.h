@@ -1,5 +1,9 @@
 #pragma once
+#include <windows.h>
+
 #include <string>
+
+#include "utils/UniqueHandle.h"
 
 namespace testing_support {
 
@@ -23,5 +27,18 @@ private:
 // Whole-file helpers for tests that need exact bytes.
 bool WriteBytes(const std::wstring& path, const std::string& bytes);
 bool ReadBytes(const std::wstring& path, std::string& bytes);
+
+// The file kept open as another program would hold it: an editor shares it for
+// reading and writing, a backup or a virus scan may share nothing.
+class HeldFile {
+public:
+    HeldFile(const std::wstring& path, DWORD share);
+
+    bool IsOpen() const { return file_.Valid(); }
+    void Close() { file_.Reset(); }
+
+private:
+    utils::UniqueFile file_;
+};
 
 } // namespace testing_support

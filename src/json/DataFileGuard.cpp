@@ -1,0 +1,49 @@
+#include "json/DataFileGuard.h"
+
+#include <windows.h>
+
+namespace json {
+
+DataFileGuard::Loaded DataFileGuard::Read(const std::wstring& path, std::wstring& text, std::size_t maxBytes,
+                                          unsigned busyWaitMs) {
+    path_ = path;
+    owed_ = Owed::Nothing;
+    switch (ReadTextFileChecked(path, text, maxBytes, busyWaitMs)) {
+    case TextFileRead::Read:
+        return Loaded::Text;
+    case TextFileRead::ReadWithReplacements:
+        owed_ = Owed::KeepAside;
+        return Loaded::Text;
+    case TextFileRead::Missing:
+        return Loaded::Missing;
+    case TextFileRead::Unavailable:
+        owed_ = Owed::LeaveAlone;
+        return Loaded::Refused;
+    case TextFileRead::BadContent:
+    default:
+        text.clear();
+        Unparsable();
+        return Loaded::Refused;
+    }
+}
+
+void DataFileGuard::Unparsable() {
+    owed_ = KeepAside(path_) ? Owed::Nothing : Owed::KeepAside;
+}
+
+bool DataFileGuard::MayWrite(const std::wstring& path) {
+    if (path != path_ || owed_ == Owed::Nothing) {
+        return true;
+    }
+    if (owed_ == Owed::LeaveAlone) {
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(path_.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && !KeepAside(path_)) {
+        return false;
+    }
+    owed_ = Owed::Nothing;
+    return true;
+}
+
+} // namespace json

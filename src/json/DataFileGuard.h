@@ -1,0 +1,37 @@
+#pragma once
+#include <cstddef>
+#include <string>
+
+#include "json/TextFile.h"
+
+namespace json {
+
+// Stands between a data file the program reads at start and the save that rewrites it later, so
+// that the save never destroys what the read could not take in: a file another program held is
+// never written over, and a file that was unreadable, or whose bytes were not all valid text, is
+// kept aside (".unreadable") before it is replaced.
+class DataFileGuard {
+public:
+    enum class Loaded {
+        Text,    // the text to parse
+        Missing, // no file: the store starts empty or with its defaults
+        Refused, // nothing to parse; the file is kept aside or left alone
+    };
+
+    // Reads the file at path, which the guard then watches over.
+    [[nodiscard]] Loaded Read(const std::wstring& path, std::wstring& text, std::size_t maxBytes = kMaxTextFileBytes,
+                              unsigned busyWaitMs = 1000);
+    // The text read could not be parsed: the file is kept aside now, or before the next save.
+    void Unparsable();
+    // Whether a save may write the file at path now; keeps the watched file aside first when that
+    // is owed. False when the watched file could not be read or kept aside.
+    [[nodiscard]] bool MayWrite(const std::wstring& path);
+
+private:
+    enum class Owed { Nothing, KeepAside, LeaveAlone };
+
+    std::wstring path_;
+    Owed owed_ = Owed::Nothing;
+};
+
+} // namespace json
