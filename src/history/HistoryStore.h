@@ -4,11 +4,11 @@
 #include <string>
 #include <vector>
 
-#include "common/HistoryObserver.h"
+#include "history/HistoryObserver.h"
 #include "locale/Observer.h"
 #include "services/TranslateData.h"
 
-namespace common {
+namespace history {
 
 // The most recent translations the user saw, oldest first, kept in
 // History.json in the data folder between runs. User-interface thread only:
@@ -77,4 +77,4 @@ HistoryStore& GetHistoryStore();
 // rather than a translation.
 void RecordTranslation(const services::TranslateData& record);
 
-} // namespace common
+} // namespace history
