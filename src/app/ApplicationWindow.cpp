@@ -6,9 +6,9 @@
 
 #include "app/AppMessages.h"
 #include "capture/ExceptionsList.h"
-#include "common/HistoryStore.h"
-#include "common/SettingsHandOff.h"
 #include "controls/WindowStyle.h"
+#include "handoff/SettingsHandOff.h"
+#include "history/HistoryStore.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
@@ -141,7 +141,7 @@ bool ApplicationWindow::OnPrivateMessage(UINT message, WPARAM wParam, LPARAM lPa
     case controls::UWM_WEB_SEARCH_SELECTION:
         popup_.WebSearch(worker::TextSource::Selection, std::wstring());
         return true;
-    case common::UWM_AUDIO_EVENT:
+    case audio::UWM_AUDIO_EVENT:
         if (audio_) {
             audio_->HandleAudioEvents();
         }
@@ -168,8 +168,8 @@ void ApplicationWindow::OnCreate() {
     settingsChanged_.Start();
     // What the user kept; without a readable file the defaults stand.
     static_cast<void>(settings::LoadSettings());
-    common::ShareSettingsWithServices();
-    static_cast<void>(common::GetHistoryStore().Load());
+    handoff::ShareSettingsWithServices();
+    static_cast<void>(history::GetHistoryStore().Load());
     if (!capture::LoadExceptions()) {
         capture::ResetExceptions();
     }
@@ -177,7 +177,7 @@ void ApplicationWindow::OnCreate() {
     taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
 
     // Before the worker starts, which plays through it.
-    audio_ = std::make_unique<common::AudioPlayer>(Handle());
+    audio_ = std::make_unique<audio::AudioPlayer>(Handle());
     audio_->Install();
 
     worker_.SetTargetWindow(Handle());
@@ -326,7 +326,7 @@ void ApplicationWindow::ApplySettings() {
         static_cast<void>(factory.SelectService(chosen->GetId()));
     }
 
-    common::ApplyServicesOrder();
+    handoff::ApplyServicesOrder();
 
     locale::Locale& locale = locale::GetLocale();
     if (!locale.Load(settings.languageUI) && settings.languageUI != languages::kLanguageEnglish) {
@@ -464,15 +464,15 @@ void ApplicationWindow::OnSettingsChanged(windows::SettingsChange code) {
     switch (code) {
     case windows::kChangeLanguagePair:
     case windows::kChangeDisabledLanguages:
-        common::ShareSettingsWithServices();
+        handoff::ShareSettingsWithServices();
         break;
     case windows::kChangeHistory:
         if (!settings::GetSettings().enableHistory) {
-            common::GetHistoryStore().Clear();
+            history::GetHistoryStore().Clear();
         }
         break;
     case windows::kChangeConnection:
-        common::ShareSettingsWithServices();
+        handoff::ShareSettingsWithServices();
         // The next request of each service connects again, with the new settings.
         for (services::ITranslateService* service : services::GetServicesFactory().Services()) {
             service->Disconnect();
@@ -515,7 +515,7 @@ void ApplicationWindow::OnShowInMainWindow(const services::TranslateData& record
     if (record.text.empty()) {
         static_cast<void>(mainWindow_.LoadRecord(nullptr, true));
     } else if (mainWindow_.LoadRecord(&record, true)) {
-        common::RecordTranslation(record);
+        history::RecordTranslation(record);
     }
 }
 
@@ -546,7 +546,7 @@ void ApplicationWindow::Shutdown() {
     history_.SavePlacement();
     keyboard_.SaveState();
     // Failed saves are not reported: the program is ending.
-    static_cast<void>(common::GetHistoryStore().Save());
+    static_cast<void>(history::GetHistoryStore().Save());
     static_cast<void>(capture::SaveExceptions());
     static_cast<void>(settings::SaveSettings());
     Destroy();

@@ -4,7 +4,7 @@
 #include "app/HotKeys.h"
 #include "app/MouseTracker.h"
 #include "app/TrayIcon.h"
-#include "common/AudioPlayer.h"
+#include "audio/AudioPlayer.h"
 #include "ui/WindowImpl.h"
 #include "windows/ProgressWindow.h"
 #include "windows/about/AboutWindow.h"
@@ -79,7 +79,7 @@ private:
     // Made in OnCreate and shut down after the worker has stopped; the object
     // stays until the window object goes, in case a worker that did not stop
     // in time is still inside PlayAudio.
-    std::unique_ptr<common::AudioPlayer> audio_;
+    std::unique_ptr<audio::AudioPlayer> audio_;
     HotKeys hotKeys_;
     // A hot-key field of the options window has the focus: the hot keys stay given up.
     bool hotKeysSuspended_ = false;

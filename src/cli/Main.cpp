@@ -14,7 +14,7 @@
 
 #include "cli/CommandLine.h"
 #include "cli/ConsoleText.h"
-#include "common/SettingsHandOff.h"
+#include "handoff/SettingsHandOff.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "services/ITranslateService.h"
@@ -118,7 +118,7 @@ void LoadSettingsReadOnly() {
     if (OptionsFilePath(path) && utils::FileExists(path) && !settings::LoadSettingsFrom(path)) {
         Err(path + L" could not be read; the default settings are used.");
     }
-    common::ShareSettingsWithServices();
+    handoff::ShareSettingsWithServices();
     locale::Locale& locale = locale::GetLocale();
     const int interfaceLanguage = settings::GetSettings().languageUI;
     if (!locale.Load(interfaceLanguage) && interfaceLanguage != languages::kLanguageEnglish) {

@@ -237,7 +237,7 @@ HMENU RichEditCtrl::BuildContextMenu(LONG spellPosition) {
     }
     menuMark_.reset();
     if (spellingOn_ && spellPosition >= 0) {
-        for (const common::SpellResult& mark : marks_) {
+        for (const spelling::SpellResult& mark : marks_) {
             if (mark.start <= spellPosition && spellPosition <= mark.end) {
                 menuMark_ = mark;
                 break;
@@ -307,7 +307,7 @@ void RichEditCtrl::RunCommand(UINT command) {
 }
 
 void RichEditCtrl::ChooseSuggestion(size_t index) {
-    const common::SpellResult mark = *menuMark_;
+    const spelling::SpellResult mark = *menuMark_;
     menuMark_.reset();
     SetText(mark.suggestions[index].c_str(), mark.start, mark.end, false);
     ClearSpellingMarks();
@@ -377,13 +377,13 @@ void RichEditCtrl::OnSpellResults() {
         RestartSpellCheck();
         return;
     }
-    std::vector<common::SpellResult> results = checker_.Results();
+    std::vector<spelling::SpellResult> results = checker_.Results();
     if (!results.empty()) {
         MarkSpelling(std::move(results));
     }
 }
 
-void RichEditCtrl::MarkSpelling(std::vector<common::SpellResult> results) {
+void RichEditCtrl::MarkSpelling(std::vector<spelling::SpellResult> results) {
     marks_ = std::move(results);
     InvalidateRect(Handle(), nullptr, FALSE);
 }
@@ -407,7 +407,7 @@ void RichEditCtrl::DrawSpellingMarks(HDC dc) const {
     RECT client{};
     GetClientRect(Handle(), &client);
     const LONG length = static_cast<LONG>(GetWindowTextLengthW(Handle()));
-    for (const common::SpellResult& mark : marks_) {
+    for (const spelling::SpellResult& mark : marks_) {
         if (mark.end <= mark.start || mark.start >= length) {
             continue;
         }
@@ -583,7 +583,7 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
             handled = true;
         }
         break;
-    case common::UWM_SPELL_RESULTS:
+    case spelling::UWM_SPELL_RESULTS:
         OnSpellResults();
         handled = true;
         break;

@@ -10,10 +10,9 @@
 #include <string_view>
 #include <vector>
 
-#include "common/GoogleSpellThread.h"
-
 #include "controls/Drawing.h"
 #include "controls/SuggestionsListCtrl.h"
+#include "spelling/GoogleSpellThread.h"
 #include "ui/WindowImpl.h"
 #include "utils/ComPtr.h"
 
@@ -100,9 +99,9 @@ public:
     SuggestionsListCtrl& CompletionList() { return completionList_; }
 
     // Shows the results of a check as wavy underlines, until the marks are cleared or replaced.
-    void MarkSpelling(std::vector<common::SpellResult> results);
+    void MarkSpelling(std::vector<spelling::SpellResult> results);
     void ClearSpellingMarks();
-    const std::vector<common::SpellResult>& SpellingMarks() const { return marks_; }
+    const std::vector<spelling::SpellResult>& SpellingMarks() const { return marks_; }
 
     // The context menu as it would be shown now, with the spelling entries of the mark at
     // spellPosition (a character position; -1 for none) when spelling is on; the caller destroys it.
@@ -139,14 +138,14 @@ private:
     bool completionsOn_ = false;
     CHARRANGE completionRange_{};
 
-    common::GoogleSpellThread checker_;
+    spelling::GoogleSpellThread checker_;
     utils::ComPtr<ITextDocument> document_;
     bool spellingOn_ = false;
     // False when the text changed while a check was running: its results are stale.
     bool resultsCurrent_ = true;
-    std::vector<common::SpellResult> marks_;
+    std::vector<spelling::SpellResult> marks_;
     // The mark whose suggestions the context menu offers.
-    std::optional<common::SpellResult> menuMark_;
+    std::optional<spelling::SpellResult> menuMark_;
 };
 
 } // namespace controls

@@ -1,4 +1,4 @@
-#include "common/AudioPlayer.h"
+#include "audio/AudioPlayer.h"
 #include "services/AudioHandOff.h"
 #include "services/SettingsCopy.h"
 #include "support/FakeHttpServer.h"
@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-using common::AudioPlayer;
+using audio::AudioPlayer;
 using testing_support::FakeHttpServer;
 using testing_support::FakeReply;
 
@@ -61,7 +61,7 @@ FakeReply Audio(unsigned milliseconds) {
 }
 
 // What the observer was told, and on which thread.
-class RecordingObserver : public common::AudioObserver {
+class RecordingObserver : public audio::AudioObserver {
 public:
     void OnAudioStarted() override { Record("started"); }
     void OnAudioStopped() override { Record("stopped"); }
@@ -97,7 +97,7 @@ public:
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == common::UWM_AUDIO_EVENT) {
+        if (message == audio::UWM_AUDIO_EVENT) {
             if (auto* player = reinterpret_cast<AudioPlayer*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
                 player->HandleAudioEvents();
             }
@@ -286,13 +286,13 @@ TEST_F(AudioPlayerTest, TheUsersProxyIsUsedForTheDownload) {
 TEST_F(AudioPlayerTest, InstalledItPlaysTheServicesUrlsUntilShutdown) {
     server.SetReply("/long", Audio(8000));
     player.Install();
-    EXPECT_EQ(common::GetAudioPlayer(), &player);
+    EXPECT_EQ(audio::GetAudioPlayer(), &player);
     ASSERT_TRUE(services::PlayAudioUrl(Url(L"/long")));
     EXPECT_EQ(OurTempFiles().size(), 1u);
 
     player.Shutdown();
     EXPECT_EQ(observer.events, (std::vector<std::string>{"started", "stopped"}));
-    EXPECT_EQ(common::GetAudioPlayer(), nullptr);
+    EXPECT_EQ(audio::GetAudioPlayer(), nullptr);
     EXPECT_TRUE(OurTempFiles().empty());
     EXPECT_FALSE(services::PlayAudioUrl(Url(L"/long")));
     EXPECT_FALSE(player.PlayAudio(Url(L"/long")));

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/HistoryStore.h"
+#include "history/HistoryStore.h"
 #include "json/TextFile.h"
 #include "json/Value.h"
 #include "settings/Settings.h"
@@ -15,7 +15,7 @@
 
 #include "support/TempFolder.h"
 
-using common::HistoryStore;
+using history::HistoryStore;
 using services::TranslateData;
 using testing_support::TempFolder;
 
@@ -73,7 +73,7 @@ std::string FileBytes(const std::wstring& path) {
 
 // Writes what it is told into a log shared with other observers, reading the
 // entry while it is told, so that an entry already gone shows.
-class LoggingObserver : public common::HistoryObserver {
+class LoggingObserver : public history::HistoryObserver {
 public:
     LoggingObserver(std::vector<std::wstring>& log, std::wstring name = L"") : log_(log), name_(std::move(name)) {}
 
@@ -448,12 +448,12 @@ TEST(History, RecordTranslationKeepsOnlyTranslationsWhileTheHistoryIsOn) {
         {true, L"<Info> No connection.", false},
         {true, L"<Info>", true},
     };
-    HistoryStore& store = common::GetHistoryStore();
+    HistoryStore& store = history::GetHistoryStore();
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.enableHistory << " " << c.translation);
         settings::GetSettings().enableHistory = c.enableHistory;
         store.Clear();
-        common::RecordTranslation(Record(1, L"hello", 1, 17, 46, c.translation));
+        history::RecordTranslation(Record(1, L"hello", 1, 17, 46, c.translation));
         EXPECT_EQ(store.Count(), c.recorded ? 1u : 0u);
     }
     store.Clear();

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "common/HistoryStore.h"
+#include "history/HistoryStore.h"
 #include "resource.h"
 #include "support/FakeRequests.h"
 #include "support/TestWindows.h"
@@ -60,7 +60,7 @@ protected:
         }
     }
 
-    common::HistoryStore& store = common::GetHistoryStore();
+    history::HistoryStore& store = history::GetHistoryStore();
     testing_support::TestWindow owner;
     testing_support::FakeRequests requests;
     std::vector<TranslateData> opened;

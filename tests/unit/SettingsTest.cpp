@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "common/SettingsHandOff.h"
+#include "handoff/SettingsHandOff.h"
 #include "languages/SystemLanguages.h"
 #include "settings/Placement.h"
 #include "settings/Settings.h"
@@ -462,9 +462,9 @@ TEST_F(SettingsTest, ListOperations) {
     EXPECT_FALSE(s.RemoveDisabledLanguage(1));
     EXPECT_EQ(s.disabledLanguages, (std::vector<int>{46}));
 
-    common::ApplyServicesOrder(std::vector<int>{9, 1});
+    handoff::ApplyServicesOrder(std::vector<int>{9, 1});
     EXPECT_EQ(s.servicesOrder, (std::vector<int>{9, 1}));
-    common::ApplyServicesOrder();
+    handoff::ApplyServicesOrder();
     EXPECT_EQ(s.servicesOrder, (std::vector<int>{9, 1}));
 }
 

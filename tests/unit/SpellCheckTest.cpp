@@ -1,5 +1,5 @@
-#include "common/GoogleSpellThread.h"
 #include "settings/Settings.h"
+#include "spelling/GoogleSpellThread.h"
 #include "support/FakeHttpServer.h"
 #include "support/ServiceFixtures.h"
 
@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-using common::GoogleSpellThread;
-using common::SpellResult;
+using spelling::GoogleSpellThread;
+using spelling::SpellResult;
 using testing_support::FakeHttpServer;
 using testing_support::FakeReply;
 
@@ -57,7 +57,7 @@ public:
 
 private:
     static LRESULT CALLBACK Procedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-        if (message == common::UWM_SPELL_RESULTS) {
+        if (message == spelling::UWM_SPELL_RESULTS) {
             if (auto* self = reinterpret_cast<FieldWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
                 ++self->notices;
             }

@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "capture/SetClipboardText.h"
-#include "common/HistoryStore.h"
 #include "controls/WindowPlacement.h"
 #include "controls/WindowStyle.h"
+#include "history/HistoryStore.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
@@ -190,7 +190,7 @@ void HistoryWindow::OnInitDialog() {
                  reinterpret_cast<LPARAM>(ui::LoadIconImage(IDI_HISTORY, GetSystemMetrics(SM_CXSMICON))));
     Refill();
     OnLocaleChanged();
-    common::GetHistoryStore().Register(this);
+    history::GetHistoryStore().Register(this);
     locale::GetLocale().Register(this);
     ui::RegisterMessageFilter(this);
     styleChanged_.Start();
@@ -212,7 +212,7 @@ void HistoryWindow::OnDestroy() {
     styleChanged_.Stop();
     ui::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
-    common::GetHistoryStore().Unregister(this);
+    history::GetHistoryStore().Unregister(this);
     list_ = nullptr;
 }
 
@@ -232,7 +232,7 @@ void HistoryWindow::OnCommand(WORD id, WORD code) {
     switch (id) {
     case IDOK:
     case IDCANCEL:
-        static_cast<void>(common::GetHistoryStore().Save());
+        static_cast<void>(history::GetHistoryStore().Save());
         Destroy();
         break;
     case IDC_HISTORY_LIST:
@@ -241,7 +241,7 @@ void HistoryWindow::OnCommand(WORD id, WORD code) {
         }
         break;
     case IDC_HISTORY_CLEAR:
-        common::GetHistoryStore().Clear();
+        history::GetHistoryStore().Clear();
         break;
     case ID_HISTORY_OPEN:
         OpenEntry(SelectedEntry());
@@ -251,7 +251,7 @@ void HistoryWindow::OnCommand(WORD id, WORD code) {
         break;
     case ID_HISTORY_DELETE:
         if (const services::TranslateData* entry = SelectedEntry()) {
-            common::GetHistoryStore().Remove(entry);
+            history::GetHistoryStore().Remove(entry);
         }
         break;
     default:
@@ -419,7 +419,7 @@ void HistoryWindow::DrawItem(const DRAWITEMSTRUCT& item) {
 void HistoryWindow::Refill() {
     SendMessageW(list_, WM_SETREDRAW, FALSE, 0);
     SendMessageW(list_, LB_RESETCONTENT, 0, 0);
-    const common::HistoryStore& store = common::GetHistoryStore();
+    const history::HistoryStore& store = history::GetHistoryStore();
     for (size_t i = 0; i < store.Count(); ++i) {
         AppendItem(*store.At(i));
     }
@@ -437,7 +437,7 @@ void HistoryWindow::AppendItem(const services::TranslateData& entry) {
 }
 
 void HistoryWindow::OnHistoryAdded(const services::TranslateData& entry) {
-    while (SendMessageW(list_, LB_GETCOUNT, 0, 0) >= static_cast<LRESULT>(common::HistoryStore::kMaxEntries)) {
+    while (SendMessageW(list_, LB_GETCOUNT, 0, 0) >= static_cast<LRESULT>(history::HistoryStore::kMaxEntries)) {
         SendMessageW(list_, LB_DELETESTRING, 0, 0);
     }
     const LRESULT index = SendMessageW(list_, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(&entry));

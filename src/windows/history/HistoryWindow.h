@@ -4,10 +4,10 @@
 #include <functional>
 #include <string>
 
-#include "common/HistoryObserver.h"
 #include "controls/LayoutManager.h"
 #include "controls/TopmostWindow.h"
 #include "controls/WindowStyle.h"
+#include "history/HistoryObserver.h"
 #include "locale/LocaleObserver.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
@@ -26,7 +26,7 @@ using HistoryLayout = controls::LayoutManager<HistoryWindow, 200, 200>;
 class HistoryWindow final : public ui::WindowImpl,
                             public HistoryLayout,
                             public controls::TopmostWindow<HistoryWindow>,
-                            public common::HistoryObserver,
+                            public history::HistoryObserver,
                             public locale::LocaleObserver,
                             public ui::MessageFilter {
 public:

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "common/AudioPlayer.h"
+#include "audio/AudioPlayer.h"
 #include "controls/Drawing.h"
 #include "controls/OffscreenDC.h"
 #include "languages/Languages.h"
@@ -29,7 +29,7 @@ bool CurrentServiceCanListen() {
 }
 
 bool AudioPlaying() {
-    common::AudioPlayer* player = common::GetAudioPlayer();
+    audio::AudioPlayer* player = audio::GetAudioPlayer();
     return player != nullptr && player->IsAudioPlaying();
 }
 
@@ -160,7 +160,7 @@ void WindowPopupIcons::OnClick(int x) {
         popup_.WebSearch(worker::TextSource::Given, text_);
         break;
     case Cell::Listen:
-        if (common::AudioPlayer* player = common::GetAudioPlayer(); player != nullptr && player->StopAudioIfPlaying()) {
+        if (audio::AudioPlayer* player = audio::GetAudioPlayer(); player != nullptr && player->StopAudioIfPlaying()) {
             break;
         }
         popup_.Listen(text_, languages::kLanguageAuto);
@@ -191,13 +191,13 @@ void WindowPopupIcons::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam
     switch (message) {
     case WM_CREATE:
         SetWindowPos(Handle(), nullptr, 0, 0, Scaled(kCell), Scaled(kCell), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-        if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+        if (audio::AudioPlayer* player = audio::GetAudioPlayer()) {
             player->AddObserver(this);
         }
         handled = true;
         return;
     case WM_DESTROY:
-        if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+        if (audio::AudioPlayer* player = audio::GetAudioPlayer()) {
             player->RemoveObserver(this);
         }
         break;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "common/AudioObserver.h"
+#include "audio/AudioObserver.h"
 #include "windows/popup/WindowPopup.h"
 #include "windows/popup/WindowPopupBase.h"
 #include "worker/Request.h"
@@ -16,7 +16,7 @@ namespace windows {
 // copy); a click runs one and removes the strip. It never takes the focus.
 // It keeps the text it was shown for; the popup translates, searches and
 // speaks it.
-class WindowPopupIcons final : public WindowPopupBase, public common::AudioObserver {
+class WindowPopupIcons final : public WindowPopupBase, public audio::AudioObserver {
 public:
     // One cell, at 96 dots per inch.
     static constexpr int kCell = 22;

@@ -6,11 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "common/AudioPlayer.h"
-#include "common/HistoryStore.h"
+#include "audio/AudioPlayer.h"
 #include "controls/LanguageList.h"
 #include "controls/WindowPlacement.h"
 #include "controls/WindowStyle.h"
+#include "history/HistoryStore.h"
 #include "json/TextFile.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
@@ -265,7 +265,7 @@ void MainWindow::OnInitDialog() {
 
     services::GetServicesFactory().Register(this);
     locale::GetLocale().Register(this);
-    if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+    if (audio::AudioPlayer* player = audio::GetAudioPlayer()) {
         player->AddObserver(this);
     }
     ui::RegisterMessageFilter(this);
@@ -306,7 +306,7 @@ void MainWindow::OnDestroy() {
         ui::UnregisterMessageFilter(this);
         services::GetServicesFactory().Unregister(this);
         locale::GetLocale().Unregister(this);
-        if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+        if (audio::AudioPlayer* player = audio::GetAudioPlayer()) {
             player->RemoveObserver(this);
         }
         registered_ = false;
@@ -585,7 +585,7 @@ void MainWindow::StartBackTranslation() {
 }
 
 void MainWindow::ListenToField(controls::RichEditCtrl& field, int listId) {
-    common::AudioPlayer* player = common::GetAudioPlayer();
+    audio::AudioPlayer* player = audio::GetAudioPlayer();
     if (player != nullptr && player->StopAudioIfPlaying()) {
         return;
     }
@@ -649,7 +649,7 @@ void MainWindow::OnTranslationResult(const services::TranslateData& record, LPAR
         SetTimer(Handle(), kBackTimer, kBackDelayAfterResult, nullptr);
     }
     if (flags != 0) {
-        common::RecordTranslation(record);
+        history::RecordTranslation(record);
     }
 }
 
@@ -712,7 +712,7 @@ void MainWindow::UpdateCommandButtons() {
     const bool translates = service != nullptr && service->HasCapability(services::CapabilityTranslate);
     const bool listens = service != nullptr && service->HasCapability(services::CapabilityPlayText);
     EnableWindow(GetDlgItem(Handle(), IDC_MAIN_TRANSLATE), translates ? TRUE : FALSE);
-    common::AudioPlayer* player = common::GetAudioPlayer();
+    audio::AudioPlayer* player = audio::GetAudioPlayer();
     const bool playing = player != nullptr && player->IsAudioPlaying();
     HICON icon = ui::LoadIconImage(playing ? IDI_LISTEN_STOP : IDI_LISTEN, Scaled(16));
     for (int id : {IDC_MAIN_PLAY_SOURCE, IDC_MAIN_PLAY_TRANSLATION}) {

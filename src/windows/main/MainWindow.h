@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "common/AudioObserver.h"
+#include "audio/AudioObserver.h"
 #include "controls/ButtonGroupCtrl.h"
 #include "controls/HSplitterCtrl.h"
 #include "controls/LayoutManager.h"
@@ -52,7 +52,7 @@ class MainWindow final : public ui::WindowImpl,
                          public controls::TopmostWindow<MainWindow>,
                          public services::ServicesFactoryObserver,
                          public locale::LocaleObserver,
-                         public common::AudioObserver,
+                         public audio::AudioObserver,
                          public ui::MessageFilter {
 public:
     explicit MainWindow(worker::RequestQueue& requests) : requests_(requests) {}

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/SettingsHandOff.h"
+#include "handoff/SettingsHandOff.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "ui/Images.h"
@@ -192,7 +192,7 @@ void PageServices::OnApply() {
         }
     }
     if (orderChanged_) {
-        common::ApplyServicesOrder(order);
+        handoff::ApplyServicesOrder(order);
         orderChanged_ = false;
         changed = true;
     }

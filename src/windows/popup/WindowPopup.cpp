@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "audio/AudioPlayer.h"
 #include "capture/SetClipboardText.h"
-#include "common/AudioPlayer.h"
-#include "common/HistoryStore.h"
 #include "controls/OffscreenDC.h"
+#include "history/HistoryStore.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
@@ -215,7 +215,7 @@ void WindowPopup::OnCreate() {
     LayoutChildren();
     ApplyAppearance();
     services::GetServicesFactory().Register(this);
-    if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+    if (audio::AudioPlayer* player = audio::GetAudioPlayer()) {
         player->AddObserver(this);
     }
     settingsChanged_.Start();
@@ -251,7 +251,7 @@ void WindowPopup::OnSettingsChanged(SettingsChange code, LPARAM flags) {
 void WindowPopup::OnDestroy() {
     settingsChanged_.Stop();
     services::GetServicesFactory().Unregister(this);
-    if (common::AudioPlayer* player = common::GetAudioPlayer()) {
+    if (audio::AudioPlayer* player = audio::GetAudioPlayer()) {
         player->RemoveObserver(this);
     }
     returnFocus_ = nullptr;
@@ -278,7 +278,7 @@ void WindowPopup::Copy() {
 }
 
 void WindowPopup::ListenToRecord() {
-    if (common::AudioPlayer* player = common::GetAudioPlayer(); player != nullptr && player->StopAudioIfPlaying()) {
+    if (audio::AudioPlayer* player = audio::GetAudioPlayer(); player != nullptr && player->StopAudioIfPlaying()) {
         return;
     }
     Listen(record_.text, languages::kLanguageAuto);
@@ -354,7 +354,7 @@ void WindowPopup::ShowTranslation(const worker::Reply& reply) {
         header += L" to ";
         header += languages::LanguageName(record.translationLang);
         // Only translations are kept; RecordTranslation leaves messages out as well.
-        common::RecordTranslation(record);
+        history::RecordTranslation(record);
     }
     record_ = record;
     const bool pinned = IsPinned();

@@ -4,7 +4,7 @@
 #include <functional>
 #include <string>
 
-#include "common/AudioObserver.h"
+#include "audio/AudioObserver.h"
 #include "controls/ButtonGroupCtrl.h"
 #include "controls/IconButtonCtrl.h"
 #include "controls/RichEditCtrl.h"
@@ -31,7 +31,7 @@ enum PopupMode : int {
 // did for other windows since.
 class WindowPopup final : public WindowPopupBase,
                           public services::ServicesFactoryObserver,
-                          public common::AudioObserver {
+                          public audio::AudioObserver {
 public:
     // Sizes at 96 dots per inch.
     static constexpr int kTitleHeight = 18;

@@ -9,7 +9,7 @@
 #include "net/ConnectionSettings.h"
 #include "utils/Thread.h"
 
-namespace common {
+namespace spelling {
 
 // Posted to the field when a check ended; the field reads the results (no parameters).
 constexpr UINT UWM_SPELL_RESULTS = WM_USER + 115; // 1139
@@ -80,4 +80,4 @@ private:
     utils::Thread thread_;
 };
 
-} // namespace common
+} // namespace spelling

@@ -1,4 +1,4 @@
-#include "common/GoogleSpellThread.h"
+#include "spelling/GoogleSpellThread.h"
 
 #include <msxml2.h>
 #include <ole2.h>
@@ -17,7 +17,7 @@
 #include "utils/TextConversion.h"
 #include "utils/UniqueHandle.h"
 
-namespace common {
+namespace spelling {
 
 namespace {
 
@@ -129,10 +129,10 @@ void GoogleSpellThread::CheckText(HWND window, const std::wstring& text) {
     if (!thread_.Start([job, shared = shared_] {
             Check(job, *shared);
             shared->busy.store(false);
-            PostMessageW(job.window, common::UWM_SPELL_RESULTS, 0, 0);
+            PostMessageW(job.window, spelling::UWM_SPELL_RESULTS, 0, 0);
         })) {
         shared_->busy.store(false);
-        PostMessageW(window, common::UWM_SPELL_RESULTS, 0, 0);
+        PostMessageW(window, spelling::UWM_SPELL_RESULTS, 0, 0);
     }
 }
 
@@ -281,4 +281,4 @@ std::vector<SpellResult> GoogleSpellThread::ParseSpellReply(const std::wstring& 
     return results;
 }
 
-} // namespace common
+} // namespace spelling

@@ -1,7 +1,7 @@
 #pragma once
 #include "locale/Observer.h"
 
-namespace common {
+namespace audio {
 
 // Told when the audio player starts and stops playing, always on the
 // user-interface thread; windows use it to enable or redraw their listen
@@ -12,4 +12,4 @@ public:
     virtual void OnAudioStopped() = 0;
 };
 
-} // namespace common
+} // namespace audio

@@ -2,7 +2,7 @@
 #include "locale/Observer.h"
 #include "services/TranslateData.h"
 
-namespace common {
+namespace history {
 
 // Told of every change of the history store, on the user-interface thread,
 // from inside the store's call. Entries belong to the store.
@@ -18,4 +18,4 @@ public:
     virtual void OnHistoryCleared() = 0;
 };
 
-} // namespace common
+} // namespace history

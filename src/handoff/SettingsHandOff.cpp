@@ -1,4 +1,4 @@
-#include "common/SettingsHandOff.h"
+#include "handoff/SettingsHandOff.h"
 
 #include <utility>
 
@@ -6,7 +6,7 @@
 #include "services/SettingsCopy.h"
 #include "settings/Settings.h"
 
-namespace common {
+namespace handoff {
 
 void ShareSettingsWithServices() {
     const settings::Settings& record = settings::GetSettings();
@@ -25,4 +25,4 @@ void ApplyServicesOrder(std::optional<std::vector<int>> newOrder) {
     services::GetServicesFactory().ApplyServicesOrder(record.servicesOrder);
 }
 
-} // namespace common
+} // namespace handoff

@@ -2,7 +2,7 @@
 #include <optional>
 #include <vector>
 
-namespace common {
+namespace handoff {
 
 // Hands the services what they take from the settings: the automatic pair and
 // the connection. Called after the settings are loaded and whenever the
@@ -13,4 +13,4 @@ void ShareSettingsWithServices();
 // rearranges the loaded services by that setting. User-interface thread only.
 void ApplyServicesOrder(std::optional<std::vector<int>> newOrder = std::nullopt);
 
-} // namespace common
+} // namespace handoff

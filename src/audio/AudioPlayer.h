@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "common/AudioObserver.h"
+#include "audio/AudioObserver.h"
 #include "locale/Observer.h"
 #include "net/HttpClient.h"
 #include "utils/ComPtr.h"
 
-namespace common {
+namespace audio {
 
 // Posted to the player's notify window when the media framework has events to drain (no parameters).
 constexpr UINT UWM_AUDIO_EVENT = WM_USER + 110; // 1134
@@ -113,4 +113,4 @@ private:
 // The installed player, or null before Install and after Shutdown.
 [[nodiscard]] AudioPlayer* GetAudioPlayer();
 
-} // namespace common
+} // namespace audio

@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "common/HistoryObserver.h"
+#include "history/HistoryObserver.h"
 #include "json/DataFileGuard.h"
 #include "locale/Observer.h"
 #include "services/TranslateData.h"
 
-namespace common {
+namespace history {
 
 // The most recent translations the user saw, oldest first, kept in
 // History.json in the data folder between runs. User-interface thread only:
@@ -78,4 +78,4 @@ HistoryStore& GetHistoryStore();
 // rather than a translation.
 void RecordTranslation(const services::TranslateData& record);
 
-} // namespace common
+} // namespace history

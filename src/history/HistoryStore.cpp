@@ -1,4 +1,4 @@
-#include "common/HistoryStore.h"
+#include "history/HistoryStore.h"
 
 #include <windows.h>
 
@@ -14,7 +14,7 @@
 #include "utils/DataFolder.h"
 #include "utils/TextConversion.h"
 
-namespace common {
+namespace history {
 
 namespace {
 
@@ -230,4 +230,4 @@ void RecordTranslation(const TranslateData& record) {
     }
 }
 
-} // namespace common
+} // namespace history

@@ -1,4 +1,4 @@
-#include "common/AudioPlayer.h"
+#include "audio/AudioPlayer.h"
 
 #include <cwchar>
 #include <utility>
@@ -8,7 +8,7 @@
 #include "utils/SrwLock.h"
 #include "utils/UniqueHandle.h"
 
-namespace common {
+namespace audio {
 namespace {
 
 std::atomic<AudioPlayer*> installedPlayer{nullptr};
@@ -175,7 +175,7 @@ bool AudioPlayer::BuildGraph(Playback& playback) const {
                                 IID_IGraphBuilder, reinterpret_cast<void**>(playback.graph.Put()))) ||
         FAILED(playback.graph->QueryInterface(IID_IMediaControl, reinterpret_cast<void**>(playback.control.Put()))) ||
         FAILED(playback.graph->QueryInterface(IID_IMediaEventEx, reinterpret_cast<void**>(playback.events.Put()))) ||
-        FAILED(playback.events->SetNotifyWindow(reinterpret_cast<OAHWND>(notifyWindow_), common::UWM_AUDIO_EVENT, 0)) ||
+        FAILED(playback.events->SetNotifyWindow(reinterpret_cast<OAHWND>(notifyWindow_), audio::UWM_AUDIO_EVENT, 0)) ||
         FAILED(playback.graph->RenderFile(playback.file.c_str(), nullptr)) || FAILED(playback.control->Run())) {
         return false;
     }
@@ -219,7 +219,7 @@ bool AudioPlayer::PlayAudio(const std::wstring& url) {
     // The graph may have posted its events before it was current: its
     // notification found nothing to drain, so the queue is woken once more.
     if (notifyWindow_ != nullptr) {
-        PostMessageW(notifyWindow_, common::UWM_AUDIO_EVENT, 0, 0);
+        PostMessageW(notifyWindow_, audio::UWM_AUDIO_EVENT, 0, 0);
     }
     Announce();
     return true;
@@ -333,7 +333,7 @@ void AudioPlayer::Announce() {
     if (GetCurrentThreadId() == uiThread_) {
         DeliverPending();
     } else if (notifyWindow_ != nullptr) {
-        PostMessageW(notifyWindow_, common::UWM_AUDIO_EVENT, 0, 0);
+        PostMessageW(notifyWindow_, audio::UWM_AUDIO_EVENT, 0, 0);
     }
 }
 
@@ -366,4 +366,4 @@ AudioPlayer* GetAudioPlayer() {
     return installedPlayer.load();
 }
 
-} // namespace common
+} // namespace audio
