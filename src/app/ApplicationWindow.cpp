@@ -8,6 +8,7 @@
 #include "capture/ExceptionsList.h"
 #include "common/HistoryStore.h"
 #include "common/SettingsHandOff.h"
+#include "controls/RichEditContextMenu.h"
 #include "controls/WindowStyle.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
