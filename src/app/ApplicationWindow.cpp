@@ -6,6 +6,7 @@
 
 #include "app/AppMessages.h"
 #include "capture/ExceptionsList.h"
+#include "controls/RichEditContextMenu.h"
 #include "controls/WindowStyle.h"
 #include "handoff/SettingsHandOff.h"
 #include "history/HistoryStore.h"

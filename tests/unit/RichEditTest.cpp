@@ -249,7 +249,7 @@ TEST_F(RichEditTest, ContextMenuEntriesFollowTheSelection) {
             expected.push_back({0, L"", false});
             expected.push_back({controls::kRichEditWebSearch, c.search, false});
         }
-        HMENU menu = field_.BuildContextMenu();
+        HMENU menu = field_.ContextMenu().Build();
         ASSERT_NE(menu, nullptr);
         EXPECT_EQ(ReadMenu(menu), expected) << c.text << " " << c.start << ".." << c.end;
         DestroyMenu(menu);
@@ -258,7 +258,7 @@ TEST_F(RichEditTest, ContextMenuEntriesFollowTheSelection) {
 
 TEST_F(RichEditTest, ContextMenuCommands) {
     ASSERT_TRUE(field_.SetText(L"hello world", 0, -1, true));
-    field_.RunCommand(controls::kRichEditSelectAll);
+    field_.ContextMenu().Run(controls::kRichEditSelectAll);
     EXPECT_EQ(Selection().cpMin, 0);
     EXPECT_GE(Selection().cpMax, 11); // the multi-line control also selects its final paragraph mark
 
@@ -266,7 +266,7 @@ TEST_F(RichEditTest, ContextMenuCommands) {
     SendMessageW(Edit(), EM_SETSEL, -1, -1);
     Type(L'!');
     ASSERT_EQ(field_.GetText(), L"hello world!");
-    field_.RunCommand(controls::kRichEditUndo);
+    field_.ContextMenu().Run(controls::kRichEditUndo);
     EXPECT_EQ(field_.GetText(), L"hello world");
 
     // The web search goes to the window that owns the field's window (the application window).
@@ -284,11 +284,11 @@ TEST_F(RichEditTest, ContextMenuCommands) {
     info.style = WS_POPUP;
     ASSERT_TRUE(application.Create(ui::WindowClassInfo{L"WebSearchOwner"}, info));
     // Without an owner nothing is posted, not even to the field's own window.
-    field_.RunCommand(controls::kRichEditWebSearch);
+    field_.ContextMenu().Run(controls::kRichEditWebSearch);
     PumpMessages();
     EXPECT_EQ(application.searches, 0);
     SetWindowLongPtrW(parent_.Handle(), GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(application.Handle()));
-    field_.RunCommand(controls::kRichEditWebSearch);
+    field_.ContextMenu().Run(controls::kRichEditWebSearch);
     EXPECT_EQ(application.searches, 0); // posted, not sent
     PumpMessages();
     EXPECT_EQ(application.searches, 1);
@@ -314,7 +314,7 @@ std::wstring ClipboardText() {
 TEST_F(RichEditTest, CopyAndCutPutTheSelectionOnTheClipboardFromMenuAndKeys) {
     ASSERT_TRUE(field_.SetText(L"alpha beta gamma", 0, -1, true));
     SendMessageW(Edit(), EM_SETSEL, 6, 10);
-    field_.RunCommand(controls::kRichEditCopy);
+    field_.ContextMenu().Run(controls::kRichEditCopy);
     EXPECT_EQ(ClipboardText(), L"beta");
 
     // Ctrl+C as the capture of a selection sends it.
@@ -331,13 +331,13 @@ TEST_F(RichEditTest, CopyAndCutPutTheSelectionOnTheClipboardFromMenuAndKeys) {
     EXPECT_EQ(field_.GetText(), L"alpha beta gamma");
 
     SendMessageW(Edit(), EM_SETSEL, 10, 16);
-    field_.RunCommand(controls::kRichEditCut);
+    field_.ContextMenu().Run(controls::kRichEditCut);
     EXPECT_EQ(ClipboardText(), L" gamma");
     EXPECT_EQ(field_.GetText(), L"alpha beta");
 
     // Nothing selected: the clipboard keeps what it had.
     SendMessageW(Edit(), EM_SETSEL, 3, 3);
-    field_.RunCommand(controls::kRichEditCopy);
+    field_.ContextMenu().Run(controls::kRichEditCopy);
     EXPECT_EQ(ClipboardText(), L" gamma");
 }
 
@@ -394,11 +394,11 @@ protected:
         settings::GetSettings().spellHost.clear();
         RichEditTest::SetUp();
         ASSERT_TRUE(field_.SetText(L"teh cat sat on teh mat"));
-        ASSERT_TRUE(field_.EnableSpellChecking(true));
-        field_.MarkSpelling({{0, 3, 1, {L"the", L"tea"}}, {8, 11, 0, {}}});
+        ASSERT_TRUE(field_.Spelling().Enable(true));
+        field_.Spelling().Mark({{0, 3, 1, {L"the", L"tea"}}, {8, 11, 0, {}}});
     }
     std::vector<std::wstring> SpellingEntries(LONG position) {
-        HMENU menu = field_.BuildContextMenu(position);
+        HMENU menu = field_.ContextMenu().Build(position);
         std::vector<std::wstring> entries;
         for (const MenuEntry& entry : ReadMenu(menu)) {
             if (entry.id == controls::kRichEditUndo) {
@@ -418,41 +418,41 @@ TEST_F(RichEditSpellingTest, MenuOffersTheSuggestionsOfTheMarkUnderTheCursor) {
     EXPECT_EQ(SpellingEntries(9), (Entries{L"3099 No suggestions", L"-"}));
     EXPECT_EQ(SpellingEntries(5), Entries{});
     EXPECT_EQ(SpellingEntries(-1), Entries{});
-    ASSERT_TRUE(field_.EnableSpellChecking(false));
-    EXPECT_TRUE(field_.SpellingMarks().empty());
+    ASSERT_TRUE(field_.Spelling().Enable(false));
+    EXPECT_TRUE(field_.Spelling().Marks().empty());
     EXPECT_EQ(SpellingEntries(0), Entries{});
 }
 
 TEST_F(RichEditSpellingTest, TypingRemovesTheMarksUntilTheNextCheck) {
     SendMessageW(Edit(), WM_KEYDOWN, VK_LEFT, 1);
     SendMessageW(Edit(), WM_KEYUP, VK_LEFT, 0xC0000001);
-    EXPECT_EQ(field_.SpellingMarks().size(), 2u);
+    EXPECT_EQ(field_.Spelling().Marks().size(), 2u);
     SendMessageW(Edit(), EM_SETSEL, -1, -1);
     Type(L'x');
-    EXPECT_TRUE(field_.SpellingMarks().empty());
+    EXPECT_TRUE(field_.Spelling().Marks().empty());
 }
 
 TEST_F(RichEditSpellingTest, SettingTheWholeTextRemovesTheMarks) {
     ASSERT_TRUE(field_.SetText(L"X", 4, 7));
-    EXPECT_EQ(field_.SpellingMarks().size(), 2u);
+    EXPECT_EQ(field_.Spelling().Marks().size(), 2u);
     ASSERT_TRUE(field_.SetText(L"new text"));
-    EXPECT_TRUE(field_.SpellingMarks().empty());
+    EXPECT_TRUE(field_.Spelling().Marks().empty());
 }
 
 TEST_F(RichEditSpellingTest, ChoosingASuggestionReplacesTheWord) {
-    DestroyMenu(field_.BuildContextMenu(9));
-    field_.RunCommand(controls::kRichEditNoSuggestions);
+    DestroyMenu(field_.ContextMenu().Build(9));
+    field_.ContextMenu().Run(controls::kRichEditNoSuggestions);
     EXPECT_EQ(field_.GetText(), L"teh cat sat on teh mat");
-    EXPECT_EQ(field_.SpellingMarks().size(), 2u);
+    EXPECT_EQ(field_.Spelling().Marks().size(), 2u);
     EXPECT_EQ(parent_.Count(controls::UWM_EDIT_CHANGED, Edit()), 0);
 
-    DestroyMenu(field_.BuildContextMenu(1));
-    field_.RunCommand(controls::kRichEditFirstSuggestion + 1);
+    DestroyMenu(field_.ContextMenu().Build(1));
+    field_.ContextMenu().Run(controls::kRichEditFirstSuggestion + 1);
     EXPECT_EQ(field_.GetText(), L"tea cat sat on teh mat");
-    EXPECT_TRUE(field_.SpellingMarks().empty());
+    EXPECT_TRUE(field_.Spelling().Marks().empty());
     EXPECT_EQ(parent_.Count(controls::UWM_EDIT_CHANGED, Edit()), 1);
     // The menu's choice is used once: a second command finds no mark.
-    field_.RunCommand(controls::kRichEditFirstSuggestion);
+    field_.ContextMenu().Run(controls::kRichEditFirstSuggestion);
     EXPECT_EQ(field_.GetText(), L"tea cat sat on teh mat");
 }
 
@@ -482,7 +482,7 @@ TEST_F(RichEditSpellingTest, MarksAreDrawnAsWavyLinesUnderTheirWords) {
     EXPECT_GT(CountBelow(Edit(), 8, 11, kUnsure), 4);
     EXPECT_EQ(CountBelow(Edit(), 4, 7, kSure) + CountBelow(Edit(), 4, 7, kUnsure), 0); // "cat" is unmarked
 
-    field_.ClearSpellingMarks();
+    field_.Spelling().ClearMarks();
     RedrawWindow(Edit(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW);
     PumpMessages();
     EXPECT_EQ(CountBelow(Edit(), 0, 3, kSure), 0);
@@ -514,18 +514,18 @@ TEST_F(RichEditTest, TypingDuringACheckRechecksWhenTheStaleResultsArrive) {
     server.SetReply("/tbproxy/spell", reply);
 
     ASSERT_TRUE(field_.SetText(L"teh cat"));
-    ASSERT_TRUE(field_.EnableSpellChecking(true));
+    ASSERT_TRUE(field_.Spelling().Enable(true));
     // The first check starts a second after spelling was turned on.
     ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 1; }, 3000));
     SendMessageW(Edit(), EM_SETSEL, -1, -1);
     Type(L's');
     // Its results are stale by the time they come: they are not shown, and the field checks again.
     ASSERT_TRUE(PumpUntil([&] { return server.Requests().size() == 2; }, 5000));
-    EXPECT_TRUE(field_.SpellingMarks().empty());
-    ASSERT_TRUE(PumpUntil([&] { return !field_.SpellingMarks().empty(); }, 5000));
+    EXPECT_TRUE(field_.Spelling().Marks().empty());
+    ASSERT_TRUE(PumpUntil([&] { return !field_.Spelling().Marks().empty(); }, 5000));
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_NE(server.Requests()[1].body.find("teh cats"), std::string::npos);
-    EXPECT_EQ(field_.SpellingMarks()[0].suggestions, std::vector<std::wstring>{L"the"});
+    EXPECT_EQ(field_.Spelling().Marks()[0].suggestions, std::vector<std::wstring>{L"the"});
     settings::GetSettings().spellHost.clear();
 }
 
@@ -582,18 +582,18 @@ TEST_F(RichEditTest, CtrlSpaceOffersTheServicesWordsAndEnterReplacesTheWord) {
 
     // Off: nothing is asked.
     ctrlSpace();
-    EXPECT_FALSE(field_.AreCompletionsVisible());
+    EXPECT_FALSE(field_.Completion().IsVisible());
     EXPECT_EQ(field_.GetText(), before + L"bro and more"); // the space was swallowed
 
-    field_.EnableCompletions(true);
+    field_.Completion().Enable(true);
     ctrlSpace();
     EXPECT_EQ(field_.GetText(), before + L"bro and more");
-    EXPECT_EQ(field_.CompletionRange().cpMin, wordStart);
-    EXPECT_EQ(field_.CompletionRange().cpMax, wordStart + 3);
-    ASSERT_TRUE(PumpUntil([&] { return field_.AreCompletionsVisible(); }, 5000));
+    EXPECT_EQ(field_.Completion().Range().cpMin, wordStart);
+    EXPECT_EQ(field_.Completion().Range().cpMax, wordStart + 3);
+    ASSERT_TRUE(PumpUntil([&] { return field_.Completion().IsVisible(); }, 5000));
     ASSERT_EQ(server.Requests().size(), 1u);
     EXPECT_NE(server.Requests()[0].Query().find("q=bro"), std::string::npos);
-    const HWND list = field_.CompletionList().ListHandle();
+    const HWND list = field_.Completion().List().ListHandle();
     ASSERT_EQ(SendMessageW(list, LB_GETCOUNT, 0, 0), 2);
     // The list sits below the word's first character.
     POINTL first{};
@@ -601,7 +601,7 @@ TEST_F(RichEditTest, CtrlSpaceOffersTheServicesWordsAndEnterReplacesTheWord) {
     POINT screen{first.x, first.y};
     ClientToScreen(Edit(), &screen);
     RECT popup{};
-    GetWindowRect(field_.CompletionList().Handle(), &popup);
+    GetWindowRect(field_.Completion().List().Handle(), &popup);
     EXPECT_EQ(popup.left, screen.x);
     EXPECT_GT(popup.top, screen.y);
 
@@ -614,24 +614,24 @@ TEST_F(RichEditTest, CtrlSpaceOffersTheServicesWordsAndEnterReplacesTheWord) {
     SendMessageW(Edit(), WM_KEYDOWN, VK_RETURN, 1);
     PumpMessages();
     EXPECT_EQ(field_.GetText(), before + L"bro2 and more");
-    EXPECT_FALSE(field_.AreCompletionsVisible());
-    EXPECT_FALSE(field_.CompletionList().IsRequested());
+    EXPECT_FALSE(field_.Completion().IsVisible());
+    EXPECT_FALSE(field_.Completion().List().IsRequested());
 
     // Right after a delimiter there is no word: the list stays hidden and nothing is asked.
     SendMessageW(Edit(), EM_SETSEL, wordStart + 5, wordStart + 5);
     ctrlSpace();
     PumpMessages();
-    EXPECT_FALSE(field_.AreCompletionsVisible());
+    EXPECT_FALSE(field_.Completion().IsVisible());
     EXPECT_EQ(server.Requests().size(), 1u);
 
     // A mouse click hides a shown list.
     SendMessageW(Edit(), EM_SETSEL, wordStart + 2, wordStart + 2);
     ctrlSpace();
-    ASSERT_TRUE(PumpUntil([&] { return field_.AreCompletionsVisible(); }, 5000));
+    ASSERT_TRUE(PumpUntil([&] { return field_.Completion().IsVisible(); }, 5000));
     EXPECT_NE(server.Requests().back().Query().find("q=br"), std::string::npos);
     SendMessageW(Edit(), WM_LBUTTONDOWN, 0, MAKELPARAM(5, 5));
     SendMessageW(Edit(), WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
-    EXPECT_FALSE(field_.AreCompletionsVisible());
+    EXPECT_FALSE(field_.Completion().IsVisible());
     settings::GetSettings().suggestHost = savedHost;
 }
 

@@ -220,8 +220,8 @@ void MainWindow::OnInitDialog() {
     static_cast<void>(source_.Attach(GetDlgItem(dialog, IDC_MAIN_SOURCE)));
     static_cast<void>(translation_.Attach(GetDlgItem(dialog, IDC_MAIN_TRANSLATION)));
     static_cast<void>(backTranslation_.Attach(GetDlgItem(dialog, IDC_MAIN_BACK_TRANSLATION)));
-    source_.EnableCompletions(true);
-    translation_.EnableCompletions(true);
+    source_.Completion().Enable(true);
+    translation_.Completion().Enable(true);
     backTranslation_.SetInsertedTextColour(kBackTranslationColour);
     backTranslation_.SetTextColour(kBackTranslationColour);
 
@@ -289,7 +289,7 @@ void MainWindow::OnInitDialog() {
     const settings::Settings& settings = settings::GetSettings();
     controls::SelectListItemByData(GetDlgItem(dialog, IDC_MAIN_LANGUAGE_FROM), settings.languageFrom);
     controls::SelectListItemByData(GetDlgItem(dialog, IDC_MAIN_LANGUAGE_TO), settings.languageTo);
-    static_cast<void>(source_.EnableSpellChecking(settings.spellChecking));
+    static_cast<void>(source_.Spelling().Enable(settings.spellChecking));
 
     controls::RestoreWindowPlacement(dialog, settings.windowMainPlacement);
 
@@ -474,7 +474,7 @@ void MainWindow::ShowOptionsMenu() {
         switch (chosen) {
         case ID_MENU_SPELL_CHECKING:
             changed.spellChecking = !toggle.checked;
-            static_cast<void>(source_.EnableSpellChecking(changed.spellChecking));
+            static_cast<void>(source_.Spelling().Enable(changed.spellChecking));
             break;
         case ID_MENU_INSTANT_TRANSLATION:
             changed.instantTranslation = !toggle.checked;
@@ -760,12 +760,12 @@ void MainWindow::ShowHelpText() {
 }
 
 bool MainWindow::HideCompletionLists() {
-    if (source_.AreCompletionsVisible()) {
-        source_.HideCompletions();
+    if (source_.Completion().IsVisible()) {
+        source_.Completion().Hide();
         return true;
     }
-    if (translation_.AreCompletionsVisible()) {
-        translation_.HideCompletions();
+    if (translation_.Completion().IsVisible()) {
+        translation_.Completion().Hide();
         return true;
     }
     return false;

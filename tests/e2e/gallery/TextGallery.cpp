@@ -33,8 +33,8 @@ private:
                           WS_EX_CLIENTEDGE, kTextId);
         if (text != nullptr && text_.Attach(text)) {
             text_.SetTextSize(11);
-            (void)text_.EnableSpellChecking(true);
-            text_.EnableCompletions(true);
+            (void)text_.Spelling().Enable(true);
+            text_.Completion().Enable(true);
             SetFocus(text);
         }
     }
