@@ -1,16 +1,12 @@
 #pragma once
 #include <windows.h>
 
-#include <vector>
-
 namespace controls {
 
-// The program's own look over the standard controls, given by subclassing:
-// "TWINDOW" (a frame of its own for a captioned dialog, only with the setting
-// EnableWindowStyle), "TEDIT" (a flat border with a focus line for edit-like
-// controls), "TBUTTON" (drawn push buttons) and "TCOMBOBOX" (a flat border for
-// combo boxes), the last two only where the system draws without visual styles.
-// Each skin keeps a record in a window property of that name.
+// The program's own look over a window and its controls: the frame of
+// WindowFrame.h for a captioned dialog, only with the setting EnableWindowStyle,
+// and the skins of ControlSkins.h for its controls, buttons and combo boxes only
+// where the system draws without visual styles.
 
 // What decides which skins a window gets.
 struct StyleChoice {
@@ -29,19 +25,5 @@ bool ApplyWindowStyle(HWND window);
 bool ApplyWindowStyle(HWND window, const StyleChoice& choice);
 // Takes every skin off the window and its controls; false when the window does not exist.
 bool RemoveWindowStyle(HWND window);
-
-// The outline of the frame's window region for a window of that size: the top
-// corners cut, the bottom ones square.
-[[nodiscard]] std::vector<POINT> FrameRegionPoints(int width, int height);
-
-// Draws the styled frame of the window (caption, outline, buttons in their
-// present look) into dc in window coordinates; false when the window has no frame skin.
-bool DrawWindowFrame(HWND window, HDC dc);
-
-// The caption buttons of a styled frame, in window coordinates (sizes at 96 dots
-// per inch, scaled); empty when the window has none of that kind. The glyphs are
-// centred in them, each glyph pixel a square of whole pixels.
-enum class CaptionButton { Close, Maximise, Minimise };
-[[nodiscard]] RECT CaptionButtonRect(HWND window, CaptionButton button);
 
 } // namespace controls

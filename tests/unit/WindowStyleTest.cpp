@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "controls/Drawing.h"
+#include "controls/WindowFrame.h"
 #include "controls/WindowStyle.h"
 #include "support/RealInput.h"
 #include "support/TestWindows.h"
