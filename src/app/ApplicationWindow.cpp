@@ -7,7 +7,6 @@
 #include "app/AppMessages.h"
 #include "capture/ExceptionsList.h"
 #include "controls/RichEditContextMenu.h"
-#include "controls/WindowStyle.h"
 #include "handoff/SettingsHandOff.h"
 #include "history/HistoryStore.h"
 #include "languages/Languages.h"

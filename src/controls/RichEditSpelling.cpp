@@ -130,6 +130,10 @@ bool RichEditSpelling::OnTimer(WPARAM id) {
 }
 
 void RichEditSpelling::OnResults() {
+    // A check that ends after spelling was turned off marks nothing and starts none.
+    if (!on_) {
+        return;
+    }
     if (!resultsCurrent_) {
         RestartCheck();
         return;

@@ -36,6 +36,8 @@ public:
     // document to check with.
     bool Enable(bool on);
     bool IsOn() const { return on_; }
+    // A check is on its way to the spelling server.
+    bool IsChecking() const { return checker_.IsBusy(); }
 
     // Shows the results of a check as wavy underlines, until the marks are cleared or replaced.
     void Mark(std::vector<spelling::SpellResult> results);

@@ -498,21 +498,49 @@ template <typename Condition> bool PumpUntil(Condition condition, DWORD timeoutM
     return condition();
 }
 
-TEST_F(RichEditTest, TypingDuringACheckRechecksWhenTheStaleResultsArrive) {
-    testing_support::SettingsCopyGuard guard;
-    testing_support::FakeHttpServer server;
-    ASSERT_TRUE(server.Start());
-    net::ConnectionSettings connection;
-    connection.proxyType = net::ProxyType::Direct;
-    connection.timeout = 5000;
-    testing_support::SetServiceConnection(connection);
-    settings::GetSettings().spellHost = server.Host();
-    testing_support::FakeReply reply;
-    reply.headers = {{"Content-Type", "text/xml; charset=UTF-8"}};
-    reply.body = "<?xml version=\"1.0\"?><spellresult error=\"0\"><c o=\"0\" l=\"3\" s=\"1\">the</c></spellresult>";
-    reply.delayMs = 600;
-    server.SetReply("/tbproxy/spell", reply);
+// A spelling server whose reply marks "teh" at the start, after 600 ms.
+class RichEditSlowCheckTest : public RichEditTest {
+protected:
+    void SetUp() override {
+        RichEditTest::SetUp();
+        ASSERT_TRUE(server_.Start());
+        net::ConnectionSettings connection;
+        connection.proxyType = net::ProxyType::Direct;
+        connection.timeout = 5000;
+        testing_support::SetServiceConnection(connection);
+        settings::GetSettings().spellHost = server_.Host();
+        testing_support::FakeReply reply;
+        reply.headers = {{"Content-Type", "text/xml; charset=UTF-8"}};
+        reply.body = "<?xml version=\"1.0\"?><spellresult error=\"0\"><c o=\"0\" l=\"3\" s=\"1\">the</c></spellresult>";
+        reply.delayMs = 600;
+        server_.SetReply("/tbproxy/spell", reply);
+    }
+    void TearDown() override {
+        settings::GetSettings().spellHost.clear();
+        RichEditTest::TearDown();
+    }
 
+    testing_support::SettingsCopyGuard guard_;
+    testing_support::FakeHttpServer server_;
+};
+
+TEST_F(RichEditSlowCheckTest, ACheckThatEndsAfterSpellingWasTurnedOffMarksNothing) {
+    ASSERT_TRUE(field_.SetText(L"teh cat"));
+    ASSERT_TRUE(field_.Spelling().Enable(true));
+    ASSERT_TRUE(PumpUntil([&] { return server_.Requests().size() == 1; }, 3000));
+    ASSERT_TRUE(field_.Spelling().Enable(false));
+    SendMessageW(Edit(), EM_SETSEL, -1, -1);
+    Type(L's');
+    ASSERT_TRUE(PumpUntil([&] { return !field_.Spelling().IsChecking(); }, 5000));
+    // The results it posts just after are handled, and would start a check of the changed text.
+    PumpUntil([] { return false; }, 200);
+    EXPECT_FALSE(field_.Spelling().IsChecking());
+    EXPECT_TRUE(field_.Spelling().Marks().empty());
+    EXPECT_EQ(server_.Requests().size(), 1u);
+}
+
+TEST_F(RichEditSlowCheckTest, TypingDuringACheckRechecksWhenTheStaleResultsArrive) {
+    testing_support::FakeHttpServer& server = server_;
     ASSERT_TRUE(field_.SetText(L"teh cat"));
     ASSERT_TRUE(field_.Spelling().Enable(true));
     // The first check starts a second after spelling was turned on.
@@ -526,7 +554,6 @@ TEST_F(RichEditTest, TypingDuringACheckRechecksWhenTheStaleResultsArrive) {
     EXPECT_EQ(server.Requests().size(), 2u);
     EXPECT_NE(server.Requests()[1].body.find("teh cats"), std::string::npos);
     EXPECT_EQ(field_.Spelling().Marks()[0].suggestions, std::vector<std::wstring>{L"the"});
-    settings::GetSettings().spellHost.clear();
 }
 
 TEST(RichEditCompletion, TheWordAfterTheLastDelimiterBeforeTheCaret) {
