@@ -208,6 +208,12 @@ bool Locale::HelpFilePath(std::wstring& path) const {
     return FilePath(language_, L"help.txt", path) && utils::FileExists(path);
 }
 
+bool Locale::ReadHelpText(std::wstring& path, std::wstring& text) const {
+    text.clear();
+    // No bigger than a locale's texts may be: a huge file would hold up the window that shows it.
+    return HelpFilePath(path) && json::ReadTextFile(path, text, kMaxLocaleFileBytes);
+}
+
 void Locale::Register(LocaleObserver* observer) {
     observers_.Add(observer);
 }

@@ -14,7 +14,7 @@ namespace locale {
 // The interface texts of one language, read from Locales\<English name>\lang.json
 // beside the program. Texts it does not have come from the program's string table.
 //
-// Load, ApplyTexts, WindowCaption, HelpFilePath and the observers belong to the
+// Load, ApplyTexts, WindowCaption, the help file and the observers belong to the
 // user-interface thread. GetString and LanguageCode may be called from any
 // thread: the string table is only ever replaced whole, under a lock.
 class Locale {
@@ -48,6 +48,8 @@ public:
 
     // The help.txt of the current language; true when that file exists.
     [[nodiscard]] bool HelpFilePath(std::wstring& path) const;
+    // Its text, when it exists and is no larger than a lang.json may be; path is the one tried.
+    [[nodiscard]] bool ReadHelpText(std::wstring& path, std::wstring& text) const;
 
     // Observers are told in registration order; they are not owned.
     void Register(LocaleObserver* observer);

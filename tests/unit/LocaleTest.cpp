@@ -347,9 +347,20 @@ TEST(Locale, HelpFilePathNamesTheCurrentLanguage) {
     EXPECT_TRUE(locale.HelpFilePath(path));
     EXPECT_EQ(path, folder.Root() + L"\\German\\help.txt");
 
+    std::wstring text;
+    EXPECT_TRUE(locale.ReadHelpText(path, text));
+    EXPECT_EQ(text, L"Hilfe");
+    // A help file far larger than any help is refused, not read whole.
+    ASSERT_TRUE(testing_support::WriteBytes(path, std::string(3 * 1024 * 1024, 'x')));
+    EXPECT_FALSE(locale.ReadHelpText(path, text));
+    EXPECT_TRUE(text.empty());
+    EXPECT_EQ(path, folder.Root() + L"\\German\\help.txt");
+
     EXPECT_FALSE(locale.Load(kFrench));
     EXPECT_FALSE(locale.HelpFilePath(path));
     EXPECT_EQ(path, folder.Root() + L"\\French\\help.txt") << "the path tried is given for the message";
+    EXPECT_FALSE(locale.ReadHelpText(path, text));
+    EXPECT_EQ(path, folder.Root() + L"\\French\\help.txt");
 }
 
 TEST(Locale, GetStringIsSafeWhileAnotherThreadLoads) {

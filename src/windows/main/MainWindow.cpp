@@ -11,7 +11,6 @@
 #include "controls/WindowPlacement.h"
 #include "controls/WindowStyle.h"
 #include "history/HistoryStore.h"
-#include "json/TextFile.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
@@ -747,8 +746,7 @@ void MainWindow::ShowHelpText() {
     }
     std::wstring path;
     std::wstring text;
-    const bool found = locale::GetLocale().HelpFilePath(path);
-    if (found && json::ReadTextFile(path, text)) {
+    if (locale::GetLocale().ReadHelpText(path, text)) {
         source_.SetText(text.c_str(), 0, -1, true);
     } else {
         if (path.empty()) {
