@@ -9,6 +9,7 @@
 #include "controls/RichEditContextMenu.h"
 #include "handoff/SettingsHandOff.h"
 #include "history/HistoryStore.h"
+#include "json/TextFile.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
@@ -166,6 +167,10 @@ void ApplicationWindow::OnFinalMessage(HWND) {
 
 void ApplicationWindow::OnCreate() {
     settingsChanged_.Start();
+    // A save the last run did not finish (it was killed) leaves its temporary file behind.
+    if (std::wstring dataFolder; utils::DataFolderPath(dataFolder)) {
+        static_cast<void>(json::RemoveLeftoverSaves(dataFolder));
+    }
     // What the user kept; without a readable file the defaults stand.
     static_cast<void>(settings::LoadSettings());
     handoff::ShareSettingsWithServices();

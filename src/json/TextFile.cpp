@@ -13,6 +13,9 @@ namespace json {
 
 namespace {
 
+// The prefix of the temporary files a save writes before it replaces its target.
+constexpr const wchar_t* kSavePrefix = L"lgt";
+
 // UTF-16 code units from `bytes`, up to the end or the first zero unit.
 std::wstring Utf16Units(const unsigned char* bytes, size_t size, bool bigEndian) {
     std::wstring text;
@@ -162,7 +165,7 @@ bool WriteTextFile(const std::wstring& path, const std::wstring& text) {
     // replaces the target in one step.
     wchar_t temporary[MAX_PATH + 1] = {};
     const std::wstring folder = FolderOf(path);
-    if (folder.size() >= MAX_PATH - 14 || GetTempFileNameW(folder.c_str(), L"lgt", 0, temporary) == 0) {
+    if (folder.size() >= MAX_PATH - 14 || GetTempFileNameW(folder.c_str(), kSavePrefix, 0, temporary) == 0) {
         return false;
     }
     bool ok = false;
@@ -178,6 +181,32 @@ bool WriteTextFile(const std::wstring& path, const std::wstring& text) {
         DeleteFileW(temporary);
     }
     return ok;
+}
+
+std::size_t RemoveLeftoverSaves(const std::wstring& folder) {
+    constexpr ULONGLONG kRecent = 5ull * 10'000'000; // in 100-nanosecond units
+    FILETIME now{};
+    GetSystemTimeAsFileTime(&now);
+    const ULONGLONG nowTicks = (static_cast<ULONGLONG>(now.dwHighDateTime) << 32) | now.dwLowDateTime;
+    const std::wstring pattern = folder + L"\\" + kSavePrefix + L"*.tmp";
+    WIN32_FIND_DATAW found{};
+    const utils::UniqueFind search(FindFirstFileW(pattern.c_str(), &found));
+    if (!search) {
+        return 0;
+    }
+    std::size_t removed = 0;
+    do {
+        const ULONGLONG written =
+            (static_cast<ULONGLONG>(found.ftLastWriteTime.dwHighDateTime) << 32) | found.ftLastWriteTime.dwLowDateTime;
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || written + kRecent > nowTicks) {
+            continue;
+        }
+        // A file still being written is open without sharing and stays.
+        if (DeleteFileW((folder + L"\\" + found.cFileName).c_str())) {
+            ++removed;
+        }
+    } while (FindNextFileW(search.Get(), &found));
+    return removed;
 }
 
 } // namespace json

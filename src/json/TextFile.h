@@ -39,4 +39,9 @@ enum class TextFileRead {
 // so a failure leaves the previous file as it was.
 [[nodiscard]] bool WriteTextFile(const std::wstring& path, const std::wstring& text);
 
+// Removes the temporary files that saves into `folder` leave behind when they are interrupted
+// (the program killed while saving), sparing any written in the last seconds: a save of another
+// program sharing the folder may still be under way. The number removed.
+std::size_t RemoveLeftoverSaves(const std::wstring& folder);
+
 } // namespace json

@@ -438,6 +438,40 @@ TEST(JsonDataFileGuard, ASaveNeverDestroysWhatTheReadCouldNotTakeIn) {
     EXPECT_TRUE(guard.MayWrite(path));
 }
 
+TEST(JsonTextFile, TheTemporaryFilesOfInterruptedSavesAreRemoved) {
+    TempFolder folder;
+    const auto make = [&](const wchar_t* name, bool old) {
+        const std::wstring path = folder.File(name);
+        EXPECT_TRUE(WriteBytes(path, "half a save"));
+        if (old) {
+            const utils::UniqueFile file(CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING,
+                                                     FILE_ATTRIBUTE_NORMAL, nullptr));
+            FILETIME now{};
+            GetSystemTimeAsFileTime(&now);
+            ULARGE_INTEGER time{{now.dwLowDateTime, now.dwHighDateTime}};
+            time.QuadPart -= 3600ull * 10'000'000;
+            const FILETIME hourAgo{time.LowPart, time.HighPart};
+            EXPECT_TRUE(SetFileTime(file.Get(), nullptr, nullptr, &hourAgo));
+        }
+        return path;
+    };
+    const std::wstring left = make(L"lgtA1.tmp", true);
+    const std::wstring recent = make(L"lgtB2.tmp", false);
+    const std::wstring stillWritten = make(L"lgtC3.tmp", true);
+    const std::wstring someoneElses = make(L"other.tmp", true);
+    const std::wstring options = make(L"Options.json", true);
+    HeldFile writer(stillWritten, 0);
+    ASSERT_TRUE(writer.IsOpen());
+
+    EXPECT_EQ(json::RemoveLeftoverSaves(folder.Path()), 1u);
+    writer.Close();
+    EXPECT_EQ(BytesOf(left), "<none>");
+    for (const std::wstring& kept : {recent, stillWritten, someoneElses, options}) {
+        EXPECT_EQ(BytesOf(kept), "half a save") << testing::PrintToString(kept);
+    }
+    EXPECT_EQ(json::RemoveLeftoverSaves(folder.File(L"missing")), 0u);
+}
+
 TEST(JsonFuzz, DamagedDocumentsNeverCrashAndWhatIsWrittenReadsBack) {
     const std::wstring seeds[] = {
         L"{\"General\":{\"TranslateServiceId\":1,\"WindowMainPlacement\":\"2C000000\",\"TextSize\":9,"
