@@ -1,6 +1,7 @@
 #include "controls/WindowPlacement.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "controls/TopmostWindow.h"
 
@@ -45,21 +46,67 @@ POINT WorkspaceOrigin(HWND window) {
     return {primary.rcWork.left - primary.rcMonitor.left, primary.rcWork.top - primary.rcMonitor.top};
 }
 
+LONG ToLong(long long value) {
+    return static_cast<LONG>(std::clamp<long long>(value, LONG_MIN, LONG_MAX));
+}
+
+// Whether the screen point lies in the work area of a monitor.
+bool InAnyWorkArea(long long x, long long y) {
+    if (x < LONG_MIN || x > LONG_MAX || y < LONG_MIN || y > LONG_MAX) {
+        return false;
+    }
+    const POINT point{static_cast<LONG>(x), static_cast<LONG>(y)};
+    const HMONITOR monitor = MonitorFromPoint(point, MONITOR_DEFAULTTONULL);
+    if (monitor == nullptr) {
+        return false;
+    }
+    const RECT work = MonitorInfo(monitor).rcWork;
+    return PtInRect(&work, point) != FALSE;
+}
+
+// The smallest size the window may be given, as the system asks it.
+SIZE SmallestSize(HWND window) {
+    MINMAXINFO limits{};
+    limits.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    limits.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    SendMessageW(window, WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&limits));
+    return {limits.ptMinTrackSize.x, limits.ptMinTrackSize.y};
+}
+
 } // namespace
 
 RECT NormalRectOnScreen(HWND window, const RECT& normal) {
+    // A damaged or hand-made file may hold any 32-bit values: the sums are made in 64 bits.
     const POINT origin = WorkspaceOrigin(window);
-    RECT screen = normal;
-    OffsetRect(&screen, origin.x, origin.y);
-    if (MonitorFromRect(&screen, MONITOR_DEFAULTTONULL) != nullptr) {
+    const long long left = static_cast<long long>(normal.left) + origin.x;
+    const long long top = static_cast<long long>(normal.top) + origin.y;
+    long long width = static_cast<long long>(normal.right) - normal.left;
+    long long height = static_cast<long long>(normal.bottom) - normal.top;
+    if (width <= 0 || height <= 0) {
+        // No size to speak of: the window keeps the one it has.
+        RECT current{};
+        GetWindowRect(window, &current);
+        width = std::max<long long>(current.right - current.left, 1);
+        height = std::max<long long>(current.bottom - current.top, 1);
+    }
+    // The system would make a smaller window larger, and push it off the screen again.
+    const SIZE smallest = SmallestSize(window);
+    width = std::max<long long>(width, smallest.cx);
+    height = std::max<long long>(height, smallest.cy);
+    const long long right = left + width;
+    const long long bottom = top + height;
+    if (InAnyWorkArea(left, top) && InAnyWorkArea(right - 1, top) && InAnyWorkArea(left, bottom - 1) &&
+        InAnyWorkArea(right - 1, bottom - 1)) {
         return normal;
     }
-    const RECT work = MonitorInfo(MonitorFromRect(&screen, MONITOR_DEFAULTTONEAREST)).rcWork;
-    const LONG width = std::min(screen.right - screen.left, work.right - work.left);
-    const LONG height = std::min(screen.bottom - screen.top, work.bottom - work.top);
-    const LONG x = std::clamp(screen.left, work.left, work.right - width);
-    const LONG y = std::clamp(screen.top, work.top, work.bottom - height);
-    return {x - origin.x, y - origin.y, x - origin.x + width, y - origin.y + height};
+    // Partly or wholly off the screen: wholly into the work area of the monitor nearest its centre.
+    const POINT centre{ToLong(left + width / 2), ToLong(top + height / 2)};
+    const RECT work = MonitorInfo(MonitorFromPoint(centre, MONITOR_DEFAULTTONEAREST)).rcWork;
+    const LONG fittedWidth = static_cast<LONG>(std::min<long long>(width, work.right - work.left));
+    const LONG fittedHeight = static_cast<LONG>(std::min<long long>(height, work.bottom - work.top));
+    const LONG x = ToLong(std::clamp<long long>(left, work.left, work.right - fittedWidth));
+    const LONG y = ToLong(std::clamp<long long>(top, work.top, work.bottom - fittedHeight));
+    return {x - origin.x, y - origin.y, x - origin.x + fittedWidth, y - origin.y + fittedHeight};
 }
 
 void RestoreWindowPlacement(HWND window, const WINDOWPLACEMENT& saved) {
@@ -78,6 +125,12 @@ void RestoreWindowPlacement(HWND window, const WINDOWPLACEMENT& saved) {
     // Our own bit means nothing to the system.
     placement.flags &= ~kPlacementTopmost;
     placement.rcNormalPosition = NormalRectOnScreen(window, placement.rcNormalPosition);
+    // The minimised and maximised positions of a damaged file: the system chooses instead.
+    for (POINT* position : {&placement.ptMinPosition, &placement.ptMaxPosition}) {
+        if (!InAnyWorkArea(position->x, position->y)) {
+            *position = {-1, -1};
+        }
+    }
     SetWindowPlacement(window, &placement);
 }
 

@@ -10,13 +10,15 @@ constexpr UINT kPlacementTopmost = 16;
 // Nothing ever saved (all zero): the window is centred on the work area of its
 // monitor. Otherwise a topmost placement makes the window topmost again, and
 // the placement is applied as saved, a maximised one shown maximised. A normal
-// rectangle that lies on no monitor any more (a monitor removed, the screen
-// made smaller) is brought back onto the work area of the nearest one.
+// rectangle that lies partly or wholly off the screen (a monitor removed, the
+// screen made smaller, a damaged file) is brought wholly into the work area of
+// the nearest monitor.
 void RestoreWindowPlacement(HWND window, const WINDOWPLACEMENT& saved);
 
 // The normal rectangle of a placement (workspace coordinates) as it is when
-// it touches a monitor; else moved into the work area of the nearest monitor,
-// made smaller where it does not fit.
+// its corners lie in the work areas of the monitors; else moved wholly into the
+// work area of the monitor nearest its centre, made smaller where it does not
+// fit. A rectangle with no width or height takes the window's present size.
 [[nodiscard]] RECT NormalRectOnScreen(HWND window, const RECT& normal);
 
 // The window's current placement for its placement setting: a minimised

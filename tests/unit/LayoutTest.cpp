@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <algorithm>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -340,6 +342,47 @@ TEST(WindowPlacementTest, OffScreenPlacementComesBackAndNoneSavedIsCentred) {
     // A rectangle on the screen is kept as it is.
     const RECT onScreen{50, 60, 450, 360};
     EXPECT_EQ(Describe(NormalRectOnScreen(window.Handle(), onScreen)), Describe(onScreen));
+
+    // Partly off the screen, or with values at the ends of the 32-bit range: wholly on the work area.
+    const struct {
+        const char* name;
+        RECT normal;
+        LONG width;
+        LONG height;
+    } cases[] = {
+        {"over the right edge", {work.right - 100, 100, work.right + 300, 400}, 400, 300},
+        {"over the top edge", {100, work.top - 50, 500, work.top + 250}, 400, 300},
+        {"over the lower left corner",
+         {work.left - 30, work.bottom - 20, work.left + 370, work.bottom + 280},
+         400,
+         300},
+        {"the whole 32-bit range",
+         {LONG_MIN, LONG_MIN, LONG_MAX, LONG_MAX},
+         work.right - work.left,
+         work.bottom - work.top},
+        {"at the upper end", {LONG_MAX - 410, LONG_MAX - 320, LONG_MAX, LONG_MAX}, 410, 320},
+        {"at the lower end", {LONG_MIN, LONG_MIN, LONG_MIN + 400, LONG_MIN + 300}, 400, 300},
+        {"turned inside out: the window's own size", {LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN}, 400, 300},
+    };
+    // Smaller than the window may be, in the corner: the size the system will give it, on the work area.
+    LayoutWindow small({0, 0, 400, 300});
+    WINDOWPLACEMENT tiny = lost;
+    tiny.rcNormalPosition = {work.right - 5, work.bottom - 5, work.right, work.bottom};
+    RestoreWindowPlacement(small.Handle(), ThroughSettings(tiny));
+    const RECT grown = WindowRect(small.Handle());
+    expectOnWorkArea(grown, grown.right - grown.left, grown.bottom - grown.top);
+    EXPECT_GT(grown.right - grown.left, 5);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        LayoutWindow reopened({0, 0, 400, 300});
+        expectOnWorkArea(NormalRectOnScreen(reopened.Handle(), c.normal), c.width, c.height);
+        WINDOWPLACEMENT damaged = lost;
+        damaged.rcNormalPosition = c.normal;
+        damaged.ptMinPosition = {LONG_MIN, LONG_MIN};
+        damaged.ptMaxPosition = {LONG_MAX, LONG_MAX};
+        RestoreWindowPlacement(reopened.Handle(), ThroughSettings(damaged));
+        expectOnWorkArea(WindowRect(reopened.Handle()), c.width, c.height);
+    }
 
     LayoutWindow fresh({0, 0, 400, 300});
     RestoreWindowPlacement(fresh.Handle(), WINDOWPLACEMENT{});
