@@ -15,7 +15,6 @@ constexpr DWORD kWaitSlice = 1;
 constexpr DWORD kFirstPause = 4;
 constexpr DWORD kFirstBackoff = 8;
 constexpr DWORD kBackoffEnd = 320;
-constexpr wchar_t kReplacementCharacter = 0xFFFD;
 
 ULONGLONG Milliseconds() {
     LARGE_INTEGER counter;
@@ -74,21 +73,10 @@ bool IsKeyDown(int virtualKey) {
 }
 
 std::wstring TextOfBlock(const wchar_t* characters, size_t count) {
-    // A program closes the text with a zero and may pad the block with more;
-    // the text ends at the last zero, and the run of zeros before it goes too.
-    size_t end = count;
-    for (size_t i = count; i > 0; --i) {
-        if (characters[i - 1] == L'\0') {
-            end = i - 1;
-            while (end > 0 && characters[end - 1] == L'\0') {
-                --end;
-            }
-            break;
-        }
-    }
-    std::wstring text(characters, std::min(end, kMaxClipboardText));
-    std::replace(text.begin(), text.end(), L'\0', kReplacementCharacter);
-    return text;
+    // The text ends at its first zero: a program that copies from a reused, larger buffer
+    // leaves older characters after it, which are no part of what the user copied.
+    const wchar_t* end = std::find(characters, characters + count, L'\0');
+    return std::wstring(characters, std::min(static_cast<size_t>(end - characters), kMaxClipboardText));
 }
 
 } // namespace

@@ -288,8 +288,8 @@ TEST(ClipboardSnapshot, EveryOperationFailsWhileAnotherThreadHoldsTheClipboard) 
 }
 
 // The system closes every Unicode text block in its last character, so a block
-// always ends in a zero; the zeros before that one decide.
-TEST(ClipboardText, ReadsUpToTheClosingZerosAndReplacesZerosInside) {
+// always ends in a zero; the text is what stands before the first zero.
+TEST(ClipboardText, ReadsUpToTheFirstZero) {
     TestWindow owner;
     const std::wstring longText(1500000, L'x');
     std::wstring withZero = L"ab" + std::wstring(1, L'\0') + std::wstring(1100000, L'y');
@@ -300,13 +300,11 @@ TEST(ClipboardText, ReadsUpToTheClosingZerosAndReplacesZerosInside) {
     } cases[] = {
         {"closed", WideBytes(std::wstring(L"abc\0", 4)), L"abc"},
         {"padded with zeros", WideBytes(std::wstring(L"abc\0\0\0\0", 7)), L"abc"},
-        {"a zero inside", WideBytes(std::wstring(L"ab\0cd\0", 6)),
-         std::wstring(L"ab\xFFFD"
-                      L"cd")},
+        {"a reused buffer's older text after the zero", WideBytes(std::wstring(L"hello\0old text\0", 15)), L"hello"},
         {"only the zero", WideBytes(std::wstring(L"\0", 1)), L""},
         {"an odd byte at the end", WideBytes(std::wstring(L"abc\0", 4)) + "z", L"abc"},
         {"longer than a text field", WideBytes(longText + L'\0'), std::wstring(1024000, L'x')},
-        {"a zero inside a long text", WideBytes(withZero + L'\0'), L"ab\xFFFD" + std::wstring(1024000 - 3, L'y')},
+        {"a zero early in a long block", WideBytes(withZero + L'\0'), L"ab"},
     };
     for (const auto& c : cases) {
         FillClipboardBlocks(owner.Get(), {{CF_UNICODETEXT, c.block}});
