@@ -4,6 +4,7 @@
 
 #include "app/AppMessages.h"
 #include "app/ApplicationWindow.h"
+#include "app/SingleInstance.h"
 #include "resource.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
@@ -11,6 +12,14 @@
 #include "utils/UniqueHandle.h"
 
 namespace app {
+
+namespace {
+
+// Long enough for a copy started a moment before to make its window, or one that is ending to end.
+constexpr DWORD kHandOverWait = 10000;
+
+} // namespace
+
 int RunMessageLoop(HACCEL accelerators) {
     MSG message{};
     for (;;) {
@@ -29,11 +38,11 @@ int RunMessageLoop(HACCEL accelerators) {
     }
 }
 
-int RunApplication(HINSTANCE instance) {
+int RunApplication(HINSTANCE module) {
     // One copy per desktop: a second start only asks the first to show its
-    // main window.
-    if (HWND running = FindWindowW(app::kApplicationWindowClass, nullptr)) {
-        PostMessageW(running, WM_COMMAND, MAKEWPARAM(ID_SHOW_MAIN_WINDOW, 0), 0);
+    // main window. The first may still be starting, so its window is waited for.
+    SingleInstance instance(L"Linguarist");
+    if (!instance.TakeTurn(kApplicationWindowClass, kHandOverWait)) {
         return 0;
     }
 
@@ -45,7 +54,7 @@ int RunApplication(HINSTANCE instance) {
     ui::DialogFont();
 
     // Accelerator tables loaded from resources are freed with the process.
-    HACCEL accelerators = LoadAcceleratorsW(instance, MAKEINTRESOURCEW(IDR_ACCELERATORS));
+    HACCEL accelerators = LoadAcceleratorsW(module, MAKEINTRESOURCEW(IDR_ACCELERATORS));
 
     int exitCode = 1;
     {
