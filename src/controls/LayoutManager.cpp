@@ -70,4 +70,49 @@ void RelayoutItems(HWND window, const std::vector<LayoutItem>& items) {
     }
 }
 
+void LayoutManager::AddControl(HWND control, int left, int top, int right, int bottom) {
+    HWND window = window_.Handle();
+    if (control == nullptr || window == nullptr) {
+        return;
+    }
+    LayoutItem item;
+    item.control = control;
+    GetWindowRect(control, &item.rect);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&item.rect), 2);
+    item.left = left;
+    item.top = top;
+    item.right = right;
+    item.bottom = bottom;
+    RECT client{};
+    GetClientRect(window, &client);
+    item.client = {client.right, client.bottom};
+    items_.push_back(item);
+}
+
+void LayoutManager::AddControl(int controlId, int left, int top, int right, int bottom) {
+    AddControl(GetDlgItem(window_.Handle(), controlId), left, top, right, bottom);
+}
+
+void LayoutManager::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
+    switch (message) {
+    case WM_SIZE:
+        if (wParam != SIZE_MINIMIZED && !items_.empty()) {
+            RelayoutItems(window_.Handle(), items_);
+            if (changed_) {
+                changed_();
+            }
+        }
+        break;
+    case WM_GETMINMAXINFO: {
+        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
+        info->ptMinTrackSize = {minimum_.cx, minimum_.cy};
+        result = 0;
+        handled = true;
+        break;
+    }
+    default:
+        break;
+    }
+}
+
 } // namespace controls

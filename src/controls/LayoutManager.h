@@ -1,7 +1,11 @@
 #pragma once
 #include <windows.h>
 
+#include <functional>
+#include <utility>
 #include <vector>
+
+#include "ui/WindowImpl.h"
 
 namespace controls {
 
@@ -36,65 +40,33 @@ RECT LayoutItemRect(const LayoutItem& item, SIZE client);
 void RelayoutItems(HWND window, const std::vector<LayoutItem>& items);
 
 // Moves and stretches a window's controls when it is resized, and keeps the
-// window at least kMinWidth by kMinHeight pixels large. `Window` derives from
-// it and from ui::WindowImpl, and calls ProcessLayoutMessage first in its
-// ProcessMessage.
-template <class Window, int kMinWidth, int kMinHeight> class LayoutManager {
+// window at least as large as its minimum. The window holds one as a member
+// and hands it every message first; it lives as long as the window object,
+// and the controls are registered again each time the system window is made.
+class LayoutManager {
 public:
-    virtual ~LayoutManager() = default;
+    // `changed` runs after every relayout.
+    LayoutManager(const ui::WindowImpl& window, SIZE minimum, std::function<void()> changed = {})
+        : window_(window), minimum_(minimum), changed_(std::move(changed)) {}
+    LayoutManager(const LayoutManager&) = delete;
+    LayoutManager& operator=(const LayoutManager&) = delete;
 
-protected:
     // Registers a control of the window with its current rectangle; the
     // window's client size now is the one later sizes are measured against.
-    void AddLayoutControl(HWND control, int left, int top, int right, int bottom) {
-        HWND window = static_cast<Window*>(this)->Handle();
-        if (control == nullptr || window == nullptr) {
-            return;
-        }
-        LayoutItem item;
-        item.control = control;
-        GetWindowRect(control, &item.rect);
-        MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&item.rect), 2);
-        item.left = left;
-        item.top = top;
-        item.right = right;
-        item.bottom = bottom;
-        RECT client{};
-        GetClientRect(window, &client);
-        item.client = {client.right, client.bottom};
-        items_.push_back(item);
-    }
+    void AddControl(HWND control, int left, int top, int right, int bottom);
+    void AddControl(int controlId, int left, int top, int right, int bottom);
 
-    void AddLayoutControl(int controlId, int left, int top, int right, int bottom) {
-        AddLayoutControl(GetDlgItem(static_cast<Window*>(this)->Handle(), controlId), left, top, right, bottom);
-    }
+    // The least size of the whole window, in pixels.
+    void SetMinimumSize(SIZE minimum) { minimum_ = minimum; }
 
     // Lays the controls out again on a size change and answers the minimum
     // size query. WM_SIZE is left unhandled so that the window sees it too.
-    void ProcessLayoutMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
-        switch (message) {
-        case WM_SIZE:
-            if (wParam != SIZE_MINIMIZED && !items_.empty()) {
-                RelayoutItems(static_cast<Window*>(this)->Handle(), items_);
-                OnLayoutChanged();
-            }
-            break;
-        case WM_GETMINMAXINFO: {
-            auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-            info->ptMinTrackSize = {kMinWidth, kMinHeight};
-            result = 0;
-            handled = true;
-            break;
-        }
-        default:
-            break;
-        }
-    }
-
-    // Called after every relayout.
-    virtual void OnLayoutChanged() {}
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled);
 
 private:
+    const ui::WindowImpl& window_;
+    SIZE minimum_;
+    std::function<void()> changed_;
     std::vector<LayoutItem> items_;
 };
 

@@ -31,4 +31,23 @@ void ToggleTopmost(HWND window) {
                  SWP_NOMOVE | SWP_NOSIZE | SWP_FRAMECHANGED);
 }
 
+void TopmostWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
+    switch (message) {
+    case WM_INITMENUPOPUP:
+        if (HIWORD(lParam) != 0) { // the system menu
+            UpdateAlwaysOnTopItem(window_.Handle(), reinterpret_cast<HMENU>(wParam));
+        }
+        break;
+    case WM_SYSCOMMAND:
+        if (wParam == kAlwaysOnTopCommand) {
+            ToggleTopmost(window_.Handle());
+            result = 0;
+            handled = true;
+        }
+        break;
+    default:
+        break;
+    }
+}
+
 } // namespace controls

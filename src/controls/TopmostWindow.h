@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include "ui/WindowImpl.h"
+
 namespace controls {
 
 // The system command of the "Always On Top" item.
@@ -17,29 +19,18 @@ void UpdateAlwaysOnTopItem(HWND window, HMENU systemMenu);
 // position and size.
 void ToggleTopmost(HWND window);
 
-// Adds "Always On Top" to the system menu of `Window`, which derives from it
-// and from ui::WindowImpl and calls ProcessTopmostMessage in its ProcessMessage.
-template <class Window> class TopmostWindow {
-protected:
-    void ProcessTopmostMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
-        HWND window = static_cast<Window*>(this)->Handle();
-        switch (message) {
-        case WM_INITMENUPOPUP:
-            if (HIWORD(lParam) != 0) { // the system menu
-                UpdateAlwaysOnTopItem(window, reinterpret_cast<HMENU>(wParam));
-            }
-            break;
-        case WM_SYSCOMMAND:
-            if (wParam == kAlwaysOnTopCommand) {
-                ToggleTopmost(window);
-                result = 0;
-                handled = true;
-            }
-            break;
-        default:
-            break;
-        }
-    }
+// Adds "Always On Top" to a window's system menu and carries the command out.
+// The window holds one as a member and hands it its messages.
+class TopmostWindow {
+public:
+    explicit TopmostWindow(const ui::WindowImpl& window) : window_(window) {}
+    TopmostWindow(const TopmostWindow&) = delete;
+    TopmostWindow& operator=(const TopmostWindow&) = delete;
+
+    void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled);
+
+private:
+    const ui::WindowImpl& window_;
 };
 
 } // namespace controls

@@ -21,9 +21,7 @@ constexpr int kMinWidth = 300;
 constexpr int kMinHeight = 200;
 
 // A resizable window with the three helpers, as the program's windows use them.
-class LayoutWindow : public ui::WindowImpl,
-                     public LayoutManager<LayoutWindow, kMinWidth, kMinHeight>,
-                     public TopmostWindow<LayoutWindow> {
+class LayoutWindow : public ui::WindowImpl {
 public:
     explicit LayoutWindow(RECT rect = {100, 100, 600, 500}) {
         ui::WindowClassInfo windowClass;
@@ -49,18 +47,16 @@ public:
         HWND child =
             CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE, rect.left, rect.top, rect.right - rect.left,
                             rect.bottom - rect.top, Handle(), nullptr, GetModuleHandleW(nullptr), nullptr);
-        AddLayoutControl(child, left, top, right, bottom);
+        layout_.AddControl(child, left, top, right, bottom);
         return child;
     }
 
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override {
-        ProcessLayoutMessage(message, wParam, lParam, result, handled);
+        layout_.ProcessMessage(message, wParam, lParam, result, handled);
         if (!handled) {
-            ProcessTopmostMessage(message, wParam, lParam, result, handled);
+            topmost_.ProcessMessage(message, wParam, lParam, result, handled);
         }
     }
-
-    void OnLayoutChanged() override { ++relayouts; }
 
     // Grows the whole window (and so its client area) by dx, dy.
     void Grow(int dx, int dy) {
@@ -72,6 +68,10 @@ public:
 
     bool created = false;
     int relayouts = 0;
+
+private:
+    LayoutManager layout_{*this, {kMinWidth, kMinHeight}, [this] { ++relayouts; }};
+    TopmostWindow topmost_{*this};
 };
 
 RECT ChildRect(HWND child) {

@@ -126,11 +126,11 @@ std::wstring HistoryWindow::HeaderText(const services::TranslateData& entry) {
 }
 
 void HistoryWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
-    ProcessLayoutMessage(message, wParam, lParam, result, handled);
+    layout_.ProcessMessage(message, wParam, lParam, result, handled);
     if (handled) {
         return;
     }
-    ProcessTopmostMessage(message, wParam, lParam, result, handled);
+    topmost_.ProcessMessage(message, wParam, lParam, result, handled);
     if (handled) {
         return;
     }
@@ -197,12 +197,12 @@ void HistoryWindow::OnInitDialog() {
     static_cast<void>(controls::ApplyWindowStyle(dialog));
 
     SetWindowLongPtrW(dialog, GWL_STYLE, GetWindowLongPtrW(dialog, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
-    AddLayoutControl(IDC_HISTORY_LIST, controls::kLayoutLeft, controls::kLayoutTop, controls::kLayoutRight,
-                     controls::kLayoutBottom);
-    AddLayoutControl(IDC_HISTORY_CLEAR, controls::kLayoutLeft, controls::kLayoutKeepSize, controls::kLayoutKeepSize,
-                     controls::kLayoutBottom);
-    AddLayoutControl(IDOK, controls::kLayoutKeepSize, controls::kLayoutKeepSize, controls::kLayoutRight,
-                     controls::kLayoutBottom);
+    layout_.AddControl(IDC_HISTORY_LIST, controls::kLayoutLeft, controls::kLayoutTop, controls::kLayoutRight,
+                       controls::kLayoutBottom);
+    layout_.AddControl(IDC_HISTORY_CLEAR, controls::kLayoutLeft, controls::kLayoutKeepSize, controls::kLayoutKeepSize,
+                       controls::kLayoutBottom);
+    layout_.AddControl(IDOK, controls::kLayoutKeepSize, controls::kLayoutKeepSize, controls::kLayoutRight,
+                       controls::kLayoutBottom);
     controls::RestoreWindowPlacement(dialog, settings::GetSettings().windowHistoryPlacement);
 }
 

@@ -16,16 +16,11 @@
 
 namespace windows {
 
-class HistoryWindow;
-using HistoryLayout = controls::LayoutManager<HistoryWindow, 200, 200>;
-
 // The list of past translations: a resizable modeless dialog whose owner-drawn
 // list mirrors the history store, newest at the bottom. The entries belong to
 // the store; each list item carries the address of one. The application
 // window owns the single object for the whole run.
 class HistoryWindow final : public ui::WindowImpl,
-                            public HistoryLayout,
-                            public controls::TopmostWindow<HistoryWindow>,
                             public history::HistoryObserver,
                             public locale::LocaleObserver,
                             public ui::MessageFilter {
@@ -36,8 +31,6 @@ public:
     HistoryWindow(worker::RequestQueue& requests, OpenInMainWindow openInMainWindow)
         : requests_(requests), openInMainWindow_(std::move(openInMainWindow)) {}
     ~HistoryWindow() override;
-
-    using ui::WindowImpl::Handle;
 
     // Creates the dialog when it is not open, restores a minimised one, shows
     // it and brings it to the foreground.
@@ -79,6 +72,8 @@ private:
 
     worker::RequestQueue& requests_;
     OpenInMainWindow openInMainWindow_;
+    controls::LayoutManager layout_{*this, {200, 200}};
+    controls::TopmostWindow topmost_{*this};
     HWND list_ = nullptr; // a child of the dialog, not owned
     int dpi_ = USER_DEFAULT_SCREEN_DPI;
     // The window's frame follows the window-style setting while it is open.

@@ -95,10 +95,21 @@ PaneLayout ComputePaneLayout(const PaneLayoutInput& input) {
     return layout;
 }
 
+MainWindow::MainWindow(worker::RequestQueue& requests)
+    : requests_(requests), layout_(*this, kMinimumSize, [this] { LayoutPanes(); }), topmost_(*this) {}
+
 MainWindow::~MainWindow() {
-    // The handlers of the destruction unregister the observers and save the state.
+    // The handlers of the destruction drop the subscriptions and save the state.
     Destroy();
     menu_.Reset();
+}
+
+MainWindow::Subscriptions::Subscriptions(MainWindow& window)
+    : serviceChanged([&window] { window.OnServiceChanged(); }), localeChanged([&window] { window.OnLocaleChanged(); }),
+      audioChanged([&window](bool) { window.UpdateCommandButtons(); }),
+      keys([&window](MSG& message, HACCEL accelerators) { return window.FilterMessage(message, accelerators); }),
+      settingsChanged([&window](SettingsChange code, LPARAM) { window.OnSettingsChanged(code); }) {
+    settingsChanged.Start();
 }
 
 void MainWindow::ShowMainWindow(HWND owner) {
@@ -117,25 +128,17 @@ void MainWindow::ShowMainWindow(HWND owner) {
 }
 
 void MainWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
-    if (message == WM_GETMINMAXINFO) {
-        // The least size is given at 96 dots per inch.
-        auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
-        info->ptMinTrackSize = {Scaled(350), Scaled(300)};
-        handled = true;
-        return;
-    }
-    ProcessLayoutMessage(message, wParam, lParam, result, handled);
-    ProcessTopmostMessage(message, wParam, lParam, result, handled);
+    layout_.ProcessMessage(message, wParam, lParam, result, handled);
+    topmost_.ProcessMessage(message, wParam, lParam, result, handled);
     if (handled) {
         return;
     }
+    // A case that breaks has handled the message; one that returns leaves it to the dialog manager too.
     switch (message) {
     case WM_INITDIALOG:
         OnInitDialog();
-        // The focus is set by ShowMainWindow.
-        result = FALSE;
-        handled = true;
-        return;
+        result = FALSE; // the focus is set by ShowMainWindow
+        break;
     case WM_DESTROY:
         OnDestroy();
         return;
@@ -145,76 +148,93 @@ void MainWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case WM_HELP:
         ShowHelpText();
         result = TRUE;
-        handled = true;
-        return;
+        break;
     case WM_CLOSE:
         Destroy();
-        handled = true;
-        return;
+        break;
     case WM_COMMAND:
         OnCommand(LOWORD(wParam), HIWORD(wParam));
-        handled = true;
-        return;
-    case WM_TIMER:
-        if (wParam == kInstantTimer) {
-            KillTimer(Handle(), kInstantTimer);
-            StartTranslation(0);
-        } else if (wParam == kBackTimer) {
-            KillTimer(Handle(), kBackTimer);
-            StartBackTranslation();
-        }
-        handled = true;
-        return;
-    case WM_NOTIFY: {
-        // The text fields open their own links.
-        const auto* header = reinterpret_cast<const NMHDR*>(lParam);
-        if (header != nullptr && header->hwndFrom != nullptr && header->hwndFrom != tooltip_ &&
-            GetParent(header->hwndFrom) == Handle()) {
-            result = SendMessageW(header->hwndFrom, WM_NOTIFY, wParam, lParam);
-            handled = true;
-        }
-        return;
-    }
-    default:
         break;
-    }
-    if (message == controls::UWM_EDIT_PAINT) {
-        HWND field = reinterpret_cast<HWND>(wParam);
-        HWND button =
-            GetDlgItem(Handle(), field == source_.Handle() ? IDC_MAIN_PLAY_SOURCE : IDC_MAIN_PLAY_TRANSLATION);
-        InvalidateRect(button, nullptr, FALSE);
-        InvalidateRect(field, nullptr, FALSE);
-        handled = true;
-    } else if (message == controls::UWM_EDIT_CHANGED) {
-        const settings::Settings& settings = settings::GetSettings();
-        HWND field = reinterpret_cast<HWND>(wParam);
-        if (field == source_.Handle() && settings.instantTranslation) {
-            SetTimer(Handle(), kInstantTimer, kInstantDelay, nullptr);
-        } else if (field == translation_.Handle() && settings.backTranslation) {
-            BackTranslationRecord.translation = translation_.GetText();
-            SetTimer(Handle(), kBackTimer, kBackDelayAfterEdit, nullptr);
-        }
-        handled = true;
-    } else if (message == worker::UWM_REQUEST_DONE) {
+    case WM_TIMER:
+        OnTimer(wParam);
+        break;
+    case WM_NOTIFY:
+        handled = ForwardNotify(wParam, lParam, result);
+        return;
+    case controls::UWM_EDIT_PAINT:
+        OnEditPaint(reinterpret_cast<HWND>(wParam));
+        break;
+    case controls::UWM_EDIT_CHANGED:
+        OnEditChanged(reinterpret_cast<HWND>(wParam));
+        break;
+    case controls::UWM_GROUP_SELECT:
+        OnServiceButton(wParam);
+        break;
+    case controls::UWM_SPLITTER_MOVED:
+        OnSplitterMoved(reinterpret_cast<HWND>(wParam));
+        break;
+    case worker::UWM_REQUEST_DONE:
         OnRequestDone(wParam);
-        handled = true;
-    } else if (message == controls::UWM_GROUP_SELECT) {
-        if (const controls::ButtonGroupItem* item = serviceButtons_.ItemAt(wParam)) {
-            static_cast<void>(services::GetServicesFactory().SelectService(item->key));
-            StartTranslation(1);
-        }
-        handled = true;
-    } else if (message == controls::UWM_SPLITTER_MOVED) {
-        if (reinterpret_cast<HWND>(wParam) == splitter_.Handle()) {
-            PlaceTranslationPlayButton();
-        }
-        handled = true;
+        break;
+    default:
+        return;
+    }
+    handled = true;
+}
+
+void MainWindow::OnTimer(UINT_PTR timer) {
+    if (timer == kInstantTimer) {
+        KillTimer(Handle(), kInstantTimer);
+        StartTranslation(0);
+    } else if (timer == kBackTimer) {
+        KillTimer(Handle(), kBackTimer);
+        StartBackTranslation();
+    }
+}
+
+bool MainWindow::ForwardNotify(WPARAM wParam, LPARAM lParam, LRESULT& result) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    if (header == nullptr || header->hwndFrom == nullptr || header->hwndFrom == tooltip_ ||
+        GetParent(header->hwndFrom) != Handle()) {
+        return false;
+    }
+    result = SendMessageW(header->hwndFrom, WM_NOTIFY, wParam, lParam);
+    return true;
+}
+
+void MainWindow::OnEditPaint(HWND field) {
+    HWND button = GetDlgItem(Handle(), field == source_.Handle() ? IDC_MAIN_PLAY_SOURCE : IDC_MAIN_PLAY_TRANSLATION);
+    InvalidateRect(button, nullptr, FALSE);
+    InvalidateRect(field, nullptr, FALSE);
+}
+
+void MainWindow::OnEditChanged(HWND field) {
+    const settings::Settings& settings = settings::GetSettings();
+    if (field == source_.Handle() && settings.instantTranslation) {
+        SetTimer(Handle(), kInstantTimer, kInstantDelay, nullptr);
+    } else if (field == translation_.Handle() && settings.backTranslation) {
+        BackTranslationRecord.translation = translation_.GetText();
+        SetTimer(Handle(), kBackTimer, kBackDelayAfterEdit, nullptr);
+    }
+}
+
+void MainWindow::OnServiceButton(WPARAM index) {
+    if (const controls::ButtonGroupItem* item = serviceButtons_.ItemAt(index)) {
+        static_cast<void>(services::GetServicesFactory().SelectService(item->key));
+        StartTranslation(1);
+    }
+}
+
+void MainWindow::OnSplitterMoved(HWND splitter) {
+    if (splitter == splitter_.Handle()) {
+        PlaceTranslationPlayButton();
     }
 }
 
 void MainWindow::OnInitDialog() {
     HWND dialog = Handle();
     dpi_ = ui::ScreenDpi();
+    layout_.SetMinimumSize({Scaled(kMinimumSize.cx), Scaled(kMinimumSize.cy)});
 
     static_cast<void>(source_.Attach(GetDlgItem(dialog, IDC_MAIN_SOURCE)));
     static_cast<void>(translation_.Attach(GetDlgItem(dialog, IDC_MAIN_TRANSLATION)));
@@ -262,28 +282,21 @@ void MainWindow::OnInitDialog() {
     CreateTooltips();
     static_cast<void>(controls::ApplyWindowStyle(dialog));
 
-    services::GetServicesFactory().Register(this);
-    locale::GetLocale().Register(this);
-    if (audio::AudioPlayer* player = audio::GetAudioPlayer()) {
-        player->AddObserver(this);
-    }
-    ui::RegisterMessageFilter(this);
-    settingsChanged_.Start();
-    registered_ = true;
+    subscriptions_.emplace(*this);
 
     SetWindowLongPtrW(dialog, GWL_STYLE, GetWindowLongPtrW(dialog, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
     // Both Play buttons sit alike in their fields, whatever the dialog units round to.
     PlacePlayButton(IDC_MAIN_PLAY_SOURCE, source_.Handle());
-    AddLayoutControl(IDC_MAIN_HEADER, 1, 2, 3, 0);
-    AddLayoutControl(IDC_MAIN_OPTIONS, 0, 0, 3, 2);
-    AddLayoutControl(IDC_MAIN_SOURCE, 1, 2, 3, 5);
-    AddLayoutControl(IDC_MAIN_PLAY_SOURCE, 0, 0, 3, 5);
-    AddLayoutControl(IDC_MAIN_NEW, 1, 5, 1, 0);
-    AddLayoutControl(IDC_MAIN_LANGUAGE_FROM, 1, 5, 5, 0);
-    AddLayoutControl(IDC_MAIN_SWAP, 5, 5, 0, 0);
-    AddLayoutControl(IDC_MAIN_LANGUAGE_TO, 5, 5, 3, 0);
-    AddLayoutControl(IDC_MAIN_TRANSLATE, 3, 5, 3, 0);
-    AddLayoutControl(serviceButtons_.Handle(), 1, 0, 3, 4);
+    layout_.AddControl(IDC_MAIN_HEADER, 1, 2, 3, 0);
+    layout_.AddControl(IDC_MAIN_OPTIONS, 0, 0, 3, 2);
+    layout_.AddControl(IDC_MAIN_SOURCE, 1, 2, 3, 5);
+    layout_.AddControl(IDC_MAIN_PLAY_SOURCE, 0, 0, 3, 5);
+    layout_.AddControl(IDC_MAIN_NEW, 1, 5, 1, 0);
+    layout_.AddControl(IDC_MAIN_LANGUAGE_FROM, 1, 5, 5, 0);
+    layout_.AddControl(IDC_MAIN_SWAP, 5, 5, 0, 0);
+    layout_.AddControl(IDC_MAIN_LANGUAGE_TO, 5, 5, 3, 0);
+    layout_.AddControl(IDC_MAIN_TRANSLATE, 3, 5, 3, 0);
+    layout_.AddControl(serviceButtons_.Handle(), 1, 0, 3, 4);
 
     const settings::Settings& settings = settings::GetSettings();
     controls::SelectListItemByData(GetDlgItem(dialog, IDC_MAIN_LANGUAGE_FROM), settings.languageFrom);
@@ -300,16 +313,7 @@ void MainWindow::OnDestroy() {
     KillTimer(Handle(), kInstantTimer);
     KillTimer(Handle(), kBackTimer);
     SaveMainWindowState();
-    if (registered_) {
-        settingsChanged_.Stop();
-        ui::UnregisterMessageFilter(this);
-        services::GetServicesFactory().Unregister(this);
-        locale::GetLocale().Unregister(this);
-        if (audio::AudioPlayer* player = audio::GetAudioPlayer()) {
-            player->RemoveObserver(this);
-        }
-        registered_ = false;
-    }
+    subscriptions_.reset();
     if (tooltip_ != nullptr) {
         DestroyWindow(tooltip_);
         tooltip_ = nullptr;
@@ -784,10 +788,6 @@ void MainWindow::ApplyBackTranslationPane() {
     InvalidateRect(Handle(), nullptr, TRUE);
 }
 
-void MainWindow::OnLayoutChanged() {
-    LayoutPanes();
-}
-
 void MainWindow::LayoutPanes() {
     if (!Exists() || !serviceButtons_.Exists()) {
         return;
@@ -860,14 +860,6 @@ void MainWindow::OnLocaleChanged() {
     UpdateTooltipTexts();
     UpdateCommandButtons();
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-}
-
-void MainWindow::OnAudioStarted() {
-    UpdateCommandButtons();
-}
-
-void MainWindow::OnAudioStopped() {
-    UpdateCommandButtons();
 }
 
 } // namespace windows

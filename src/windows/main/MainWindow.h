@@ -1,21 +1,18 @@
 #pragma once
 #include <windows.h>
 
-#include <memory>
+#include <optional>
 
-#include "audio/AudioObserver.h"
 #include "controls/ButtonGroupCtrl.h"
 #include "controls/HSplitterCtrl.h"
 #include "controls/LayoutManager.h"
 #include "controls/RichEditCtrl.h"
 #include "controls/StaticCtrl.h"
 #include "controls/TopmostWindow.h"
-#include "locale/LocaleObserver.h"
-#include "services/ServicesFactoryObserver.h"
 #include "services/TranslateData.h"
-#include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
 #include "utils/UniqueHandle.h"
+#include "windows/Subscriptions.h"
 #include "windows/options/SettingsChange.h"
 #include "worker/Request.h"
 
@@ -47,15 +44,9 @@ PaneLayout ComputePaneLayout(const PaneLayoutInput& input);
 // optional back translation below a splitter, and the service buttons along
 // the bottom. Created on first demand, owned by the application window,
 // destroyed when closed; the object lives for the whole run.
-class MainWindow final : public ui::WindowImpl,
-                         public controls::LayoutManager<MainWindow, 350, 300>,
-                         public controls::TopmostWindow<MainWindow>,
-                         public services::ServicesFactoryObserver,
-                         public locale::LocaleObserver,
-                         public audio::AudioObserver,
-                         public ui::MessageFilter {
+class MainWindow final : public ui::WindowImpl {
 public:
-    explicit MainWindow(worker::RequestQueue& requests) : requests_(requests) {}
+    explicit MainWindow(worker::RequestQueue& requests);
     ~MainWindow() override;
 
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override;
@@ -67,51 +58,80 @@ public:
     // Shows a record (none: clears everything). False when the record is not a
     // translation to keep: no dialog, no record, or a message.
     bool LoadRecord(const services::TranslateData* record, bool setSource);
+
+    void EnableTranslateControls(bool enabled);
+    void SaveMainWindowState();
+    void ShowHelpText();
+
+private:
+    // What the dialog hears while it exists: made at WM_INITDIALOG, dropped at
+    // WM_DESTROY.
+    struct Subscriptions {
+        explicit Subscriptions(MainWindow& window);
+
+        ServiceSubscription serviceChanged;
+        LocaleSubscription localeChanged;
+        AudioSubscription audioChanged;
+        MessageFilterSubscription keys;
+        SettingsSubscription settingsChanged;
+    };
+
+    // The least size of the window at 96 dots per inch.
+    static constexpr SIZE kMinimumSize{350, 300};
+
+    // Messages.
+    void OnInitDialog();
+    void OnDestroy();
+    void OnCommand(WORD id, WORD notification);
+    void OnTimer(UINT_PTR timer);
+    // The text fields open their own links; false for a notification that is not theirs.
+    bool ForwardNotify(WPARAM wParam, LPARAM lParam, LRESULT& result);
+    void OnEditPaint(HWND field);
+    void OnEditChanged(HWND field);
+    void OnServiceButton(WPARAM index);
+    void OnSplitterMoved(HWND splitter);
+    void OnRequestDone(WPARAM token);
+
+    // Notifications.
+    bool FilterMessage(MSG& message, HACCEL accelerators);
+    void OnServiceChanged();
+    void OnLocaleChanged();
+    void OnSettingsChanged(SettingsChange code);
+
+    // Translation.
+    void StartTranslation(int flags);
+    void StartBackTranslation();
+    void ListenToField(controls::RichEditCtrl& field, int listId);
     // A translation task's result; flags 1 marks an explicit request.
     void OnTranslationResult(const services::TranslateData& record, LPARAM flags);
     void OnBackTranslationResult(const services::TranslateData& record);
+    bool WorkerIdle() const { return requests_.IsIdle(); }
+    // Hands the request to the worker, the reply to come back here; dropped while it is busy.
+    void Ask(const worker::Request& request);
 
-    void EnableTranslateControls(bool enabled);
+    // Controls.
     void ApplyTextSizes();
     void FillLanguageLists();
     void LayoutServiceButtons();
     void UpdateCommandButtons();
-    void SaveMainWindowState();
-    void ShowHelpText();
-
-    bool FilterMessage(MSG& message, HACCEL accelerators) override;
-    void OnServiceChanged() override;
-    void OnLocaleChanged() override;
-    void OnAudioStarted() override;
-    void OnAudioStopped() override;
-
-private:
-    void OnInitDialog();
-    void OnDestroy();
-    void OnCommand(WORD id, WORD notification);
-    void OnLayoutChanged() override;
-    void LayoutPanes();
-    void ApplyBackTranslationPane();
     void ShowOptionsMenu();
-    void StartTranslation(int flags);
-    void StartBackTranslation();
-    void ListenToField(controls::RichEditCtrl& field, int listId);
     bool HideCompletionLists();
     void SwapLanguages();
     void CreateTooltips();
     void UpdateTooltipTexts();
+
+    // Layout.
+    void ApplyBackTranslationPane();
+    void LayoutPanes();
     void PlaceTranslationPlayButton();
     // Inside the field's bottom-right corner, clear of its scroll bar.
     void PlacePlayButton(int buttonId, HWND field);
-    bool WorkerIdle() const { return requests_.IsIdle(); }
-    // Hands the request to the worker, the reply to come back here; dropped while it is busy.
-    void Ask(const worker::Request& request);
-    void OnRequestDone(WPARAM token);
-    void OnSettingsChanged(SettingsChange code);
     int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
     worker::RequestQueue& requests_;
-    SettingsSubscription settingsChanged_{[this](SettingsChange code, LPARAM) { OnSettingsChanged(code); }};
+    controls::LayoutManager layout_;
+    controls::TopmostWindow topmost_;
+    std::optional<Subscriptions> subscriptions_;
     controls::RichEditCtrl source_;
     controls::RichEditCtrl translation_;
     controls::RichEditCtrl backTranslation_;
@@ -122,7 +142,6 @@ private:
     utils::UniqueMenu menu_; // loaded on first use
     services::TranslateData BackTranslationRecord;
     int dpi_ = 96;
-    bool registered_ = false;
 };
 
 } // namespace windows
