@@ -18,6 +18,7 @@
 #include "utils/DataFolder.h"
 #include "utils/PostedObject.h"
 #include "utils/TextConversion.h"
+#include "utils/TextFormat.h"
 #include "utils/WindowHelpers.h"
 #include "windows/ListenFailure.h"
 #include "windows/options/SettingsChange.h"
@@ -83,8 +84,9 @@ void ApplicationWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lPara
         Shutdown();
         return;
     case WM_ENDSESSION:
+        // No message box holds up the end of the session.
         if (wParam != FALSE) {
-            Shutdown();
+            Shutdown(false);
         }
         return;
     case WM_COMMAND:
@@ -541,7 +543,7 @@ void ApplicationWindow::Ask(worker::Action action) {
         Handle()));
 }
 
-void ApplicationWindow::Shutdown() {
+void ApplicationWindow::Shutdown(bool tellFailures) {
     if (shuttingDown_) {
         return;
     }
@@ -550,10 +552,28 @@ void ApplicationWindow::Shutdown() {
     // Before the history is saved, as the window's own closing would.
     history_.SavePlacement();
     keyboard_.SaveState();
-    // Failed saves are not reported: the program is ending.
-    static_cast<void>(history::GetHistoryStore().Save());
-    static_cast<void>(capture::SaveExceptions());
-    static_cast<void>(settings::SaveSettings());
+    // A save that fails keeps the old file; the user is told which and why, once for all of them.
+    std::wstring failures;
+    const auto save = [&failures](bool saved, const wchar_t* name) {
+        if (saved) {
+            return;
+        }
+        const DWORD error = GetLastError();
+        std::wstring path;
+        if (!utils::DataFilePath(path, name)) {
+            path = name;
+        }
+        if (!failures.empty()) {
+            failures += L"\n\n";
+        }
+        failures += utils::FillPlaceholders(locale::GetString(IDS_SAVE_FAILED), {path, utils::SystemMessage(error)});
+    };
+    save(history::GetHistoryStore().Save(), history::kHistoryFile);
+    save(capture::SaveExceptions(), capture::kExceptionsFile);
+    save(settings::SaveSettings(), settings::kOptionsFile);
+    if (!failures.empty() && tellFailures) {
+        MessageBoxW(nullptr, failures.c_str(), L"Linguarist", MB_OK | MB_ICONWARNING | MB_TOPMOST);
+    }
     Destroy();
 }
 

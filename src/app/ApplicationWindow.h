@@ -72,7 +72,8 @@ private:
 
     // Gathers the windows' state into the settings, saves, and destroys the
     // window. Runs once; later requests are ignored.
-    void Shutdown();
+    // Saves and ends; a failed save is told to the user unless the session is ending.
+    void Shutdown(bool tellFailures = true);
     void GatherState();
 
     worker::WorkerThread worker_;

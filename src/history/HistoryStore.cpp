@@ -20,8 +20,6 @@ namespace {
 
 using services::TranslateData;
 
-constexpr const wchar_t* kHistoryFile = L"History.json";
-
 // Well above the largest file a full store writes (every unit of every text
 // escaped as six bytes), and small enough that a damaged or hostile file costs
 // little to read and parse.

@@ -11,6 +11,9 @@
 
 namespace history {
 
+// The file in the data folder.
+constexpr const wchar_t* kHistoryFile = L"History.json";
+
 // The most recent translations the user saw, oldest first, kept in
 // History.json in the data folder between runs. User-interface thread only:
 // nothing here is locked.

@@ -36,6 +36,8 @@ bool DataFileGuard::MayWrite(const std::wstring& path) {
         return true;
     }
     if (owed_ == Owed::LeaveAlone) {
+        // Why, for the message that tells the user: another program had it when it was read.
+        SetLastError(ERROR_SHARING_VIOLATION);
         return false;
     }
     const DWORD attributes = GetFileAttributesW(path_.c_str());

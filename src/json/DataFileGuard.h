@@ -24,7 +24,8 @@ public:
     // The text read could not be parsed: the file is kept aside now, or before the next save.
     void Unparsable();
     // Whether a save may write the file at path now; keeps the watched file aside first when that
-    // is owed. False when the watched file could not be read or kept aside.
+    // is owed. False when the watched file could not be read or kept aside; the system's last
+    // error then says why.
     [[nodiscard]] bool MayWrite(const std::wstring& path);
 
 private:

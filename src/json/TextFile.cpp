@@ -178,7 +178,10 @@ bool WriteTextFile(const std::wstring& path, const std::wstring& text) {
     }
     ok = ok && MoveFileExW(temporary, path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
     if (!ok) {
+        // The caller tells the user why the save failed, not why the clean-up did.
+        const DWORD error = GetLastError();
         DeleteFileW(temporary);
+        SetLastError(error);
     }
     return ok;
 }

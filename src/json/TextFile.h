@@ -36,7 +36,8 @@ enum class TextFileRead {
 
 // Writes text as UTF-8 with a byte-order mark (an empty text gives an empty
 // file). The file is replaced only once the new content is complete on disk,
-// so a failure leaves the previous file as it was.
+// so a failure leaves the previous file as it was; the system's last error
+// then says why.
 [[nodiscard]] bool WriteTextFile(const std::wstring& path, const std::wstring& text);
 
 // Removes the temporary files that saves into `folder` leave behind when they are interrupted

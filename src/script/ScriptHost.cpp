@@ -14,20 +14,6 @@
 
 namespace script {
 
-namespace {
-
-// The system's message text for a result, or empty when it has none.
-std::wstring SystemMessage(HRESULT result) {
-    wchar_t* message = nullptr;
-    const DWORD length =
-        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                       nullptr, static_cast<DWORD>(result), 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
-    const utils::UniqueLocalMemory owner(message);
-    return length > 0 && message != nullptr ? std::wstring(message, length) : std::wstring();
-}
-
-} // namespace
-
 bool VariantText(const VARIANT& value, std::wstring& text) {
     text.clear();
     switch (V_VT(&value)) {
@@ -105,7 +91,7 @@ std::wstring BuildErrorText(HRESULT result, const wchar_t* functionName, const A
     if (result == S_OK) {
         return text;
     }
-    const std::wstring message = SystemMessage(result);
+    const std::wstring message = utils::SystemMessage(static_cast<unsigned long>(result));
     if (!message.empty()) {
         text += L"0x" + utils::HexCode(static_cast<unsigned long>(result)) + L": " + message;
     }

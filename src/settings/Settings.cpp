@@ -20,7 +20,6 @@ namespace settings {
 
 namespace {
 
-constexpr const wchar_t* kOptionsFile = L"Options.json";
 constexpr const wchar_t* kDefaultsFile = L"Defaults.json";
 
 // Guards the connection fields of the record against copies made by other threads.

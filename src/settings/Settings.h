@@ -11,6 +11,9 @@
 
 namespace settings {
 
+// The options file in the data folder.
+constexpr const wchar_t* kOptionsFile = L"Options.json";
+
 // What the mouse gesture does. The numbers are stored in Options.json.
 enum class MouseMode : int {
     ShowIcons = 0,       // the strip of icons next to the selection

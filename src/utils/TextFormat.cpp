@@ -1,6 +1,23 @@
 #include "utils/TextFormat.h"
 
+#include <windows.h>
+
+#include "utils/UniqueHandle.h"
+
 namespace utils {
+
+std::wstring SystemMessage(unsigned long code) {
+    wchar_t* message = nullptr;
+    const DWORD length =
+        FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                       nullptr, code, 0, reinterpret_cast<LPWSTR>(&message), 0, nullptr);
+    const UniqueLocalMemory owner(message);
+    std::wstring text = length > 0 && message != nullptr ? std::wstring(message, length) : std::wstring();
+    while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' ')) {
+        text.pop_back();
+    }
+    return text;
+}
 
 std::wstring FillPlaceholders(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments) {
     std::wstring text;

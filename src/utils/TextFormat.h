@@ -11,6 +11,10 @@ namespace utils {
 // left over when the arguments run out, stays in the text unchanged.
 std::wstring FillPlaceholders(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments);
 
+// The system's text for an error or result code, without its closing line break; empty when
+// the system has none.
+std::wstring SystemMessage(unsigned long code);
+
 // The value as eight upper-case hexadecimal digits ("8007000E"), the way result codes are shown.
 std::wstring HexCode(unsigned long value);
 

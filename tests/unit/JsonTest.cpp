@@ -317,6 +317,9 @@ TEST(JsonTextFile, FailedSaveKeepsThePreviousFile) {
     HANDLE held = CreateFileW(path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(held, INVALID_HANDLE_VALUE);
     EXPECT_FALSE(json::WriteTextFile(path, L"{\"new\":2}"));
+    // The reason is the save's own, for the message that tells the user.
+    const DWORD error = GetLastError();
+    EXPECT_TRUE(error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED) << error;
     CloseHandle(held);
 
     std::wstring text;
