@@ -153,11 +153,8 @@ bool ApplicationWindow::OnPrivateMessage(UINT message, WPARAM wParam, LPARAM lPa
         break;
     }
     if (message != 0 && message == taskbarCreated_) {
-        // The shell restarted and forgot the icon; before the services are
-        // loaded there is none to bring back.
-        if (tray_.IsAdded()) {
-            static_cast<void>(tray_.Add(Handle(), settings::GetSettings().mouseModeOn));
-        }
+        // The shell (re)started: the icon comes (back) once the services are loaded.
+        tray_.OnShellStarted();
         return true;
     }
     return false;
@@ -383,6 +380,9 @@ void ApplicationWindow::OnTrayNotify(LPARAM mouseMessage) {
 }
 
 void ApplicationWindow::OnTimer(UINT_PTR id) {
+    if (tray_.OnTimer(id)) {
+        return;
+    }
     if (id == kTrayClickTimer) {
         KillTimer(Handle(), kTrayClickTimer);
         SetMouseMode(!settings::GetSettings().mouseModeOn);

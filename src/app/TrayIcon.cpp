@@ -47,6 +47,7 @@ int FirstSubMenuPosition(HMENU menu) {
 } // namespace
 
 void TrayIcon::Fill(bool mouseModeOn) {
+    mouseModeOn_ = mouseModeOn;
     data_.hIcon = LoadTrayImage(mouseModeOn);
     swprintf(data_.szTip, std::size(data_.szTip), L"%ls %ls", L"Linguarist", LINGUARIST_VERSION_WIDE);
 }
@@ -60,24 +61,60 @@ bool TrayIcon::Add(HWND window, bool mouseModeOn) {
     data_.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
     data_.uCallbackMessage = app::UWM_TRAY_NOTIFY;
     Fill(mouseModeOn);
-    added_ = Shell_NotifyIconW(NIM_ADD, &data_) != FALSE;
+    wanted_ = true;
+    if (TryAdd()) {
+        return true;
+    }
+    retryUntil_ = GetTickCount64() + retry_.forMs;
+    SetTimer(window, kRetryTimer, retry_.intervalMs, nullptr);
+    return false;
+}
+
+bool TrayIcon::TryAdd() {
+    // The shell may hold an icon of an earlier add that it did not confirm.
+    notify_(NIM_DELETE, &data_);
+    added_ = notify_(NIM_ADD, &data_) != FALSE;
     return added_;
 }
 
-void TrayIcon::Update(bool mouseModeOn) {
-    if (!added_) {
-        return;
+void TrayIcon::OnShellStarted() {
+    if (wanted_) {
+        static_cast<void>(Add(data_.hWnd, mouseModeOn_));
     }
+}
+
+bool TrayIcon::OnTimer(UINT_PTR id) {
+    if (id != kRetryTimer) {
+        return false;
+    }
+    if (!wanted_ || TryAdd() || GetTickCount64() >= retryUntil_) {
+        StopRetrying();
+    }
+    return true;
+}
+
+void TrayIcon::StopRetrying() {
+    if (data_.hWnd != nullptr) {
+        KillTimer(data_.hWnd, kRetryTimer);
+    }
+}
+
+void TrayIcon::Update(bool mouseModeOn) {
+    // A retry that is still to come adds the new image.
     Fill(mouseModeOn);
-    Shell_NotifyIconW(NIM_MODIFY, &data_);
+    if (added_) {
+        notify_(NIM_MODIFY, &data_);
+    }
 }
 
 void TrayIcon::Remove() {
+    StopRetrying();
     if (data_.hWnd != nullptr) {
         // Also when the last add failed: the shell may hold an icon of an earlier one.
-        Shell_NotifyIconW(NIM_DELETE, &data_);
+        notify_(NIM_DELETE, &data_);
     }
     added_ = false;
+    wanted_ = false;
 }
 
 void ShowTrayMenu(HWND window) {
