@@ -139,6 +139,19 @@ TEST_F(HistoryWindowTest, TheListFollowsAddsMovesRemovalsAndTheLimit) {
     EXPECT_NE(store.At(0)->text, deleted);
 }
 
+TEST_F(HistoryWindowTest, SwitchingHistoryOffClosesTheWindow) {
+    Open();
+    settings::GetSettings().enableHistory = true;
+    windows::NotifySettingsChanged(windows::kChangeHistory);
+    testing_support::PumpMessages();
+    EXPECT_TRUE(window.Exists()) << "switched on: it stays";
+    settings::GetSettings().enableHistory = false;
+    windows::NotifySettingsChanged(windows::kChangeHistory);
+    testing_support::PumpMessages();
+    EXPECT_FALSE(window.Exists());
+    settings::GetSettings().enableHistory = true;
+}
+
 TEST(HistoryHeader, NumbersOutsideTheTableReadAsUnknownWithTheNoFlagImage) {
     TranslateData entry = Record(L"hand edited", 12345);
     entry.sourceLang = 999;

@@ -193,7 +193,7 @@ void HistoryWindow::OnInitDialog() {
     history::GetHistoryStore().Register(this);
     locale::GetLocale().Register(this);
     ui::RegisterMessageFilter(this);
-    styleChanged_.Start();
+    settingsChanged_.Start();
     static_cast<void>(controls::ApplyWindowStyle(dialog));
 
     SetWindowLongPtrW(dialog, GWL_STYLE, GetWindowLongPtrW(dialog, GWL_STYLE) | WS_CLIPCHILDREN | WS_CLIPSIBLINGS);
@@ -209,7 +209,7 @@ void HistoryWindow::OnInitDialog() {
 void HistoryWindow::OnDestroy() {
     SavePlacement();
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
-    styleChanged_.Stop();
+    settingsChanged_.Stop();
     ui::UnregisterMessageFilter(this);
     locale::GetLocale().Unregister(this);
     history::GetHistoryStore().Unregister(this);

@@ -9,6 +9,7 @@
 #include "controls/WindowStyle.h"
 #include "history/HistoryObserver.h"
 #include "locale/LocaleObserver.h"
+#include "settings/Settings.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
 #include "windows/options/SettingsChange.h"
@@ -76,10 +77,13 @@ private:
     controls::TopmostWindow topmost_{*this};
     HWND list_ = nullptr; // a child of the dialog, not owned
     int dpi_ = USER_DEFAULT_SCREEN_DPI;
-    // The window's frame follows the window-style setting while it is open.
-    SettingsSubscription styleChanged_{[this](SettingsChange code, LPARAM) {
+    // While it is open: the frame follows the window-style setting, and switching history off
+    // closes the window (after the list of observers has been told).
+    SettingsSubscription settingsChanged_{[this](SettingsChange code, LPARAM) {
         if (code == kChangeWindowStyle) {
             static_cast<void>(controls::ApplyWindowStyle(Handle()));
+        } else if (code == kChangeHistory && !settings::GetSettings().enableHistory) {
+            PostMessageW(Handle(), WM_CLOSE, 0, 0);
         }
     }};
 };
