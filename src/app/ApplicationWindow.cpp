@@ -291,6 +291,8 @@ void ApplicationWindow::OnServicesLoaded() {
     std::wstring optionsPath;
     const bool firstRun = !utils::DataFilePath(optionsPath, L"Options.json") || !utils::FileExists(optionsPath);
     ApplySettings();
+    // A main window opened while the services loaded (a second start, a hot key) has no buttons yet.
+    mainWindow_.OnServicesLoaded();
     if (firstRun) {
         mainWindow_.ShowMainWindow(Handle());
         mainWindow_.ShowHelpText();

@@ -840,6 +840,14 @@ bool MainWindow::FilterMessage(MSG& message, HACCEL accelerators) {
     return IsDialogMessageW(Handle(), &message) != FALSE;
 }
 
+void MainWindow::OnServicesLoaded() {
+    if (!Exists()) {
+        return;
+    }
+    LayoutServiceButtons();
+    OnServiceChanged();
+}
+
 void MainWindow::OnServiceChanged() {
     if (!Exists()) {
         return;

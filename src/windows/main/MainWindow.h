@@ -62,6 +62,8 @@ public:
     void EnableTranslateControls(bool enabled);
     void SaveMainWindowState();
     void ShowHelpText();
+    // The services are there: a window opened while they loaded gets its service buttons.
+    void OnServicesLoaded();
 
 private:
     // What the dialog hears while it exists: made at WM_INITDIALOG, dropped at
