@@ -39,6 +39,10 @@ int RunMessageLoop(HACCEL accelerators) {
 }
 
 int RunApplication(HINSTANCE module) {
+    // "Linguarist.exe /exit": the copy that runs ends as its Exit command does (scripts stop it so).
+    if (AsksToExit(GetCommandLineW())) {
+        return AskRunningCopyToExit(kApplicationWindowClass) ? 0 : 1;
+    }
     // One copy per desktop: a second start only asks the first to show its
     // main window. The first may still be starting, so its window is waited for.
     SingleInstance instance(L"Linguarist");

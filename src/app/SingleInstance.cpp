@@ -71,4 +71,33 @@ bool SingleInstance::TakeTurn(const wchar_t* windowClass, DWORD waitMs) {
     }
 }
 
+bool AsksToExit(std::wstring_view commandLine) {
+    // The program's own name comes first, quoted when it holds spaces.
+    size_t at = 0;
+    if (!commandLine.empty() && commandLine[0] == L'"') {
+        const size_t closing = commandLine.find(L'"', 1);
+        at = closing == std::wstring_view::npos ? commandLine.size() : closing + 1;
+    } else {
+        at = commandLine.find_first_of(L" \t");
+        at = at == std::wstring_view::npos ? commandLine.size() : at;
+    }
+    std::wstring_view rest = commandLine.substr(at);
+    while (!rest.empty() && (rest.front() == L' ' || rest.front() == L'\t')) {
+        rest.remove_prefix(1);
+    }
+    while (!rest.empty() && (rest.back() == L' ' || rest.back() == L'\t')) {
+        rest.remove_suffix(1);
+    }
+    return CompareStringOrdinal(rest.data(), static_cast<int>(rest.size()), L"/exit", -1, TRUE) == CSTR_EQUAL;
+}
+
+bool AskRunningCopyToExit(const wchar_t* windowClass) {
+    HWND running = FindWindowW(windowClass, nullptr);
+    if (running == nullptr) {
+        return false;
+    }
+    PostMessageW(running, WM_COMMAND, MAKEWPARAM(ID_EXIT, 0), 0);
+    return true;
+}
+
 } // namespace app

@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "utils/UniqueHandle.h"
 
@@ -30,5 +31,11 @@ private:
     utils::UniqueKernelHandle mutex_;
     bool owned_ = false;
 };
+
+// Whether the program's command line asks the copy that runs to end as its Exit command does
+// ("Linguarist.exe /exit"; the case of the letters does not matter), instead of starting.
+[[nodiscard]] bool AsksToExit(std::wstring_view commandLine);
+// Asks the copy whose window is `windowClass` to end; false when none runs in this desktop.
+[[nodiscard]] bool AskRunningCopyToExit(const wchar_t* windowClass);
 
 } // namespace app

@@ -1,6 +1,7 @@
 """The README's run command as a user meets it: started without a display, with
 notepad opened in its desktop as the README suggests, and stopped with Ctrl+C."""
 
+import json
 import os
 import re
 import shutil
@@ -31,6 +32,12 @@ def linguarist_processes(prefix):
         if command == b"Linguarist.exe" and f"WINEPREFIX={prefix}".encode() in environment:
             found.append(int(entry.name))
     return found
+
+
+def main_window_show_command(options_path):
+    """The show state in the main window's saved placement (0: closed), from its hexadecimal words."""
+    placement = json.loads(options_path.read_text(encoding="utf-8-sig"))["General"]["WindowMainPlacement"]
+    return int.from_bytes(bytes.fromhex(placement[16:24]), "little")
 
 
 @pytest.fixture
@@ -86,6 +93,8 @@ def test_ctrl_c_on_the_run_command_saves_and_stops_everything(build_dir, wine, i
         # The orderly shutdown wrote what the program keeps.
         assert (saved_data / "Options.json").is_file()
         assert (saved_data / "History.json").is_file()
+        # As Exit would: the main window the first run opened is open at the next start.
+        assert main_window_show_command(saved_data / "Options.json") != 0
         assert linguarist_processes(wine.prefix) == []
         assert not Path(f"/tmp/.X11-unix/X{number[1:]}").exists()
     finally:

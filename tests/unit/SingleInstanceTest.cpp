@@ -21,10 +21,15 @@ std::wstring TestName() {
 }
 
 int g_showRequests = 0;
+int g_exitRequests = 0;
 
 LRESULT CALLBACK RunningCopyProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COMMAND && LOWORD(wParam) == ID_SHOW_MAIN_WINDOW) {
         ++g_showRequests;
+        return 0;
+    }
+    if (message == WM_COMMAND && LOWORD(wParam) == ID_EXIT) {
+        ++g_exitRequests;
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -160,6 +165,36 @@ TEST(SingleInstance, TwoCopiesStartedAtOnceNeverBothRun) {
         b.Join();
         EXPECT_EQ(running, 1) << "round " << round;
     }
+}
+
+TEST(SingleInstance, OnlyTheExitArgumentAsksTheRunningCopyToEnd) {
+    const struct {
+        const wchar_t* commandLine;
+        bool exits;
+    } cases[] = {
+        {L"Linguarist.exe /exit", true},
+        {L"\"C:\\Program Files\\Linguarist\\Linguarist.exe\"  /EXIT ", true},
+        {L"Linguarist.exe\t/Exit", true},
+        {L"Linguarist.exe", false},
+        {L"\"C:\\a b\\Linguarist.exe\"", false},
+        {L"Linguarist.exe /exit now", false},
+        {L"Linguarist.exe /exits", false},
+        {L"Linguarist.exe exit", false},
+        {L"/exit", false}, // the program's own name
+        {L"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(app::AsksToExit(c.commandLine), c.exits) << testing::PrintToString(std::wstring(c.commandLine));
+    }
+}
+
+TEST(SingleInstance, TheExitRequestReachesTheRunningCopy) {
+    EXPECT_FALSE(app::AskRunningCopyToExit(kWindowClass)) << "no copy runs";
+    g_exitRequests = 0;
+    RunningCopyWindow window;
+    EXPECT_TRUE(app::AskRunningCopyToExit(kWindowClass));
+    window.ShowRequests();
+    EXPECT_EQ(g_exitRequests, 1);
 }
 
 } // namespace
