@@ -8,7 +8,7 @@
 
 namespace windows {
 
-void InfoCaptureButton::ProcessMessage(UINT message, WPARAM, LPARAM, LRESULT&, bool&) {
+void InfoCaptureButton::ProcessMessage(UINT message, WPARAM, LPARAM lParam, LRESULT&, bool&) {
     // The button's own procedure still gets every message: it draws itself pressed and released.
     switch (message) {
     case WM_LBUTTONDOWN:
@@ -22,13 +22,15 @@ void InfoCaptureButton::ProcessMessage(UINT message, WPARAM, LPARAM, LRESULT&, b
         }
         break;
     case WM_LBUTTONUP:
-        if (capturing_) {
-            EndCapture();
-        }
-        break;
     case WM_DESTROY:
         if (capturing_) {
-            EndCapture();
+            EndCapture(true);
+        }
+        break;
+    case WM_CAPTURECHANGED:
+        // Taken away (Alt+Tab, another program's capture): no release will come to end it.
+        if (capturing_ && reinterpret_cast<HWND>(lParam) != Handle()) {
+            EndCapture(false);
         }
         break;
     default:
@@ -61,7 +63,7 @@ void InfoCaptureButton::OnMouseMove() {
     SendMessageW(GetParent(Handle()), UWM_CAPTURE_REPORT, 0, 0);
 }
 
-void InfoCaptureButton::EndCapture() {
+void InfoCaptureButton::EndCapture(bool release) {
     capturing_ = false;
     if (highlighted_ != nullptr) {
         if (IsWindow(highlighted_)) {
@@ -70,7 +72,9 @@ void InfoCaptureButton::EndCapture() {
         highlighted_ = nullptr;
     }
     SetCursor(previousCursor_);
-    ReleaseCapture();
+    if (release) {
+        ReleaseCapture();
+    }
 }
 
 void InfoCaptureButton::HighlightWindow(HWND window) {

@@ -20,13 +20,20 @@ public:
     // Inverts a frame just inside the window's edge; a second call restores it.
     static void HighlightWindow(HWND window);
 
+    // Between the press and the release (or the capture taken away).
+    [[nodiscard]] bool IsCapturing() const { return capturing_; }
+    // The window framed now; null when none is.
+    [[nodiscard]] HWND Highlighted() const { return highlighted_; }
+
     // What the last report was about.
     [[nodiscard]] const std::wstring& CapturedClass() const { return capturedClass_; }
     [[nodiscard]] const std::wstring& CapturedProgram() const { return capturedProgram_; }
 
 private:
     void OnMouseMove();
-    void EndCapture();
+    // Erases the frame and puts the cursor back; `release` gives the mouse capture up, unless
+    // another window already took it.
+    void EndCapture(bool release);
 
     bool capturing_ = false;
     HWND highlighted_ = nullptr;       // not owned: a window of any program
