@@ -14,7 +14,9 @@ using languages::LanguageName;
 
 void FillLanguageList(HWND combo, const LanguageListOptions& options, const services::ServicesFactory& registry) {
     SendMessageW(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(ui::FlagImageList()));
+    // The language stays selected, not the position: switching languages off moves the others.
     const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
+    const LPARAM language = selected != CB_ERR ? GetListItemData(static_cast<int>(selected), combo) : -1;
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
 
     const settings::Settings& settings = settings::GetSettings();
@@ -37,7 +39,10 @@ void FillLanguageList(HWND combo, const LanguageListOptions& options, const serv
         const int image = current != nullptr && !current->IsLanguageSupported(language) ? 0 : language - 1;
         AddListItem(LanguageName(language), image, combo, -1, language);
     }
-    SendMessageW(combo, CB_SETCURSEL, selected != CB_ERR ? static_cast<WPARAM>(selected) : 0, 0);
+    // A language that is gone gives the list's first item.
+    if (selected == CB_ERR || SelectListItemByData(combo, language) < 0) {
+        SendMessageW(combo, CB_SETCURSEL, 0, 0);
+    }
 }
 
 int AddListItem(const std::wstring& text, int image, HWND combo, int position, LPARAM data) {

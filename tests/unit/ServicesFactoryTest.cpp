@@ -725,12 +725,27 @@ TEST_F(ServicesFactoryTest, FillsALanguageListOnAnExtendedComboBox) {
     EXPECT_EQ(controls::GetListItemData(3, combo), 4);
     EXPECT_EQ(controls::GetListItemData(500, combo), 0);
 
-    // Another set of options; the position of the selection is kept.
+    // Languages switched off while the list shows Russian: Russian stays selected where it now stands.
+    settings.disabledLanguages = {17, 2, 3, 30};
+    controls::FillLanguageList(combo, options, factory_);
+    ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 55);
+    EXPECT_EQ(controls::GetListItemData(-1, combo), 46);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), russian - 3);
+    // The selected language itself switched off: the list's first item.
+    settings.disabledLanguages = {17, 46};
+    controls::FillLanguageList(combo, options, factory_);
+    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(controls::GetListItemData(-1, combo), 1);
+    settings.disabledLanguages = {17};
+    controls::FillLanguageList(combo, options, factory_);
+    ASSERT_EQ(controls::SelectListItemByData(combo, 46), russian);
+
+    // Another set of options: the language of the selection is kept.
     controls::LanguageListOptions basics;
     basics.includeDisabled = true;
     controls::FillLanguageList(combo, basics, factory_);
     ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 58);
-    EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), russian);
+    EXPECT_EQ(controls::GetListItemData(-1, combo), 46);
     EXPECT_EQ(ItemAt(combo, 0).data, 2);
     EXPECT_EQ(ItemAt(combo, 15).text, L"English");
     EXPECT_EQ(ItemAt(combo, 21).image, 22); // German keeps its flag without marking
