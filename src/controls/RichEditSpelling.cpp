@@ -50,14 +50,34 @@ bool RichEditSpelling::Enable(bool on) {
 
 void RichEditSpelling::Mark(std::vector<spelling::SpellResult> results) {
     marks_ = std::move(results);
+    words_.clear();
+    for (const spelling::SpellResult& mark : marks_) {
+        words_.push_back(field_.GetTextRange(mark.start, mark.end));
+    }
     InvalidateRect(field_.Handle(), nullptr, FALSE);
 }
 
 void RichEditSpelling::ClearMarks() {
     if (!marks_.empty()) {
         marks_.clear();
+        words_.clear();
         InvalidateRect(field_.Handle(), nullptr, FALSE);
     }
+}
+
+bool RichEditSpelling::Holds(size_t mark) const {
+    return mark < marks_.size() && marks_[mark].end > marks_[mark].start &&
+           field_.GetTextRange(marks_[mark].start, marks_[mark].end) == words_[mark];
+}
+
+std::vector<spelling::SpellResult> RichEditSpelling::Marks() const {
+    std::vector<spelling::SpellResult> holding;
+    for (size_t i = 0; i < marks_.size(); ++i) {
+        if (Holds(i)) {
+            holding.push_back(marks_[i]);
+        }
+    }
+    return holding;
 }
 
 void RichEditSpelling::DrawMarks() const {
@@ -76,11 +96,12 @@ void RichEditSpelling::DrawMarks() const {
     const LONG step = std::max(2, MulDiv(2, pixelsPerInch, USER_DEFAULT_SCREEN_DPI));
     RECT client{};
     GetClientRect(window, &client);
-    const LONG length = static_cast<LONG>(GetWindowTextLengthW(window));
-    for (const spelling::SpellResult& mark : marks_) {
-        if (mark.end <= mark.start || mark.start >= length) {
+    for (size_t i = 0; i < marks_.size(); ++i) {
+        // A word the user has since moved or changed keeps no mark.
+        if (!Holds(i)) {
             continue;
         }
+        const spelling::SpellResult& mark = marks_[i];
         POINTL start{}, end{}, last{};
         SendMessageW(window, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&start), mark.start);
         SendMessageW(window, EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&end), mark.end);
@@ -148,14 +169,16 @@ void RichEditSpelling::OnWindowGone() {
     document_.Reset();
     on_ = false;
     marks_.clear();
+    words_.clear();
 }
 
 void RichEditSpelling::AppendMenuEntries(HMENU menu, LONG position) {
     menuMark_.reset();
     if (on_ && position >= 0) {
-        for (const spelling::SpellResult& mark : marks_) {
-            if (mark.start <= position && position <= mark.end) {
-                menuMark_ = mark;
+        for (size_t i = 0; i < marks_.size(); ++i) {
+            if (marks_[i].start <= position && position <= marks_[i].end && Holds(i)) {
+                menuMark_ = marks_[i];
+                menuWord_ = words_[i];
                 break;
             }
         }
@@ -213,6 +236,10 @@ void RichEditSpelling::Check() {
 void RichEditSpelling::ChooseSuggestion(size_t index) {
     const spelling::SpellResult mark = *menuMark_;
     menuMark_.reset();
+    // Only where the word still stands: an edit since the menu opened may have moved it.
+    if (field_.GetTextRange(mark.start, mark.end) != menuWord_) {
+        return;
+    }
     field_.SetText(mark.suggestions[index].c_str(), mark.start, mark.end, false);
     ClearMarks();
     OnTextChanged();

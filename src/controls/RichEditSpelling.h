@@ -4,6 +4,7 @@
 #include <tom.h>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "spelling/GoogleSpellThread.h"
@@ -39,10 +40,13 @@ public:
     // A check is on its way to the spelling server.
     bool IsChecking() const { return checker_.IsBusy(); }
 
-    // Shows the results of a check as wavy underlines, until the marks are cleared or replaced.
+    // Shows the results of a check as wavy underlines, until the marks are cleared or replaced. A
+    // mark holds while its word stands where it was found: an edit that moves or changes the word
+    // (Enter, a paste, a text set in part) ends it, whether or not it starts a check.
     void Mark(std::vector<spelling::SpellResult> results);
     void ClearMarks();
-    const std::vector<spelling::SpellResult>& Marks() const { return marks_; }
+    // The marks that hold now.
+    std::vector<spelling::SpellResult> Marks() const;
     // Draws the marks over the text the control painted.
     void DrawMarks() const;
 
@@ -66,6 +70,8 @@ private:
     void RestartCheck();
     void Check();
     void ChooseSuggestion(size_t index);
+    // Whether the mark's word still stands where the check found it.
+    bool Holds(size_t mark) const;
 
     RichEditCtrl& field_;
     spelling::GoogleSpellThread checker_;
@@ -74,8 +80,11 @@ private:
     // False when the text changed while a check was running: its results are stale.
     bool resultsCurrent_ = true;
     std::vector<spelling::SpellResult> marks_;
-    // The mark whose suggestions the context menu offers.
+    // The word under each mark when it was made.
+    std::vector<std::wstring> words_;
+    // The mark whose suggestions the context menu offers, and its word.
     std::optional<spelling::SpellResult> menuMark_;
+    std::wstring menuWord_;
 };
 
 } // namespace controls

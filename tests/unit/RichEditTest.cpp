@@ -4,6 +4,7 @@
 #include <richedit.h>
 
 #include <algorithm>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <string>
@@ -433,8 +434,10 @@ TEST_F(RichEditSpellingTest, TypingRemovesTheMarksUntilTheNextCheck) {
 }
 
 TEST_F(RichEditSpellingTest, SettingTheWholeTextRemovesTheMarks) {
+    // A part set: the mark before it holds, the one whose word moved does not.
     ASSERT_TRUE(field_.SetText(L"X", 4, 7));
-    EXPECT_EQ(field_.Spelling().Marks().size(), 2u);
+    ASSERT_EQ(field_.Spelling().Marks().size(), 1u);
+    EXPECT_EQ(field_.Spelling().Marks()[0].start, 0);
     ASSERT_TRUE(field_.SetText(L"new text"));
     EXPECT_TRUE(field_.Spelling().Marks().empty());
 }
@@ -454,6 +457,74 @@ TEST_F(RichEditSpellingTest, ChoosingASuggestionReplacesTheWord) {
     // The menu's choice is used once: a second command finds no mark.
     field_.ContextMenu().Run(controls::kRichEditFirstSuggestion);
     EXPECT_EQ(field_.GetText(), L"tea cat sat on teh mat");
+}
+
+// Edits that start no check must not leave a mark under other characters, nor let a suggestion
+// overwrite whatever now stands where its word was.
+TEST_F(RichEditSpellingTest, MarksHoldOnlyWhileTheirWordsStandWhereTheyWereFound) {
+    const struct {
+        const char* name;
+        std::function<void(HWND)> edit;
+        std::wstring text;
+        std::vector<LONG> marksLeft; // the starts of the marks that still hold
+    } cases[] = {
+        {"a paste before the words",
+         [](HWND edit) {
+             SendMessageW(edit, EM_SETSEL, 0, 0);
+             SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"ab "));
+         },
+         L"ab teh cat sat on teh mat",
+         {}},
+        {"Enter at the start",
+         [this](HWND edit) {
+             SendMessageW(edit, EM_SETSEL, 0, 0);
+             Type(L'\r');
+         },
+         L"\rteh cat sat on teh mat",
+         {}},
+        {"a part of the text set between the words",
+         [](HWND edit) {
+             SendMessageW(edit, EM_SETSEL, 4, 7);
+             SendMessageW(edit, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"dog"));
+         },
+         L"teh dog sat on teh mat",
+         {0, 8}},
+        {"punctuation after the last mark",
+         [this](HWND edit) {
+             SendMessageW(edit, EM_SETSEL, -1, -1);
+             Type(L'.');
+         },
+         L"teh cat sat on teh mat.",
+         {0, 8}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(field_.SetText(L"teh cat sat on teh mat"));
+        field_.Spelling().Mark({{0, 3, 1, {L"the", L"tea"}}, {8, 11, 0, {}}});
+        c.edit(Edit());
+        ASSERT_EQ(field_.GetText(), c.text);
+        std::vector<LONG> left;
+        for (const spelling::SpellResult& mark : field_.Spelling().Marks()) {
+            left.push_back(mark.start);
+        }
+        EXPECT_EQ(left, c.marksLeft);
+        // Where "teh" stood and where it stands now, the menu offers no suggestion that no mark holds.
+        for (const LONG position : {1, 4}) {
+            DestroyMenu(field_.ContextMenu().Build(position));
+            field_.ContextMenu().Run(controls::kRichEditFirstSuggestion);
+        }
+        const bool firstHolds = !c.marksLeft.empty() && c.marksLeft[0] == 0;
+        EXPECT_EQ(field_.GetText(), firstHolds ? L"the" + c.text.substr(3) : c.text);
+    }
+}
+
+TEST_F(RichEditSpellingTest, ASuggestionChosenAfterAnEditReplacesNothing) {
+    DestroyMenu(field_.ContextMenu().Build(1));
+    // The menu was open on "teh"; meanwhile another program's paste moved the word.
+    SendMessageW(Edit(), EM_SETSEL, 0, 0);
+    SendMessageW(Edit(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(L"ab "));
+    field_.ContextMenu().Run(controls::kRichEditFirstSuggestion);
+    EXPECT_EQ(field_.GetText(), L"ab teh cat sat on teh mat");
 }
 
 // Counts the pixels of a colour in the rows just below the characters start..end.
