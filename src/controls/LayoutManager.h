@@ -71,6 +71,8 @@ protected:
 
     // Lays the controls out again on a size change and answers the minimum
     // size query. WM_SIZE is left unhandled so that the window sees it too.
+    // The controls registered go with the window (WM_NCDESTROY, also left
+    // unhandled), since the object lives on and registers the next window's.
     void ProcessLayoutMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
         switch (message) {
         case WM_SIZE:
@@ -78,6 +80,9 @@ protected:
                 RelayoutItems(static_cast<Window*>(this)->Handle(), items_);
                 OnLayoutChanged();
             }
+            break;
+        case WM_NCDESTROY:
+            items_.clear();
             break;
         case WM_GETMINMAXINFO: {
             auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
@@ -93,6 +98,9 @@ protected:
 
     // Called after every relayout.
     virtual void OnLayoutChanged() {}
+
+    // How many controls are registered for the current window.
+    [[nodiscard]] size_t LayoutControlCount() const { return items_.size(); }
 
 private:
     std::vector<LayoutItem> items_;
