@@ -103,6 +103,9 @@ void LayoutManager::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, L
             }
         }
         break;
+    case WM_NCDESTROY:
+        items_.clear();
+        break;
     case WM_GETMINMAXINFO: {
         auto* info = reinterpret_cast<MINMAXINFO*>(lParam);
         info->ptMinTrackSize = {minimum_.cx, minimum_.cy};

@@ -61,7 +61,12 @@ public:
 
     // Lays the controls out again on a size change and answers the minimum
     // size query. WM_SIZE is left unhandled so that the window sees it too.
+    // The controls registered go with the window (WM_NCDESTROY, also left
+    // unhandled): the object lives on and registers the next window's.
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled);
+
+    // How many controls are registered for the current window.
+    [[nodiscard]] size_t ControlCount() const { return items_.size(); }
 
 private:
     const ui::WindowImpl& window_;

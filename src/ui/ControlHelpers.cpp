@@ -87,6 +87,12 @@ int SelectExComboItemByData(HWND combo, LPARAM data) {
     return -1;
 }
 
+void DestroyCheckBoxImages(HWND list) {
+    if (HIMAGELIST images = ListView_SetImageList(list, nullptr, LVSIL_STATE)) {
+        ImageList_Destroy(images);
+    }
+}
+
 void SetMenuItemText(HMENU menu, UINT item, bool byPosition, const std::wstring& text) {
     MENUITEMINFOW info{};
     info.cbSize = sizeof(info);

@@ -29,6 +29,11 @@ LPARAM GetExComboItemData(HWND combo, int index);
 // or -1 and leaves the selection as it was.
 int SelectExComboItemByData(HWND combo, LPARAM data);
 
+// List view made with LVS_SHAREIMAGELISTS that was given LVS_EX_CHECKBOXES: destroys the
+// check-box images the list made for itself, which such a list leaves to its owner even
+// when it is destroyed. Called as the list's dialog goes.
+void DestroyCheckBoxImages(HWND list);
+
 // Menu: the text of an item, by command id or by position.
 void SetMenuItemText(HMENU menu, UINT item, bool byPosition, const std::wstring& text);
 

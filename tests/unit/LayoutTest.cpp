@@ -23,7 +23,9 @@ constexpr int kMinHeight = 200;
 // A resizable window with the three helpers, as the program's windows use them.
 class LayoutWindow : public ui::WindowImpl {
 public:
-    explicit LayoutWindow(RECT rect = {100, 100, 600, 500}) {
+    explicit LayoutWindow(RECT rect = {100, 100, 600, 500}) { created = CreateAt(rect); }
+
+    bool CreateAt(RECT rect) {
         ui::WindowClassInfo windowClass;
         windowClass.name = L"LayoutTestWindow";
         ui::WindowCreateInfo info;
@@ -33,8 +35,10 @@ public:
         info.y = rect.top;
         info.width = rect.right - rect.left;
         info.height = rect.bottom - rect.top;
-        created = Create(windowClass, info);
+        return Create(windowClass, info);
     }
+
+    size_t LayoutControlCount() const { return layout_.ControlCount(); }
 
     ~LayoutWindow() override {
         if (Handle() != nullptr) {
@@ -191,6 +195,27 @@ TEST(LayoutManagerTest, MinimisingAndRestoringMovesNoControl) {
     testing_support::PumpMessages();
     EXPECT_EQ(Describe(ChildRect(corner)), Describe(cornerBefore));
     EXPECT_EQ(Describe(ChildRect(stretched)), Describe(stretchedBefore));
+}
+
+TEST(LayoutManagerTest, ObjectMadeIntoItsNextWindowKeepsOnlyThatWindowsControls) {
+    LayoutWindow window;
+    ASSERT_TRUE(window.created);
+    window.AddChild({20, 30, 120, 60}, 1, 2, 3, 4);
+    window.AddChild({20, 70, 120, 90}, 0, 0, 3, 4);
+    ShowWindow(window.Handle(), SW_HIDE);
+    ASSERT_TRUE(window.Destroy());
+    EXPECT_EQ(window.LayoutControlCount(), 0u);
+
+    // The windows of the program are made again each time they are opened, by the same object.
+    for (int opening = 0; opening < 3; ++opening) {
+        ASSERT_TRUE(window.CreateAt({100, 100, 600, 500}));
+        HWND child = window.AddChild({20, 30, 120, 60}, 0, 0, 3, 4);
+        EXPECT_EQ(window.LayoutControlCount(), 1u) << opening;
+        window.Grow(40, 20);
+        EXPECT_EQ(Describe(ChildRect(child)), Describe(RECT{60, 50, 160, 80})) << opening;
+        ShowWindow(window.Handle(), SW_HIDE);
+        ASSERT_TRUE(window.Destroy());
+    }
 }
 
 int CountItems(HMENU menu, UINT id) {

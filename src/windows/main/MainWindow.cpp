@@ -261,14 +261,11 @@ void MainWindow::OnInitDialog() {
     LayoutServiceButtons();
     FillLanguageLists();
 
+    // The Play buttons get theirs from UpdateCommandButtons.
     const struct {
         int control;
         int icon;
-    } icons[] = {{IDC_MAIN_NEW, IDI_NEW},
-                 {IDC_MAIN_SWAP, IDI_SWAP},
-                 {IDC_MAIN_OPTIONS, IDI_ARROW_DOWN},
-                 {IDC_MAIN_PLAY_SOURCE, IDI_LISTEN},
-                 {IDC_MAIN_PLAY_TRANSLATION, IDI_LISTEN}};
+    } icons[] = {{IDC_MAIN_NEW, IDI_NEW}, {IDC_MAIN_SWAP, IDI_SWAP}, {IDC_MAIN_OPTIONS, IDI_ARROW_DOWN}};
     for (const auto& entry : icons) {
         PostMessageW(GetDlgItem(dialog, entry.control), BM_SETIMAGE, IMAGE_ICON,
                      reinterpret_cast<LPARAM>(ui::LoadIconImage(entry.icon, Scaled(16))));
@@ -721,7 +718,10 @@ void MainWindow::UpdateCommandButtons() {
     for (int id : {IDC_MAIN_PLAY_SOURCE, IDC_MAIN_PLAY_TRANSLATION}) {
         HWND button = GetDlgItem(Handle(), id);
         EnableWindow(button, listens ? TRUE : FALSE);
-        SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+        // Only a change: Wine's button copies each image it is given and frees only its last copy.
+        if (reinterpret_cast<HICON>(SendMessageW(button, BM_GETIMAGE, IMAGE_ICON, 0)) != icon) {
+            SendMessageW(button, BM_SETIMAGE, IMAGE_ICON, reinterpret_cast<LPARAM>(icon));
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "languages/Languages.h"
 #include "settings/Settings.h"
+#include "ui/ControlHelpers.h"
 #include "ui/Images.h"
 
 namespace windows {
@@ -32,6 +33,7 @@ void PageLanguages::OnInit() {
 
 void PageLanguages::OnDestroy() {
     title_.Detach();
+    ui::DestroyCheckBoxImages(list_);
     list_ = nullptr;
 }
 

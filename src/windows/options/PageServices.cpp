@@ -6,6 +6,7 @@
 #include "handoff/SettingsHandOff.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
+#include "ui/ControlHelpers.h"
 #include "ui/Images.h"
 #include "utils/Shell.h"
 
@@ -74,6 +75,7 @@ void PageServices::OnDestroy() {
     filled_ = false;
     // The list view does not own an image list it was given.
     images_.Reset();
+    ui::DestroyCheckBoxImages(list_);
     list_ = nullptr;
 }
 
