@@ -20,14 +20,13 @@ import statistics
 import subprocess
 import sys
 import tempfile
-import time
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT / "bench"))
 
-from harness import APPLICATION_WINDOW, COMMAND_EXIT, App, Inspector, Wine, wait_until  # noqa: E402
+from harness import APPLICATION_WINDOW, COMMAND_EXIT, Inspector, Wine, portable_program, wait_until  # noqa: E402
 from tray_bench import DESKTOP, helper, start_xvfb  # noqa: E402
 
 
@@ -45,17 +44,16 @@ def main():
     desktop = None
     desk = Inspector(wine, build / "tests" / "inspector.exe", DESKTOP)
     try:
-        shutil.copytree(build / "Linguarist", folder, ignore=shutil.ignore_patterns("Data"))
-        program = App(folder, wine, desk)
         # Not a first run, so the main window stays hidden until asked for.
-        program.write_options({"General": {"TranslateServiceId": 5, "LanguageFrom": 17, "LanguageTo": 50}})
+        program = portable_program(build, folder, wine, desk, options={
+            "General": {"TranslateServiceId": 5, "LanguageFrom": 17, "LanguageTo": 50}})
         # The desktop lasts as long as the program in it.
         desktop = subprocess.Popen(["wine", "explorer", f"/desktop={DESKTOP},1280x800", "Linguarist.exe"],
                                    cwd=folder, env=wine.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: (desk.call("windows", "--class", APPLICATION_WINDOW, check=False)[1] or None), 60,
                    "the program")
-        # The services load within a few seconds; the show command needs them.
-        time.sleep(8)
+        # The show command needs the services.
+        program.wait_loaded(60)
         times = helper(wine, build, "main-window", options.rounds)
         again = statistics.median(times["again"]) if times["again"] else float("nan")
         print(f"main window, first show (creates the dialog): {times['first']:.1f} ms")

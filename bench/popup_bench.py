@@ -32,13 +32,12 @@ sys.path.insert(0, str(ROOT.parent / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT))
 
 from desktop import capture_driver, notepad_in_desktop  # noqa: E402
-from fakes import FakeApertium  # noqa: E402
-from harness import App, Inspector, Wine, wait_until  # noqa: E402
+from fakes import Apertium, FakeServer  # noqa: E402
+from harness import Inspector, Wine, portable_program, wait_until  # noqa: E402
 from tray_bench import DESKTOP, SENTENCE, TRANSLATION, helper, median, start_xvfb  # noqa: E402
 
 # Ctrl+Q, the popup hot key's default, as the settings store it.
 POPUP_HOT_KEY = 0x200 | ord("Q")
-POPUP_CLASS = "Linguarist_WindowPopup"
 
 
 def main():
@@ -51,24 +50,18 @@ def main():
     xvfb, display = start_xvfb()
     wine = Wine(build, display)
     wine.ensure_prefix()
-    fake = FakeApertium().start()
-    fake.translations = {SENTENCE: TRANSLATION}
+    fake = FakeServer(Apertium({SENTENCE: TRANSLATION})).start()
     folder = Path(tempfile.mkdtemp(prefix="linguarist-popup-bench-")) / "Linguarist"
     program = None
     try:
-        shutil.copytree(build / "Linguarist", folder, ignore=shutil.ignore_patterns("Data"))
-        with (folder / "Services" / "Apertium (local)" / "Service.js").open("a", encoding="utf-8") as script:
-            script.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{fake.port}"; }}\n')
         driver = capture_driver(wine, build, DESKTOP)
         desk = Inspector(wine, build / "tests" / "inspector.exe", DESKTOP)
         with notepad_in_desktop(wine, driver, desk) as notepad:
-            program = App(folder, wine, desk)
-            program.write_options({
+            program = portable_program(build, folder, wine, desk, {"Apertium (local)": fake}, {
                 "General": {"TranslateServiceId": 5, "LanguageFrom": 17, "LanguageTo": 50},
                 "HotKeys": {"HotKeyPopupWindow": POPUP_HOT_KEY},
             })
-            program.start()
-            program.wait_for_window(POPUP_CLASS, timeout=60)
+            program.start(timeout=60)
 
             notepad.write(["The first line.", SENTENCE])
             notepad.select_last_line()

@@ -26,7 +26,6 @@ nothing checks them.
 
 import argparse
 import json
-import os
 import shutil
 import statistics
 import subprocess
@@ -40,8 +39,8 @@ ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 
 from desktop import capture_driver, notepad_in_desktop  # noqa: E402
-from fakes import FakeApertium  # noqa: E402
-from harness import App, Inspector, Wine, free_display, wait_until  # noqa: E402
+from fakes import Apertium, FakeServer  # noqa: E402
+from harness import Inspector, Wine, free_display, portable_program, wait_until  # noqa: E402
 
 DESKTOP = "linguarist-bench"
 SENTENCE = "The cat is sleeping on the red chair."
@@ -136,25 +135,19 @@ def main():
     wine = Wine(build, display)
     # No persistent wineserver of its own: ending one would end whatever else runs in the prefix.
     wine.ensure_prefix()
-    fake = FakeApertium().start()
-    fake.translations = {SENTENCE: TRANSLATION}
+    fake = FakeServer(Apertium({SENTENCE: TRANSLATION})).start()
     folder = Path(tempfile.mkdtemp(prefix="linguarist-bench-")) / "Linguarist"
     program = None
     try:
-        shutil.copytree(build / "Linguarist", folder, ignore=shutil.ignore_patterns("Data"))
-        with (folder / "Services" / "Apertium (local)" / "Service.js").open("a", encoding="utf-8") as script:
-            script.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{fake.port}"; }}\n')
         driver = capture_driver(wine, build, DESKTOP)
         desk = Inspector(wine, build / "tests" / "inspector.exe", DESKTOP)
         with notepad_in_desktop(wine, driver, desk) as notepad:
-            program = App(folder, wine, desk)
-            program.write_options({
+            program = portable_program(build, folder, wine, desk, {"Apertium (local)": fake}, {
                 "General": {"TranslateServiceId": 5, "LanguageFrom": 17, "LanguageTo": 50},
                 "HotKeys": {"HotKeyCopyTranslation": HOT_KEY},
             })
+            # Idle after start-up: once the services are loaded nothing is pressed.
             window = program.start()
-            # Idle after start-up: the services load within a few seconds, then nothing is pressed.
-            time.sleep(8)
             pid = linux_pid(wine.prefix)
             idle(wine, build, window["pid"], pid, options.idle)
 

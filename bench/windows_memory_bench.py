@@ -24,7 +24,7 @@ ROOT = Path(__file__).resolve().parent
 sys.path.insert(0, str(ROOT.parent / "tests" / "e2e"))
 sys.path.insert(0, str(ROOT))
 
-from harness import APPLICATION_WINDOW, COMMAND_EXIT, App, Inspector, Wine, resource_ids, wait_until  # noqa: E402
+from harness import APPLICATION_WINDOW, COMMAND_EXIT, Inspector, Wine, portable_program, resource_ids, wait_until  # noqa: E402
 from tray_bench import linux_pid, start_xvfb, status_kib  # noqa: E402
 
 DESKTOP = "linguarist-memory-bench"
@@ -68,14 +68,12 @@ def main():
     desktop = None
     desk = Inspector(wine, build / "tests" / "inspector.exe", DESKTOP)
     try:
-        shutil.copytree(build / "Linguarist", folder, ignore=shutil.ignore_patterns("Data"))
-        program = App(folder, wine, desk)
-        program.write_options({"General": {"TranslateServiceId": 5, "LanguageFrom": 17, "LanguageTo": 50}})
+        program = portable_program(build, folder, wine, desk, options={
+            "General": {"TranslateServiceId": 5, "LanguageFrom": 17, "LanguageTo": 50}})
         desktop = subprocess.Popen(["wine", "explorer", f"/desktop={DESKTOP},1280x800", "notepad"], env=wine.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_until(lambda: linux_pid(wine.prefix, b"notepad.exe"), 60, "notepad")
-        program.start()
-        wait_until(lambda: program.send(0x0400 + 301) == 1, 60, "the services loaded")
+        program.start(timeout=60)
         pid = linux_pid(wine.prefix)
         reference = linux_pid(wine.prefix, b"notepad.exe")
         start = anonymous_mib(pid)

@@ -1,5 +1,5 @@
 """Fixtures for the end-to-end tests: Wine, a display, the inspector and the
-program itself, started from a fresh copy of the portable folder."""
+program itself (program_factory), each copy from a fresh portable folder."""
 
 import os
 import re
@@ -9,15 +9,18 @@ from pathlib import Path
 
 import pytest
 
-from harness import App, Inspector, Wine, free_display, free_port, run_local_engine, wait_until
+from harness import Inspector, Wine, free_display, free_port, portable_program, run_local_engine, wait_until
 
 
 @pytest.hookimpl(tryfirst=True, hookwrapper=True)
 def pytest_runtest_makereport(item, call):
-    # Lets fixtures see at teardown whether the test failed.
+    # A test that fails on the display leaves a screenshot of it, taken at once,
+    # before any fixture closes what was on the screen.
     outcome = yield
     report = outcome.get_result()
-    setattr(item, "report_" + report.when, report)
+    fixtures = getattr(item, "funcargs", {})
+    if report.when == "call" and report.failed and "display" in fixtures and "build_dir" in fixtures:
+        _screenshot(fixtures["build_dir"] / "e2e-output", item.nodeid, fixtures["display"])
 
 
 @pytest.fixture(scope="session")
@@ -71,29 +74,15 @@ def inspector(wine, build_dir):
     return Inspector(wine, build_dir / "tests" / "inspector.exe")
 
 
-def _screenshot(request, wine, build_dir):
-    folder = build_dir / "e2e-output"
+def _screenshot(folder, name, display):
     folder.mkdir(exist_ok=True)
-    name = re.sub(r"[^A-Za-z0-9_.-]+", "_", request.node.nodeid) + ".png"
-    path = folder / name
+    path = folder / (re.sub(r"[^A-Za-z0-9_.-]+", "_", name) + ".png")
     try:
-        wine.run(["import", "-window", "root", str(path)], timeout=20, capture_output=True)
+        subprocess.run(["import", "-window", "root", str(path)], env=dict(os.environ, DISPLAY=display), timeout=20,
+                       capture_output=True)
         print(f"screenshot: {path}")
     except (OSError, subprocess.TimeoutExpired) as error:
         print(f"no screenshot: {error}")
-
-
-@pytest.fixture
-def failure_screenshot(wine, build_dir, request):
-    """Call it at teardown, while the windows are still there: a screenshot of the
-    whole display when the test failed."""
-
-    def take():
-        report = getattr(request.node, "report_call", None)
-        if report is not None and report.failed:
-            _screenshot(request, wine, build_dir)
-
-    return take
 
 
 @pytest.fixture
@@ -105,13 +94,29 @@ def portable(build_dir, tmp_path):
 
 
 @pytest.fixture
-def app(portable, wine, inspector, build_dir, request):
-    program = App(portable, wine, inspector)
-    yield program
-    report = getattr(request.node, "report_call", None)
-    if report is not None and report.failed:
-        _screenshot(request, wine, build_dir)
-    program.stop()
+def program_factory(build_dir, wine, inspector, tmp_path):
+    """Makes the program, each from a fresh copy of the portable folder, not yet started:
+    program_factory(desk=None, services=None, options=None) with, as harness.portable_program
+    takes them, the inspector of the Wine desktop it runs in (the plain one by default), the
+    services pointed at hosts or fake servers, and the options written before the start.
+    Whatever still runs at the end of the test is stopped."""
+    made = []
+
+    def make(desk=None, services=None, options=None):
+        folder = tmp_path / f"program-{len(made)}" / "Linguarist"
+        program = portable_program(build_dir, folder, wine, desk or inspector, services, options)
+        made.append(program)
+        return program
+
+    yield make
+    for program in made:
+        program.stop()
+
+
+@pytest.fixture
+def app(program_factory):
+    """The program outside any Wine desktop, from a fresh portable folder, not yet started."""
+    return program_factory()
 
 
 def _sound_server_answers():

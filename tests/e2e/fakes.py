@@ -1,30 +1,84 @@
-"""Local stand-ins for the services the program talks to, on 127.0.0.1 only."""
+"""Local stand-ins for the services the program talks to, on 127.0.0.1 only.
 
+One server class, FakeServer, logs every request it is sent and hands it to a
+service object, which says what to answer: Apertium, Speech, Updates, Search,
+Proxy, or Empty. A test programs the answers through the service object
+(`server.service`), a delay through the server, and reads the server's log."""
+
+import email.message
 import http.server
 import json
 import os
+import ssl
 import subprocess
 import tempfile
 import threading
 import time
 import urllib.parse
-
-# The languages of Apertium's three-letter codes that the tests use.
-APERTIUM_CODES = {"eng": "English", "spa": "Spanish", "cat": "Catalan", "fra": "French"}
+from typing import NamedTuple
 
 
-class _LoggingServer:
-    """An HTTP server on 127.0.0.1 that logs every GET as (path, query) and
-    leaves the answer to `_answer(handler, path, query)`."""
+class Request(NamedTuple):
+    """One request as the server received it."""
 
-    def __init__(self):
+    method: str
+    target: str  # as the request line gave it: a proxy is sent the whole address
+    path: str  # without the service's root
+    query: dict  # each name with its list of values, from the address and a form body
+    headers: email.message.Message
+    body: bytes
+    time: float  # time.monotonic() when it arrived
+
+    def value(self, name):
+        """The first value of `name`, "" when there is none."""
+        return self.query.get(name, [""])[0]
+
+
+class Reply(NamedTuple):
+    status: int
+    body: bytes
+    kind: str = "text/plain; charset=utf-8"
+    headers: tuple = ()
+
+    @classmethod
+    def json(cls, status, document):
+        return cls(status, json.dumps(document).encode("utf-8"), "application/json; charset=utf-8")
+
+
+class FakeServer:
+    """An HTTP server on 127.0.0.1 (HTTPS with `tls`, a (certificate, key) pair of files)
+    that logs every request and answers it as its service says, after `delay` seconds.
+    A service that answers None holds the request unanswered until the server stops.
+    With `tls` each connection whose handshake went through is noted in `handshakes`."""
+
+    def __init__(self, service, tls=None):
+        self.service = service
         self.requests = []
+        self.handshakes = []
+        self.delay = 0.0
+        self._tls = tls
         self._lock = threading.Lock()
+        self._stopped = threading.Event()
         self._server = None
 
     @property
     def port(self):
         return self._server.server_address[1]
+
+    @property
+    def host(self):
+        return f"127.0.0.1:{self.port}"
+
+    @property
+    def url(self):
+        return f"{'https' if self._tls else 'http'}://{self.host}"
+
+    def __enter__(self):
+        return self.start()
+
+    def __exit__(self, *exception):
+        self.stop()
+        return False
 
     def start(self):
         fake = self
@@ -33,86 +87,141 @@ class _LoggingServer:
             protocol_version = "HTTP/1.1"
 
             def do_GET(self):
-                fake._log_and_answer(self)
+                fake._answer(self)
+
+            def do_POST(self):
+                fake._answer(self)
 
             def log_message(self, *args):
                 pass
 
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self._server.daemon_threads = True
+        class Server(http.server.ThreadingHTTPServer):
+            daemon_threads = True
+
+            def get_request(self):
+                connection, address = self.socket.accept()
+                if context is None:
+                    return connection, address
+                secured = context.wrap_socket(connection, server_side=True)
+                # WinInet checks the certificate once the handshake is through, and then may walk away.
+                fake.handshakes.append(address)
+                return secured, address
+
+        context = None
+        if self._tls is not None:
+            context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+            context.load_cert_chain(*self._tls)
+        self._stopped.clear()
+        self._server = Server(("127.0.0.1", 0), Handler)
         threading.Thread(target=self._server.serve_forever, daemon=True).start()
         return self
 
     def stop(self):
+        self._stopped.set()
         if self._server is not None:
             self._server.shutdown()
             self._server.server_close()
             self._server = None
 
+    def reset(self, service):
+        """Answers as `service` from now on, with no delay and an empty log."""
+        with self._lock:
+            self.service = service
+            self.requests.clear()
+        self.delay = 0.0
+
     def clear(self):
         with self._lock:
             self.requests.clear()
 
-    def _log_and_answer(self, handler):
+    def seen(self, path=None):
+        """The requests to `path` (the service's own path by default), in order."""
+        wanted = path or self.service.path
+        with self._lock:
+            return [request for request in self.requests if request.path == wanted]
+
+    def values(self, *names, path=None, **match):
+        """The first value of `names` (a tuple of them for several) in each request to `path`
+        whose query holds the values of `match`, in order."""
+        found = []
+        for request in self.seen(path):
+            if all(request.value(key) == value for key, value in match.items()):
+                values = tuple(request.value(name) for name in names)
+                found.append(values if len(names) > 1 else values[0])
+        return found
+
+    def texts(self, path=None):
+        """The `q` of each request to `path`: the text each one carried."""
+        return self.values("q", path=path)
+
+    def headers(self, name):
+        """The header `name` of every request that carried it, in order."""
+        with self._lock:
+            return [request.headers[name] for request in self.requests if name in request.headers]
+
+    def _answer(self, handler):
+        arrived = time.monotonic()
         url = urllib.parse.urlsplit(handler.path)
         query = urllib.parse.parse_qs(url.query, keep_blank_values=True)
-        # The public Apertium server answers under /apy; the same fakes stand in for it.
-        path = url.path.removeprefix("/apy")
+        length = int(handler.headers.get("Content-Length") or 0)
+        body = handler.rfile.read(length) if length else b""
+        if handler.headers.get_content_type() == "application/x-www-form-urlencoded":
+            for name, values in urllib.parse.parse_qs(body.decode("utf-8", "replace"), keep_blank_values=True).items():
+                query.setdefault(name, []).extend(values)
+        request = Request(handler.command, handler.path, url.path.removeprefix(self.service.root), query,
+                          handler.headers, body, arrived)
         with self._lock:
-            self.requests.append((path, query))
-        self._answer(handler, path, query)
-
-
-class FakeApertium(_LoggingServer):
-    """Answers as apertium-apy does: /translate with a langpair, /identifyLang.
-    Every request is logged; translations come from a table, or are made up
-    ("[spa] text") for texts the table does not have."""
-
-    def __init__(self):
-        super().__init__()
-        self.translations = {}
-        self.delay = 0.0
-        # False: answers /identifyLang as a server without language identification does.
-        self.detects = True
-        # Anything but 200: every request is answered with that status and an error page.
-        self.status = 200
-
-    def texts(self, path="/translate"):
-        """The `q` of every request to `path`, in order."""
-        with self._lock:
-            return [query.get("q", [""])[0] for seen_path, query in self.requests if seen_path == path]
-
-    def _answer(self, handler, path, query):
+            self.requests.append(request)
+            service = self.service
         if self.delay:
             time.sleep(self.delay)
-        text = query.get("q", [""])[0]
-        if self.status != 200:
-            self._send(handler, self.status, {"message": "the fake is failing on purpose"})
-        elif path == "/translate":
-            pair = query.get("langpair", [""])[0]
-            target = pair.split("|")[-1]
-            translated = self.translations.get(text, f"[{target}] {text}")
-            body = {"responseData": {"translatedText": translated}, "responseDetails": None, "responseStatus": 200}
-            self._send(handler, 200, body)
-        elif path == "/identifyLang" and not self.detects:
-            self._send(handler, 400, {"status": "error", "code": 400, "message": "Bad Request",
-                                      "explanation": "Language identification not supported"})
-        elif path == "/identifyLang":
-            self._send(handler, 200, {"eng": 0.9, "spa": 0.1})
-        elif path == "/listPairs":
-            pairs = [{"sourceLanguage": "eng", "targetLanguage": "spa"}, {"sourceLanguage": "spa", "targetLanguage": "eng"}]
-            self._send(handler, 200, {"responseData": pairs, "responseDetails": None, "responseStatus": 200})
-        else:
-            self._send(handler, 404, {"responseDetails": "no such path", "responseStatus": 404})
-
-    @staticmethod
-    def _send(handler, status, document):
-        payload = json.dumps(document).encode("utf-8")
-        handler.send_response(status)
-        handler.send_header("Content-Type", "application/json; charset=utf-8")
-        handler.send_header("Content-Length", str(len(payload)))
+        reply = service.answer(request)
+        if reply is None:
+            self._stopped.wait(120)
+            return
+        handler.send_response(reply.status)
+        handler.send_header("Content-Type", reply.kind)
+        handler.send_header("Content-Length", str(len(reply.body)))
+        for name, value in reply.headers:
+            handler.send_header(name, value)
         handler.end_headers()
-        handler.wfile.write(payload)
+        handler.wfile.write(reply.body)
+
+
+class Apertium:
+    """Answers as apertium-apy does: /translate with a langpair, /identifyLang, /listPairs.
+    Translations come from `translations`, or are made up ("[spa] text") for texts it does not
+    have. With `detects` false /identifyLang answers as a server without language identification
+    does; a `status` other than 200 answers every request with that status and an error."""
+
+    # The public Apertium server answers under /apy; the same service stands in for it.
+    root = "/apy"
+    path = "/translate"
+
+    def __init__(self, translations=None, detects=True, status=200):
+        self.translations = dict(translations or {})
+        self.detects = detects
+        self.status = status
+
+    def answer(self, request):
+        if self.status != 200:
+            return Reply.json(self.status, {"message": "the fake is failing on purpose"})
+        if request.path == "/translate":
+            text = request.value("q")
+            target = request.value("langpair").split("|")[-1]
+            translated = self.translations.get(text, f"[{target}] {text}")
+            return Reply.json(200, {"responseData": {"translatedText": translated}, "responseDetails": None,
+                                    "responseStatus": 200})
+        if request.path == "/identifyLang" and not self.detects:
+            return Reply.json(400, {"status": "error", "code": 400, "message": "Bad Request",
+                                    "explanation": "Language identification not supported"})
+        if request.path == "/identifyLang":
+            return Reply.json(200, {"eng": 0.9, "spa": 0.1})
+        if request.path == "/listPairs":
+            pairs = [{"sourceLanguage": "eng", "targetLanguage": "spa"},
+                     {"sourceLanguage": "spa", "targetLanguage": "eng"}]
+            return Reply.json(200, {"responseData": pairs, "responseDetails": None, "responseStatus": 200})
+        return Reply.json(404, {"responseDetails": "no such path", "responseStatus": 404})
 
 
 def speech_wav(text, voice="en-us"):
@@ -124,74 +233,82 @@ def speech_wav(text, voice="en-us"):
             return f.read()
 
 
-class FakeSpeech(_LoggingServer):
-    """Answers GET /speak?lang=CODE&q=TEXT as the local engine does, with a WAV
-    that espeak-ng makes of the text, or with `status` when that is not 200.
-    Every request is logged as (path, query)."""
+class Speech:
+    """Answers GET /speak?lang=CODE&q=TEXT as the local engine does, with a WAV that
+    espeak-ng makes of the text, or with `status` when that is not 200."""
 
-    def __init__(self):
-        super().__init__()
-        self.status = 200
+    root = ""
+    path = "/speak"
 
-    def spoken(self):
-        """(lang, q) of every request to /speak, in order."""
-        with self._lock:
-            return [(q.get("lang", [""])[0], q.get("q", [""])[0]) for path, q in self.requests if path == "/speak"]
+    def __init__(self, status=200):
+        self.status = status
 
-    def _answer(self, handler, path, query):
-        if path != "/speak" or self.status != 200:
-            body, status, kind = b"no speech here", (self.status if path == "/speak" else 404), "text/plain"
-        else:
-            body, status, kind = speech_wav(query.get("q", [""])[0]), 200, "audio/wav"
-        handler.send_response(status)
-        handler.send_header("Content-Type", kind)
-        handler.send_header("Content-Length", str(len(body)))
-        handler.end_headers()
-        handler.wfile.write(body)
+    def answer(self, request):
+        if request.path != self.path:
+            return Reply(404, b"no speech here")
+        if self.status != 200:
+            return Reply(self.status, b"no speech here")
+        return Reply(200, speech_wav(request.value("q")), "audio/wav")
 
 
-class FakeUpdateServer(_LoggingServer):
-    """An update server: "/version" answers `body` with `status`; with `silent`
-    set it takes the request and never answers."""
+class Updates:
+    """An update server: /version answers `body` with `status`; with `silent` set it takes
+    the request and never answers."""
 
-    def __init__(self):
-        super().__init__()
-        self.body = b"3.1.1"
-        self.status = 200
-        self.silent = False
-        self._released = threading.Event()
+    root = ""
+    path = "/version"
 
-    def stop(self):
-        self._released.set()
-        super().stop()
+    def __init__(self, body=b"3.1.1", status=200, silent=False):
+        self.body = body
+        self.status = status
+        self.silent = silent
 
-    def _answer(self, handler, path, query):
+    def answer(self, request):
         if self.silent:
-            self._released.wait(120)
-            return
-        body = self.body if path == "/version" else b"not here"
-        handler.send_response(self.status if path == "/version" else 404)
-        handler.send_header("Content-Type", "text/plain; charset=utf-8")
-        handler.send_header("Content-Length", str(len(body)))
-        handler.end_headers()
-        handler.wfile.write(body)
+            return None
+        if request.path != self.path:
+            return Reply(404, b"not here")
+        return Reply(self.status, self.body)
 
 
-class FakeSearch(_LoggingServer):
+class Search:
     """Answers the search API of a wiki (GET /w/api.php?action=query&list=search&srsearch=...)
-    with the entries of `results`, a list of (title, snippet) pairs. Every request is logged."""
+    with the entries of `results`, a list of (title, snippet) pairs, and any other query with
+    the wiki's language."""
 
-    def __init__(self):
-        super().__init__()
-        self.results = []
+    root = ""
+    path = "/w/api.php"
 
-    def searches(self):
-        with self._lock:
-            return [q.get("srsearch", [""])[0] for path, q in self.requests if q.get("list") == ["search"]]
+    def __init__(self, results=()):
+        self.results = list(results)
 
-    def _answer(self, handler, path, query):
-        if query.get("list") == ["search"]:
-            document = {"query": {"search": [{"title": t, "snippet": s} for t, s in self.results]}}
-        else:
-            document = {"query": {"general": {"lang": "en"}}}
-        FakeApertium._send(handler, 200, document)
+    def answer(self, request):
+        if request.value("list") == "search":
+            return Reply.json(200, {"query": {"search": [{"title": t, "snippet": s} for t, s in self.results]}})
+        return Reply.json(200, {"query": {"general": {"lang": "en"}}})
+
+
+class Proxy:
+    """A proxy that asks for credentials (407) before it answers any request with `body`."""
+
+    root = ""
+    path = "/version"
+
+    def __init__(self, body=b"3.1.1"):
+        self.body = body
+
+    def answer(self, request):
+        if request.headers.get("Proxy-Authorization") is None:
+            return Reply(407, b"credentials first", headers=(("Proxy-Authenticate", 'Basic realm="test proxy"'),))
+        return Reply(200, self.body)
+
+
+class Empty:
+    """Answers every request with an empty 200: for a test that only looks at what arrives."""
+
+    root = ""
+    path = "/"
+
+    def answer(self, request):
+        return Reply(200, b"")
+

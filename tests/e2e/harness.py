@@ -4,6 +4,7 @@ program itself."""
 import json
 import os
 import re
+import shutil
 import socket
 import subprocess
 import tempfile
@@ -13,15 +14,26 @@ from pathlib import Path
 import pytest
 
 APPLICATION_WINDOW = "Linguarist_ApplicationWindow"
+# The window that shows the program has loaded its services (App.wait_loaded).
+LOADED_WINDOW = "Linguarist_WindowPopup"
 
-LOCAL_ENGINE = Path(__file__).resolve().parents[2] / "scripts" / "local-engine"
-RESOURCE_HEADER = Path(__file__).resolve().parents[2] / "res" / "resource.h"
+ROOT = Path(__file__).resolve().parents[2]
+LOCAL_ENGINE = ROOT / "scripts" / "local-engine"
+RESOURCE_HEADER = ROOT / "res" / "resource.h"
 
 
 def resource_ids(header=RESOURCE_HEADER):
     """The numbers the program's resource header defines, by name."""
     pattern = re.compile(r"^\s*#define\s+(\w+)\s+(\d+)\b", re.MULTILINE)
     return {name: int(value) for name, value in pattern.findall(header.read_text(encoding="utf-8"))}
+
+
+def source_constant(relative_path, name):
+    """The number that a constant of the program's source is given (`constexpr ... name = N;`)."""
+    source = (ROOT / relative_path).read_text(encoding="utf-8")
+    found = re.search(rf"\bconstexpr\b[^=;]*\b{name}\s*=\s*(\d+)\s*;", source)
+    assert found, f"{name} is not in {relative_path}"
+    return int(found.group(1))
 
 
 _IDS = resource_ids()
@@ -33,6 +45,8 @@ COMMAND_MOUSE_MODE_TRANSLATION = _IDS["ID_MOUSE_MODE_SHOW_TRANSLATION"]
 WM_CLOSE = 0x0010
 WM_ENDSESSION = 0x0016
 WM_COMMAND = 0x0111
+# Sent to the application window: 1 when the worker is idle, 0 while it is busy.
+UWM_QUERY_IDLE = 0x0400 + 301
 
 # Wine's first process in a prefix can take several seconds; later ones are fast.
 START_TIMEOUT = 30.0
@@ -70,9 +84,12 @@ def run_local_engine(state_dir, *arguments, timeout=120):
 
 
 def point_service_at(folder, service, host):
-    """Makes the service of a portable folder ask `host` (a bare port means 127.0.0.1)."""
+    """Makes the service of a portable folder ask `host`: a host, a bare port (on 127.0.0.1),
+    or a fake server (its address)."""
     if isinstance(host, int):
         host = f"127.0.0.1:{host}"
+    elif not isinstance(host, str):
+        host = host.url
     # The last declaration of a function is the one JScript keeps.
     with (folder / "Services" / service / "Service.js").open("a", encoding="utf-8") as f:
         f.write(f'\nfunction Service_GetHost() {{ return "{host}"; }}\n')
@@ -245,6 +262,9 @@ class App:
     def options_path(self):
         return self.data / "Options.json"
 
+    def point_service(self, service, host):
+        point_service_at(self.folder, service, host)
+
     def launch(self):
         """Starts a copy of the program and returns its process, without waiting.
         In a desktop the inspector starts it there and ends with its exit code."""
@@ -265,13 +285,22 @@ class App:
         except OSError:
             return ""
 
-    def start(self):
-        """Starts the program and waits for its application window."""
+    def start(self, loaded=True, timeout=START_TIMEOUT):
+        """Starts the program and waits until its services are loaded; returns its application
+        window. A start meant to fail (loaded false) waits for nothing."""
         assert self.process is None or self.process.poll() is not None, "already running"
         # A copy left over from elsewhere would take the command and this start would only ask it to show itself.
         assert self.find_window(APPLICATION_WINDOW) is None, "another copy of the program is running"
         self.process = self.launch()
-        return self.wait_for_window(APPLICATION_WINDOW)
+        return self.wait_loaded(timeout) if loaded else None
+
+    def wait_loaded(self, timeout=START_TIMEOUT):
+        """Waits until the program has loaded its services, and returns its application window.
+        The popup's window is the last thing the application window makes once they are
+        loaded (ApplicationWindow::OnServicesLoaded): the tray icon, the settings put into
+        effect and the main window of a first run come before it."""
+        self.wait_for_window(LOADED_WINDOW, timeout)
+        return self.find_window(APPLICATION_WINDOW)
 
     def running(self):
         return self.process is not None and self.process.poll() is None
@@ -299,6 +328,13 @@ class App:
 
     def send(self, message, wparam=0, lparam=0):
         return self.inspector.send(APPLICATION_WINDOW, message, wparam, lparam)
+
+    def idle(self):
+        """Whether the worker reports itself idle: no task runs, and any request a task made was sent."""
+        return self.send(UWM_QUERY_IDLE) == 1
+
+    def wait_idle(self, timeout=20):
+        wait_until(self.idle, timeout, "the worker to be idle")
 
     def wait(self, timeout=EXIT_TIMEOUT):
         """Waits for the program to end and returns its exit code."""
@@ -335,3 +371,18 @@ class App:
         if self.running():
             self.process.kill()
             self.process.wait(timeout=10)
+
+
+def portable_program(build_dir, folder, wine, inspector, services=None, options=None):
+    """The program in a fresh copy of the build's portable folder at `folder` (its Data
+    folder starts empty), working with `inspector` (the plain one, or one inside a Wine
+    desktop, where the program then runs). `services` points service folders at hosts
+    ({name: host, port or fake server}); `options`, when given, is written as Options.json
+    (without it the start is a first run)."""
+    shutil.copytree(build_dir / "Linguarist", folder, ignore=shutil.ignore_patterns("Data"))
+    program = App(folder, wine, inspector)
+    for service, host in (services or {}).items():
+        program.point_service(service, host)
+    if options is not None:
+        program.write_options(options)
+    return program

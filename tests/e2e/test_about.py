@@ -4,7 +4,7 @@ import time
 
 import pytest
 
-from fakes import FakeUpdateServer
+from fakes import FakeServer, Updates
 from harness import resource_ids, wait_until
 
 IDS = resource_ids()
@@ -19,9 +19,8 @@ TIMEOUT_MS = 2000
 
 @pytest.fixture
 def update_server():
-    server = FakeUpdateServer().start()
-    yield server
-    server.stop()
+    with FakeServer(Updates()) as server:
+        yield server
 
 
 def open_about(app, host):
@@ -58,12 +57,11 @@ def status(app):
     ids=["same", "same-with-line-break", "older", "newer", "17-characters", "not-a-version", "http-500"],
 )
 def test_the_status_line_tells_what_the_server_answered(app, update_server, status_code, body, expected):
-    update_server.status = status_code
-    update_server.body = body
-    box = open_about(app, f"127.0.0.1:{update_server.port}")
+    update_server.service = Updates(body, status_code)
+    box = open_about(app, update_server.host)
     assert next(c["text"] for c in box["children"] if c["id"] == VERSION) == "Version 3.1.1"
     wait_until(lambda: status(app) == expected, 20, f"the status {expected!r}")
-    assert [path for path, _ in update_server.requests] == ["/version"]
+    assert [request.path for request in update_server.requests] == ["/version"]
 
 
 def test_without_an_update_host_nothing_is_asked(app, update_server):
@@ -73,8 +71,8 @@ def test_without_an_update_host_nothing_is_asked(app, update_server):
 
 
 def test_closing_the_box_while_the_server_is_silent_returns_within_the_timeout(app, update_server):
-    update_server.silent = True
-    box = open_about(app, f"127.0.0.1:{update_server.port}")
+    update_server.service.silent = True
+    box = open_about(app, update_server.host)
     wait_until(lambda: update_server.requests, 20, "the request")
     assert status(app) == "Checking for an update..."
     started = time.monotonic()

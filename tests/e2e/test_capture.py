@@ -43,6 +43,8 @@ def test_capture_waits_for_shift_to_be_released(notepad, driver, user_clipboard)
     notepad.xdotool("keydown", "shift")
     try:
         process, out = driver.start("capture")
+        # Nothing tells that the capture waits rather than has not got there yet: only a second passing
+        # without the copy going out shows it.
         time.sleep(1.0)
         assert process.poll() is None, "the copy went out while Shift was down"
     finally:

@@ -2,20 +2,17 @@
 fall-back from an unreachable current service, the service list and usage
 errors, all from a fresh copy of the portable folder that must stay unwritten."""
 
-import http.server
 import json
 import os
 import shutil
-import ssl
 import subprocess
 import tempfile
-import threading
 import time
 from pathlib import Path
 
 import pytest
 
-from fakes import FakeApertium
+from fakes import Apertium, Empty, FakeServer
 from harness import free_port, point_service_at
 
 CLI_TIMEOUT = 60
@@ -118,13 +115,10 @@ def test_falls_back_to_the_local_service_and_says_so(cli):
 def test_a_service_that_cannot_detect_borrows_the_next_detector_and_says_so(cli):
     # The local service's server translates but has no language identification;
     # the online Apertium service (a fake here) detects instead.
-    server = FakeApertium().start()
-    server.detects = False
-    server.translations = {SENTENCE: TRANSLATION}
-    detector = FakeApertium().start()
-    try:
-        point_service_at(cli.folder, "Apertium (local)", server.port)
-        point_service_at(cli.folder, "Apertium", detector.port)
+    with FakeServer(Apertium({SENTENCE: TRANSLATION}, detects=False)) as server, \
+            FakeServer(Apertium()) as detector:
+        point_service_at(cli.folder, "Apertium (local)", server)
+        point_service_at(cli.folder, "Apertium", detector)
         # The other detectors stay off the Internet.
         for name in ("LibreTranslate", "Lingva"):
             point_service_at(cli.folder, name, free_port())
@@ -132,7 +126,7 @@ def test_a_service_that_cannot_detect_borrows_the_next_detector_and_says_so(cli)
         assert (code, out) == (0, TRANSLATION + "\n"), err
         assert err == ("linguarist-cli: Apertium (local) could not detect the language (The service answered with "
                        "an error (HTTP 400).); Apertium detected it.\n")
-        assert [query["langpair"] for path, query in server.requests if path == "/translate"] == [["eng|spa"]]
+        assert server.values("langpair") == ["eng|spa"]
         assert detector.texts("/identifyLang") == [SENTENCE]
 
         # With no detector in reach the user learns why, and nothing is translated.
@@ -141,9 +135,6 @@ def test_a_service_that_cannot_detect_borrows_the_next_detector_and_says_so(cli)
         assert (code, out) == (1, "")
         assert "could not detect the language" in err and "no other service could" in err
         assert "Can't detect language" in err
-    finally:
-        server.stop()
-        detector.stop()
 
 
 def test_a_named_service_is_never_replaced(cli):
@@ -288,40 +279,10 @@ def test_a_self_signed_certificate_is_refused(cli, tmp_path):
          "-days", "1", "-subj", "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"],
         check=True, capture_output=True, timeout=60,
     )
-    seen = []
-
-    class Handler(http.server.BaseHTTPRequestHandler):
-        def do_GET(self):
-            seen.append(self.path)
-            self.send_response(200)
-            self.end_headers()
-
-        def log_message(self, *args):
-            pass
-
-    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
-    context.load_cert_chain(cert, key)
-    handshakes = []
-
-    class Server(http.server.ThreadingHTTPServer):
-        def get_request(self):
-            connection, address = self.socket.accept()
-            secured = context.wrap_socket(connection, server_side=True)
-            # WinInet checks the certificate once the handshake is through, and then walks away.
-            handshakes.append(address)
-            return secured, address
-
-    server = Server(("127.0.0.1", 0), Handler)
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
-        script = cli.folder / "Services" / "Google Translate" / "Service.js"
-        with script.open("a", encoding="utf-8") as f:
-            f.write(f'\nfunction Service_GetHost() {{ return "https://127.0.0.1:{server.server_address[1]}"; }}\n')
+    with FakeServer(Empty(), tls=(cert, key)) as server:
+        point_service_at(cli.folder, "Google Translate", server)
         code, out, err = cli.run("translate", "--from", "English", "--to", "Spanish", "--service", "1", "secret words")
-    finally:
-        server.shutdown()
     assert (code, out) == (1, "")
     assert err.startswith("linguarist-cli: ")
-    assert seen == []
-    assert handshakes, "no TLS connection reached the server: " + err
+    assert server.requests == []
+    assert server.handshakes, "no TLS connection reached the server: " + err

@@ -6,14 +6,13 @@ read back the way a user gets at it: each item selected and its translation
 copied to the clipboard."""
 
 import datetime
-import time
 import json
 
 import pytest
 
 from desktop import desktop_fixtures
-from fakes import FakeApertium
-from harness import App, point_service_at, resource_ids, wait_until
+from fakes import Apertium, FakeServer
+from harness import resource_ids, wait_until
 
 DESKTOP = "linguarist-history"
 IDS = resource_ids()
@@ -59,24 +58,18 @@ OUT_OF_TABLE = [APERTIUM_LOCAL, "Hand edited", 999, "A mano", -3, "", -1]
 
 @pytest.fixture(scope="module")
 def fake():
-    server = FakeApertium().start()
-    yield server
-    server.stop()
+    with FakeServer(Apertium()) as server:
+        yield server
 
 
 desk, driver, notepad = desktop_fixtures(DESKTOP)
 
 
 @pytest.fixture
-def program(portable, wine, desk, notepad, fake, build_dir, failure_screenshot):
-    point_service_at(portable, "Apertium (local)", fake.port)
-    fake.clear()
-    fake.translations = {SENTENCE: TRANSLATION}
-    app = App(portable, wine, desk)
-    app.write_options({"General": {"TranslateServiceId": APERTIUM_LOCAL, "LanguageFrom": ENGLISH, "LanguageTo": SPANISH}})
-    yield app
-    failure_screenshot()
-    app.stop()
+def program(program_factory, desk, notepad, fake):
+    fake.reset(Apertium({SENTENCE: TRANSLATION}))
+    return program_factory(desk, {"Apertium (local)": fake}, {
+        "General": {"TranslateServiceId": APERTIUM_LOCAL, "LanguageFrom": ENGLISH, "LanguageTo": SPANISH}})
 
 
 def seed(app, content):
@@ -132,15 +125,9 @@ def open_history(app, desk):
     return HistoryBox(desk, wait_until(lambda: history_window(desk), 20, "the history window"))
 
 
-def start(app):
-    app.start()
-    # The services are loaded once the worker answers as idle.
-    wait_until(lambda: app.send(0x0400 + 301) == 1, 30, "the services loaded")
-
-
 def test_seeded_entries_appear_oldest_first_and_copy_gives_each_translation(program, desk):
     seed(program, SEEDED + [OUT_OF_TABLE])
-    start(program)
+    program.start()
     box = open_history(program, desk)
     assert box.count() == 4
     # The newest entry, at the bottom, is selected.
@@ -153,7 +140,7 @@ def test_seeded_entries_appear_oldest_first_and_copy_gives_each_translation(prog
 
 def test_delete_and_clear_change_the_list_and_after_closing_the_file(program, desk):
     seed(program, SEEDED)
-    start(program)
+    program.start()
     box = open_history(program, desk)
     box.select(1)
     box.command(DELETE)
@@ -180,7 +167,7 @@ def test_delete_and_clear_change_the_list_and_after_closing_the_file(program, de
 def test_a_damaged_file_gives_an_empty_list_whose_commands_do_nothing(program, desk):
     damaged = b'this is no history {'
     seed(program, damaged)
-    start(program)
+    program.start()
     box = open_history(program, desk)
     assert box.count() == 0
     assert box.selected() is None
@@ -198,7 +185,7 @@ def test_a_damaged_file_gives_an_empty_list_whose_commands_do_nothing(program, d
 
 def test_a_translation_made_while_the_window_is_open_appears_at_once(program, desk, notepad, fake):
     seed(program, SEEDED[:1])
-    start(program)
+    program.start()
     box = open_history(program, desk)
     assert box.count() == 1
     # The window goes aside, clear of notepad's text, and notepad takes the foreground back
@@ -221,13 +208,16 @@ def menus(desk):
 
 def test_the_context_menu_acts_on_the_item_under_the_pointer_and_not_below_the_last(program, desk, notepad):
     seed(program, SEEDED[:2])
-    start(program)
+    program.start()
     box = open_history(program, desk)
     window = history_window(desk)
     left, top, right, bottom = next(c["rect"] for c in window["children"] if c["id"] == LIST)
-    # Below the two items: no menu.
+    # Below the two items: no menu. Tab pressed after the click moves the focus on in the window (an open menu
+    # would take the key), so once the focus moves the click has been handled.
+    focused = desk.focus()["hwnd"]
     notepad.xdotool("mousemove", (left + right) // 2, bottom - 8, "click", "3")
-    time.sleep(1.0)
+    notepad.xdotool("key", "Tab")
+    wait_until(lambda: (desk.focus() or {}).get("hwnd") not in (None, focused), 10, "the focus to move on")
     assert menus(desk) == []
     assert box.selected() == 1
 
@@ -242,7 +232,7 @@ def test_the_context_menu_acts_on_the_item_under_the_pointer_and_not_below_the_l
 
 def test_always_on_top_survives_closing_and_reopening(program, desk):
     seed(program, SEEDED[:1])
-    start(program)
+    program.start()
     box = open_history(program, desk)
     assert not history_window(desk)["topmost"]
     box.send(box.hwnd, WM_SYSCOMMAND, ALWAYS_ON_TOP)
@@ -266,7 +256,7 @@ def test_open_shows_the_entry_in_the_main_window(program, desk):
     seed(program, SEEDED)
     # Not a first run: the main window stays closed until Open.
     program.write_options({})
-    start(program)
+    program.start()
     assert main_window_texts(desk) is None
     box = open_history(program, desk)
     box.select(2)

@@ -234,17 +234,11 @@ def fresh_wine(build_dir, display, tmp_path_factory):
 
 
 @pytest.fixture
-def machine(fresh_wine, build_dir, request):
+def machine(fresh_wine, build_dir):
     inspector = Inspector(fresh_wine, build_dir / "tests" / "inspector.exe")
     machine = Machine(fresh_wine, inspector)
     machine.reset()
     yield machine
-    report = getattr(request.node, "report_call", None)
-    if report is not None and report.failed:
-        folder = build_dir / "e2e-output"
-        folder.mkdir(exist_ok=True)
-        fresh_wine.run(["import", "-window", "root", str(folder / f"{request.node.name}.png")], timeout=20,
-                       capture_output=True)
     machine.reset()
 
 

@@ -5,7 +5,7 @@ foreground window throughout."""
 import pytest
 
 from desktop import desktop_fixtures
-from harness import App, resource_ids, wait_until
+from harness import resource_ids, wait_until
 
 DESKTOP = "linguarist-keyboard"
 IDS = resource_ids()
@@ -48,11 +48,8 @@ desk, driver, notepad = desktop_fixtures(DESKTOP)
 
 
 @pytest.fixture
-def program(portable, wine, desk, notepad, build_dir, failure_screenshot):
-    app = App(portable, wine, desk)
-    yield app
-    failure_screenshot()
-    app.stop()
+def program(program_factory, desk, notepad):
+    return program_factory(desk)
 
 
 def keyboard_window(desk):

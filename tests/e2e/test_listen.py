@@ -4,28 +4,23 @@ PulseAudio's null sink. Against a fake speech server, and offline through the
 local engine's own speech."""
 
 import array
-import os
-import socket
 import subprocess
 import tempfile
-from pathlib import Path
 
 import pytest
-from PIL import Image
 
 from desktop import desktop_fixtures, notepad_in_desktop
-from fakes import FakeApertium, FakeSpeech
-from harness import App, point_service_at, wait_until
+from fakes import Apertium, FakeServer, Speech
+from harness import free_port, wait_until
 
 DESKTOP = "linguarist-listen"
 SENTENCE = "The cat is sleeping on the red chair."
 LISTEN_KEY = "ctrl+e"  # the default HotKeyListenText
 TEMP_PREFIX = "Linguarist-audio-"
-LOCAL_ENGINE = Path(__file__).resolve().parents[2] / "scripts" / "local-engine"
 WM_COMMAND = 0x0111
 IDOK = 1
-# The notification area of the Wine desktop's taskbar.
-TRAY_AREA = (1180, 781, 1280, 800)
+# Apertium (local) current, from Auto-Detect (1) to Spanish.
+OPTIONS = {"General": {"TranslateServiceId": 5, "LanguageFrom": 1, "LanguageTo": 50}}
 
 
 desk, driver, _notepad = desktop_fixtures(DESKTOP)
@@ -40,17 +35,14 @@ def notepad(wine, driver, desk, sound_server):
 
 @pytest.fixture(scope="module")
 def apertium():
-    server = FakeApertium().start()
-    yield server
-    server.stop()
+    with FakeServer(Apertium()) as server:
+        yield server
 
 
 @pytest.fixture(scope="module")
 def speech():
-    server = FakeSpeech().start()
-    yield server
-    server.stop()
-
+    with FakeServer(Speech()) as server:
+        yield server
 
 
 def temp_folders(wine):
@@ -106,40 +98,20 @@ def box_text(box):
     return " ".join(c["text"] for c in box["children"] if c["class"].lower() == "static" and c["text"])
 
 
-@pytest.fixture
-def listener(portable, wine, desk, notepad, apertium, speech, build_dir, request):
-    """The program from a fresh portable folder in the test desktop, Apertium (local) current, both local
-    services pointed at the fakes; started by the test."""
-    point_service_at(portable, "Apertium (local)", apertium.port)
-    point_service_at(portable, "Speech (local)", speech.port)
-    apertium.clear()
-    speech.clear()
-    speech.status = 200
-    program = App(portable, wine, desk)
-    program.write_options({"General": {"TranslateServiceId": 5, "LanguageFrom": 1, "LanguageTo": 50}})
-    yield program
-    report = getattr(request.node, "report_call", None)
-    if report is not None and report.failed:
-        folder = build_dir / "e2e-output"
-        folder.mkdir(exist_ok=True)
-        wine.run(["import", "-window", "root", str(folder / f"{request.node.name}.png")], timeout=20)
+def close_message_boxes(desk):
     for box in message_boxes(desk):
         desk.call("post", "--hwnd", box["hwnd"], "--message", WM_COMMAND, "--wparam", IDOK, check=False)
-    program.stop()
 
 
-def tray_icon_shown(wine):
-    with tempfile.NamedTemporaryFile(suffix=".png") as shot:
-        wine.run(["import", "-window", "root", shot.name], timeout=20, check=True)
-        area = Image.open(shot.name).convert("RGB").crop(TRAY_AREA)
-    background = area.getpixel((0, 10))
-    return any(pixel != background for pixel in area.getdata())
-
-
-def start(program):
-    program.start()
-    # The services are loaded once the icon is in the tray.
-    wait_until(lambda: tray_icon_shown(program.wine), 30, "the tray icon")
+@pytest.fixture
+def listener(program_factory, desk, notepad, apertium, speech):
+    """The program from a fresh portable folder in the test desktop, Apertium (local) current, both local
+    services pointed at the fakes; started by the test."""
+    apertium.reset(Apertium())
+    speech.reset(Speech())
+    yield program_factory(desk, {"Apertium (local)": apertium, "Speech (local)": speech}, OPTIONS)
+    # A box left open would stand in the way of the orderly exit.
+    close_message_boxes(desk)
 
 
 def hear_it_played(desk):
@@ -156,7 +128,7 @@ def test_the_listen_hot_key_speaks_the_selection_and_leaves_no_file(listener, no
     assert stale
     for path in stale:
         path.write_bytes(b"RIFF")
-    start(listener)
+    listener.start()
     wait_until(lambda: not any(p.exists() for p in stale), 20, "the stale audio file removed at start-up")
 
     notepad.write([SENTENCE])
@@ -175,12 +147,12 @@ def test_the_listen_hot_key_speaks_the_selection_and_leaves_no_file(listener, no
 
     # Auto-Detect: the local Apertium told the language, then the speech was asked for it.
     assert apertium.texts("/identifyLang") == [SENTENCE]
-    assert speech.spoken() == [("en", SENTENCE)]
+    assert speech.values("lang", "q") == [("en", SENTENCE)]
 
     # Once more: each listen is a playback of its own.
     notepad.xdotool("key", LISTEN_KEY)
     hear_it_played(desk)
-    assert speech.spoken() == [("en", SENTENCE)] * 2
+    assert speech.values("lang", "q") == [("en", SENTENCE)] * 2
     assert listener.exit() == 0
     assert audio_files(wine) == []
 
@@ -188,13 +160,10 @@ def test_the_listen_hot_key_speaks_the_selection_and_leaves_no_file(listener, no
 @pytest.mark.parametrize("failure", ["unreachable", "http-500"])
 def test_audio_that_cannot_be_fetched_says_so(listener, notepad, desk, speech, wine, failure):
     if failure == "unreachable":
-        with socket.socket() as probe:
-            probe.bind(("127.0.0.1", 0))
-            closed_port = probe.getsockname()[1]
-        point_service_at(listener.folder, "Speech (local)", closed_port)
+        listener.point_service("Speech (local)", free_port())
     else:
-        speech.status = 500
-    start(listener)
+        speech.service.status = 500
+    listener.start()
     notepad.write([SENTENCE])
     notepad.select_last_line()
     notepad.xdotool("key", LISTEN_KEY)
@@ -208,38 +177,10 @@ def test_audio_that_cannot_be_fetched_says_so(listener, notepad, desk, speech, w
     assert listener.running()
 
 
-@pytest.fixture(scope="module")
-def engine(tmp_path_factory):
-    """The real local engine (apertium-apy and espeak-ng) on a free port."""
-    build_dir = tmp_path_factory.mktemp("listen-engine")
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        port = probe.getsockname()[1]
-
-    def script(command):
-        return subprocess.run(
-            ["bash", str(LOCAL_ENGINE), command, str(port)],
-            env=dict(os.environ, BUILD_DIR=str(build_dir)),
-            capture_output=True,
-            text=True,
-            timeout=120,
-        )
-
-    started = script("start")
+def test_offline_the_local_engine_speaks_the_selection(program_factory, desk, notepad, local_engine, wine):
+    program = program_factory(desk, {"Apertium (local)": local_engine, "Speech (local)": local_engine}, OPTIONS)
     try:
-        assert started.returncode == 0, started.stderr
-        yield port
-    finally:
-        script("stop")
-
-
-def test_offline_the_local_engine_speaks_the_selection(portable, wine, desk, notepad, engine, build_dir, request):
-    point_service_at(portable, "Apertium (local)", engine)
-    point_service_at(portable, "Speech (local)", engine)
-    program = App(portable, wine, desk)
-    program.write_options({"General": {"TranslateServiceId": 5, "LanguageFrom": 1, "LanguageTo": 50}})
-    try:
-        start(program)
+        program.start()
         # Plain letters: xdotool types no accents into Wine.
         notepad.write(["El gato duerme en la silla roja de la casa."])
         notepad.select_last_line()
@@ -249,12 +190,5 @@ def test_offline_the_local_engine_speaks_the_selection(portable, wine, desk, not
         assert recording.loudest() > 1000
         wait_until(lambda: not audio_files(wine), 10, "the audio file deleted after the playback")
         assert program.exit() == 0
-    except BaseException:
-        folder = build_dir / "e2e-output"
-        folder.mkdir(exist_ok=True)
-        wine.run(["import", "-window", "root", str(folder / f"{request.node.name}.png")], timeout=20)
-        raise
     finally:
-        for box in message_boxes(desk):
-            desk.call("post", "--hwnd", box["hwnd"], "--message", WM_COMMAND, "--wparam", IDOK, check=False)
-        program.stop()
+        close_message_boxes(desk)

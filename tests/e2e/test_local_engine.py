@@ -3,11 +3,9 @@ language identification, speech, spelling and completions, and a start/stop that
 ever touches its own server."""
 
 import array
-import http.server
 import json
 import socket
 import struct
-import threading
 import time
 import urllib.error
 import urllib.parse
@@ -16,7 +14,8 @@ from pathlib import Path
 
 import pytest
 
-from harness import free_port, run_local_engine
+from fakes import Apertium, FakeServer
+from harness import free_port, run_local_engine, wait_until
 
 SCRIPT_TIMEOUT = 90
 
@@ -69,14 +68,6 @@ def running(pid):
     except (OSError, IndexError):
         return False
     return state != "Z"
-
-
-def wait_for(condition, seconds, what):
-    deadline = time.monotonic() + seconds
-    while not condition():
-        if time.monotonic() > deadline:
-            pytest.fail(f"timed out after {seconds} s waiting for {what}")
-        time.sleep(0.05)
 
 
 @pytest.fixture(scope="module")
@@ -174,7 +165,7 @@ def test_start_twice_then_stop_leaves_nothing_behind(tmp_path):
     assert stopped.returncode == 0, stopped.stderr
     assert not answers(port)
     assert not (tmp_path / f"local-engine-{port}.pid").exists()
-    wait_for(lambda: not any(running(p) for p in [pid, *pipelines]), 10, "the engine's processes to end")
+    wait_until(lambda: not any(running(p) for p in [pid, *pipelines]), 10, "the engine's processes to end")
 
     again = run_script(tmp_path, "stop", str(port))
     assert again.returncode == 0 and again.stderr == ""
@@ -182,31 +173,10 @@ def test_start_twice_then_stop_leaves_nothing_behind(tmp_path):
     assert status.returncode == 3, status.stdout
 
 
-class FakeApertium(http.server.BaseHTTPRequestHandler):
-    """An Apertium server that translates but has no language identification."""
-
-    def do_GET(self):
-        if self.path.startswith("/identifyLang"):
-            self.send_error(400, "Language identification not supported")
-            return
-        pairs = [{"sourceLanguage": "eng", "targetLanguage": "spa"}, {"sourceLanguage": "spa", "targetLanguage": "eng"}]
-        body = json.dumps({"responseData": pairs, "responseDetails": None, "responseStatus": 200}).encode()
-        self.send_response(200)
-        self.send_header("Content-Type", "application/json")
-        self.send_header("Content-Length", str(len(body)))
-        self.end_headers()
-        self.wfile.write(body)
-
-    def log_message(self, *arguments):
-        pass
-
-
 def test_a_server_already_answering_is_used_and_left_running(tmp_path):
-    server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), FakeApertium)
-    port = server.server_address[1]
-    thread = threading.Thread(target=server.serve_forever, daemon=True)
-    thread.start()
-    try:
+    # An Apertium server that translates but has no language identification.
+    with FakeServer(Apertium(detects=False)) as server:
+        port = server.port
         started = run_script(tmp_path, "start", str(port))
         assert started.returncode == 0, started.stderr
         assert "already answers" in started.stderr
@@ -221,9 +191,6 @@ def test_a_server_already_answering_is_used_and_left_running(tmp_path):
         assert stopped.returncode == 0
         assert "not started by this script" in stopped.stderr
         assert answers(port)
-    finally:
-        server.shutdown()
-        server.server_close()
 
 
 def test_a_port_held_by_another_program_fails_clearly(tmp_path):

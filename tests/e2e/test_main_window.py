@@ -10,8 +10,8 @@ import pytest
 from PIL import Image
 
 from desktop import desktop_fixtures
-from fakes import FakeApertium, FakeSpeech
-from harness import COMMAND_SHOW_MAIN_WINDOW, App, point_service_at, resource_ids, wait_until
+from fakes import Apertium, FakeServer, Speech
+from harness import COMMAND_SHOW_MAIN_WINDOW, WM_COMMAND, resource_ids, wait_until
 
 DESKTOP = "linguarist-main"
 DIALOG_CLASS = "#32770"
@@ -28,47 +28,28 @@ MARK_COLOUR = (255, 0, 255)
 HELP_FIRST_LINE = "LINGUARIST HELP"
 
 
-class TimedApertium(FakeApertium):
-    """Also notes when each translation request arrived."""
-
-    def __init__(self):
-        super().__init__()
-        self.times = []
-
-    def clear(self):
-        super().clear()
-        self.times = []
-
-    def _answer(self, handler, path, query):
-        if path == "/translate":
-            self.times.append(time.monotonic())
-        super()._answer(handler, path, query)
-
-
 @pytest.fixture(scope="module")
 def fake():
-    server = TimedApertium().start()
-    yield server
-    server.stop()
+    with FakeServer(Apertium()) as server:
+        yield server
 
 
 # Notepad keeps the desktop open between the tests.
 desk, driver, notepad = desktop_fixtures(DESKTOP)
 
 
-def point_apertium_at(folder, port, romanization=None):
-    point_service_at(folder, "Apertium (local)", port)
+def add_romanization(folder, romanization):
+    """Makes the local Apertium service give `romanization` with every translation."""
     script = folder / "Services" / "Apertium (local)" / "Service.js"
     with script.open("a", encoding="utf-8") as f:
-        if romanization is not None:
-            f.write(
-                "var Test_BuildResponse = Service_TranslateBuildResponse;\n"
-                "Service_TranslateBuildResponse = function (reply, from, to) {\n"
-                "    var result = Test_BuildResponse(reply, from, to);\n"
-                f'    result.romanization = "{romanization}";\n'
-                "    return result;\n"
-                "};\n"
-            )
+        f.write(
+            "var Test_BuildResponse = Service_TranslateBuildResponse;\n"
+            "Service_TranslateBuildResponse = function (reply, from, to) {\n"
+            "    var result = Test_BuildResponse(reply, from, to);\n"
+            f'    result.romanization = "{romanization}";\n'
+            "    return result;\n"
+            "};\n"
+        )
 
 
 def placement(left, top, right, bottom, show=1):
@@ -108,6 +89,10 @@ class Main:
     def command(self, control_id):
         self.desk.command(DIALOG_CLASS, control_id)
 
+    def send_command(self, control_id):
+        """The command, sent: it has been handled when this returns."""
+        self.desk.send(DIALOG_CLASS, WM_COMMAND, control_id)
+
     def click(self, control_id, dx=20, dy=10):
         left, top, _, _ = self.rect(control_id)
         self.xdotool("mousemove", left + dx, top + dy, "click", "1")
@@ -124,29 +109,14 @@ class Main:
         self.xdotool("key", *keys)
         wait_until(lambda: not dropped(), 10, "the list to close")
 
-    def show_when_loaded(self):
-        """The show command, repeated until the services are loaded and it shows the window."""
-
-        def shown():
-            self.program.command(COMMAND_SHOW_MAIN_WINDOW)
-            window = self.window()
-            return window is not None and window["visible"]
-
-        wait_until(shown, 30, "the main window")
-
     def wait_text(self, control_id, expected, what):
         return wait_until(lambda: self.text(control_id) == expected, 20, what)
 
 
 @pytest.fixture
-def main(portable, wine, desk, notepad, fake, build_dir, failure_screenshot):
-    point_apertium_at(portable, fake.port)
-    fake.clear()
-    fake.translations = {}
-    program = App(portable, wine, desk)
-    yield Main(program, desk, wine)
-    failure_screenshot()
-    program.stop()
+def main(program_factory, desk, notepad, fake, wine):
+    fake.reset(Apertium())
+    return Main(program_factory(desk, {"Apertium (local)": fake}), desk, wine)
 
 
 def open_main(main, sections=None, **general):
@@ -154,7 +124,7 @@ def open_main(main, sections=None, **general):
     document.update(sections or {})
     main.program.write_options(document)
     main.program.start()
-    main.show_when_loaded()
+    main.program.command(COMMAND_SHOW_MAIN_WINDOW)
     return main.shown()
 
 
@@ -176,8 +146,8 @@ def test_first_run_shows_the_help_text_and_a_closed_window_stays_hidden_next_tim
     main.xdotool("key", "Escape")
     wait_until(lambda: main.window() is None, 20, "the window to close")
     assert main.program.exit() == 0
+    # Started: the main window of a first run would have been shown by now.
     main.program.start()
-    time.sleep(3)
     window = main.window()
     assert window is None or not window["visible"]
 
@@ -189,7 +159,7 @@ def test_instant_translation_waits_for_the_last_key_and_records_nothing_until_tr
     main.wait_text(TRANSLATION, f"[spa] {TEXT}", "the instant translation")
     # One request, for the whole text, no sooner than the delay after the last key.
     assert fake.texts() == [TEXT]
-    assert fake.times[0] - typed >= INSTANT_DELAY - 0.15
+    assert fake.seen()[0].time - typed >= INSTANT_DELAY - 0.15
     assert main.text(HEADER) == "English to Spanish"
 
     main.command(IDS["IDC_MAIN_TRANSLATE"])
@@ -201,9 +171,10 @@ def test_instant_translation_waits_for_the_last_key_and_records_nothing_until_tr
 def test_swap_exchanges_the_lists_without_translating(main, fake):
     open_main(main)
     main.type_into(SOURCE, TEXT)
-    main.command(IDS["IDC_MAIN_SWAP"])
-    time.sleep(1.5)
-    assert fake.texts() == []
+    main.wait_text(SOURCE, TEXT, "the typed text")
+    # Once the sent command returns, a translation it began would keep the worker busy or be in the fake's log.
+    main.send_command(IDS["IDC_MAIN_SWAP"])
+    assert main.program.idle() and fake.texts() == []
     # The lists show no text to the inspector: what they select shows in the request.
     main.command(IDS["IDC_MAIN_TRANSLATE"])
     main.wait_text(TRANSLATION, f"[eng] {TEXT}", "the translation the other way")
@@ -217,8 +188,10 @@ def test_swap_exchanges_the_lists_without_translating(main, fake):
 def test_choosing_a_language_translates_at_once_and_a_message_is_shown_but_not_kept(main, fake):
     open_main(main, sections={"AutoDetection": {"LanguageFirst": 17, "LanguageSecond": 50}})
     main.type_into(SOURCE, TEXT)
-    time.sleep(1.0)
-    assert fake.texts() == []
+    # Once the field holds the typed text, a translation its typing began would keep the worker busy or be in the
+    # fake's log.
+    main.wait_text(SOURCE, TEXT, "the typed text")
+    assert main.program.idle() and fake.texts() == []
     # After Spanish comes Swahili, which the service cannot translate into: its message, no header.
     main.choose_in_list(IDS["IDC_MAIN_LANGUAGE_TO"], "Down", "Return")
     main.wait_text(TRANSLATION, "<Info> Service doesn't support a destination language.", "the service's message")
@@ -226,7 +199,7 @@ def test_choosing_a_language_translates_at_once_and_a_message_is_shown_but_not_k
     # The automatic entry at the top: English goes to the second language of the pair, Spanish.
     main.choose_in_list(IDS["IDC_MAIN_LANGUAGE_TO"], "Home", "Return")
     wait_until(lambda: fake.texts() == [TEXT], 20, "the translation with the automatic target")
-    assert fake.requests[-1][1]["langpair"] == ["eng|spa"]
+    assert fake.requests[-1].query["langpair"] == ["eng|spa"]
     assert main.text(HEADER) == "English to Spanish"
     assert main.program.exit() == 0
     assert history_texts(main.program) == []
@@ -263,12 +236,14 @@ def test_the_translation_field_keeps_forty_pixels(main):
     open_wide = main.rect(SPLITTER)
     x, y = (open_wide[0] + open_wide[2]) // 2, open_wide[1] + 1
     main.xdotool("mousemove", x, y, "mousedown", "1", "mousemove", x, y - 100, "mouseup", "1")
-    time.sleep(0.5)
+    # A click after the drag moves the focus once the window has handled the drag's input before it.
+    main.click(SOURCE)
+    wait_until(lambda: (main.desk.focus() or {}).get("hwnd") == main.child(SOURCE)["hwnd"], 10, "the focus in the source")
     assert main.rect(TRANSLATION)[3] - main.rect(TRANSLATION)[1] == 40
 
 
-def test_romanization_follows_an_empty_line(portable, main, fake):
-    point_apertium_at(portable, fake.port, romanization="el gah-toh")
+def test_romanization_follows_an_empty_line(main):
+    add_romanization(main.program.folder, "el gah-toh")
     open_main(main, ReadPhonetically=True)
     main.type_into(SOURCE, TEXT)
     main.command(IDS["IDC_MAIN_TRANSLATE"])
@@ -344,16 +319,13 @@ def test_misspelled_words_in_the_source_get_wavy_marks(main, local_engine, tmp_p
 def test_translate_and_the_service_buttons_wait_for_a_running_translation(main, fake):
     open_main(main)
     fake.delay = 2.0
-    try:
-        main.type_into(SOURCE, TEXT)
-        main.command(IDS["IDC_MAIN_TRANSLATE"])
-        wait_until(lambda: not main.child(IDS["IDC_MAIN_TRANSLATE"])["enabled"], 10, "Translate disabled")
-        group = next(c for c in main.shown()["children"] if c["class"] == "Linguarist_ButtonGroupCtrl")
-        assert not group["enabled"]
-        main.wait_text(TRANSLATION, f"[spa] {TEXT}", "the slow translation")
-        wait_until(lambda: main.child(IDS["IDC_MAIN_TRANSLATE"])["enabled"], 10, "Translate enabled again")
-    finally:
-        fake.delay = 0.0
+    main.type_into(SOURCE, TEXT)
+    main.command(IDS["IDC_MAIN_TRANSLATE"])
+    wait_until(lambda: not main.child(IDS["IDC_MAIN_TRANSLATE"])["enabled"], 10, "Translate disabled")
+    group = next(c for c in main.shown()["children"] if c["class"] == "Linguarist_ButtonGroupCtrl")
+    assert not group["enabled"]
+    main.wait_text(TRANSLATION, f"[spa] {TEXT}", "the slow translation")
+    wait_until(lambda: main.child(IDS["IDC_MAIN_TRANSLATE"])["enabled"], 10, "Translate enabled again")
 
 
 def test_the_hot_key_brings_the_selection_and_its_translation_and_keeps_it(main, notepad, fake):
@@ -372,17 +344,13 @@ def test_the_hot_key_brings_the_selection_and_its_translation_and_keeps_it(main,
     assert history_texts(main.program) == [TEXT]
 
 
-def test_play_speaks_the_field_in_its_language(portable, main, sound_server):
-    speech = FakeSpeech().start()
-    try:
-        script = portable / "Services" / "Speech (local)" / "Service.js"
-        with script.open("a", encoding="utf-8") as f:
-            f.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{speech.port}"; }}\n')
+def test_play_speaks_the_field_in_its_language(main, sound_server):
+    with FakeServer(Speech()) as speech:
+        main.program.point_service("Speech (local)", speech)
         open_main(main)
         main.type_into(SOURCE, TEXT)
         main.command(IDS["IDC_MAIN_TRANSLATE"])
         main.wait_text(TRANSLATION, f"[spa] {TEXT}", "the translation")
         main.command(IDS["IDC_MAIN_PLAY_TRANSLATION"])
-        wait_until(lambda: speech.spoken() == [("es", f"[spa] {TEXT}")], 20, "the translation spoken in Spanish")
-    finally:
-        speech.stop()
+        wait_until(lambda: speech.values("lang", "q") == [("es", f"[spa] {TEXT}")], 20,
+                   "the translation spoken in Spanish")

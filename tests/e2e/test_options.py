@@ -4,22 +4,19 @@ takes effect at once; Cancel changes nothing; values the program cannot use are
 refused."""
 
 import base64
-import http.server
 import json
 import os
 import re
 import shutil
 import subprocess
 import tempfile
-import threading
-import time
 
 import pytest
 from PIL import Image
 
 from desktop import NOTEPAD_POINT, desktop_fixtures
-from fakes import FakeApertium
-from harness import App, point_service_at, resource_ids, wait_until
+from fakes import Apertium, FakeServer, Proxy
+from harness import WM_COMMAND, resource_ids, wait_until
 
 IDS = resource_ids()
 DESKTOP = "linguarist-options"
@@ -27,7 +24,6 @@ COMMAND_OPTIONS = IDS["ID_OPTIONS"]
 DIALOG = "#32770"
 
 WM_CLOSE = 0x0010
-WM_COMMAND = 0x0111
 BM_CLICK = 0x00F5
 CB_SETCURSEL = 0x014E
 LB_SETCURSEL = 0x0186
@@ -39,7 +35,6 @@ IDCANCEL = 2
 PAGES = ["Basics", "Hot keys", "Connection", "Services", "Languages", "Appearance", "Exceptions"]
 SENTENCE = "The cat is sleeping on the red chair."
 TRANSLATION = "El gato está durmiendo en la silla roja."
-QUIET_SECONDS = 2.0
 
 
 desk, driver, notepad = desktop_fixtures(DESKTOP)
@@ -47,21 +42,15 @@ desk, driver, notepad = desktop_fixtures(DESKTOP)
 
 @pytest.fixture(scope="module")
 def fake():
-    server = FakeApertium().start()
-    yield server
-    server.stop()
+    with FakeServer(Apertium()) as server:
+        yield server
 
 
 @pytest.fixture
-def program(portable, wine, desk, notepad, fake, build_dir, failure_screenshot):
+def program(program_factory, desk, notepad, fake):
     # The local Apertium service asks the fake.
-    point_service_at(portable, "Apertium (local)", fake.port)
-    fake.clear()
-    fake.translations = {SENTENCE: TRANSLATION}
-    app = App(portable, wine, desk)
-    yield app
-    failure_screenshot()
-    app.stop()
+    fake.reset(Apertium({SENTENCE: TRANSLATION}))
+    return program_factory(desk, {"Apertium (local)": fake})
 
 
 class OptionsWindow:
@@ -140,8 +129,8 @@ def open_options(app, wine, document=None):
     app.write_options(document or {"Proxy": {"ProxyType": 1}})
     app.start()
     options = OptionsWindow(app, wine)
-    # The tray icon is there once the services are loaded: wait for the window itself.
-    wait_until(lambda: (app.command(COMMAND_OPTIONS), options.window())[1], 30, "the options window")
+    app.command(COMMAND_OPTIONS)
+    options.wait_open()
     return options
 
 
@@ -169,8 +158,9 @@ def test_basics_stored_by_apply_reach_the_file_and_ok_without_changes_stores_not
     # Inside the frame, left of the listen button.
     text_area = (left + 4, top + 4, left + 120, bottom - 40)
     # The options window takes the focus back first, so no caret is measured.
-    options.point_at(options.control(None, IDS["IDC_OPTIONS_PAGES"]))
-    time.sleep(0.5)
+    pages = options.control(None, IDS["IDC_OPTIONS_PAGES"])
+    options.point_at(pages)
+    wait_until(lambda: (options.desk.focus() or {}).get("hwnd") == pages["hwnd"], 10, "the focus in the options")
     small = ink_height(wine, text_area)
     options.click("Basics", IDS["IDC_BASICS_ENABLE_HISTORY"])
     wait_until(options.apply_enabled, 10, "Apply to be enabled by the check box")
@@ -375,9 +365,10 @@ def test_the_programs_own_hot_key_can_be_typed_and_works_again_once_the_field_is
     options.xdotool("key", "ctrl+q")
     wait_until(lambda: options.text("Hot keys", IDS["IDC_HOTKEYS_MAIN"]) == "Control + Q", 10,
                "the field to show the combination")
-    time.sleep(QUIET_SECONDS)
+    # A hot key's message is taken before the keys that followed it: once the field shows them, a popup the
+    # hot key began would keep the worker busy or have sent its request.
+    assert program.idle() and fake.texts() == []
     assert options.text("Hot keys", IDS["IDC_HOTKEYS_MAIN"]) == "Control + Q"
-    assert fake.texts() == []
     options.click(None, IDCANCEL)
     options.wait_closed()
 
@@ -388,54 +379,6 @@ def test_the_programs_own_hot_key_can_be_typed_and_works_again_once_the_field_is
     assert program.exit() == 0
 
 
-class FakeProxy:
-    """A proxy on 127.0.0.1 that asks for credentials (407) before it answers,
-    and keeps every Proxy-Authorization it was given."""
-
-    def __init__(self):
-        self.requests = []
-        self.credentials = []
-        self._server = None
-
-    @property
-    def port(self):
-        return self._server.server_address[1]
-
-    def start(self):
-        fake = self
-
-        class Handler(http.server.BaseHTTPRequestHandler):
-            protocol_version = "HTTP/1.1"
-
-            def do_GET(self):
-                fake.requests.append(self.path)
-                authorization = self.headers.get("Proxy-Authorization")
-                if authorization is None:
-                    body = b"credentials first"
-                    self.send_response(407)
-                    self.send_header("Proxy-Authenticate", 'Basic realm="test proxy"')
-                else:
-                    fake.credentials.append(authorization)
-                    body = b"3.1.1"
-                    self.send_response(200)
-                self.send_header("Content-Type", "text/plain")
-                self.send_header("Content-Length", str(len(body)))
-                self.end_headers()
-                self.wfile.write(body)
-
-            def log_message(self, *args):
-                pass
-
-        self._server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), Handler)
-        self._server.daemon_threads = True
-        threading.Thread(target=self._server.serve_forever, daemon=True).start()
-        return self
-
-    def stop(self):
-        self._server.shutdown()
-        self._server.server_close()
-
-
 PROXY_USER = "reader"
 PROXY_PASSWORD = "s3cret-Pa55"
 # Only the proxy knows this name, so the request cannot go anywhere but through it.
@@ -443,15 +386,15 @@ MADE_UP_HOST = "updates.linguarist.test"
 
 
 def test_the_proxy_password_typed_on_the_page_reaches_the_proxy_and_is_stored_protected(program, wine):
-    proxy = FakeProxy().start()
-    try:
+    with FakeServer(Proxy()) as proxy:
+        port = proxy.port
         options = open_options(program, wine, {"Internet": {"UpdateHost": MADE_UP_HOST, "Timeout": 5000},
                                                "Proxy": {"ProxyType": 1}})
         options.show("Connection")
         options.select("Connection", IDS["IDC_INTERNET_TYPE"], 2)
         wait_until(lambda: options.control("Connection", IDS["IDC_INTERNET_HOST"])["enabled"], 10, "the fields")
         options.type_into("Connection", IDS["IDC_INTERNET_HOST"], "127.0.0.1")
-        options.type_into("Connection", IDS["IDC_INTERNET_PORT"], str(proxy.port))
+        options.type_into("Connection", IDS["IDC_INTERNET_PORT"], str(port))
         options.type_into("Connection", IDS["IDC_INTERNET_USER"], PROXY_USER)
         options.point_at(options.control("Connection", IDS["IDC_INTERNET_PASSWORD"]))
         options.xdotool("type", "--delay", "5", PROXY_PASSWORD)
@@ -461,16 +404,14 @@ def test_the_proxy_password_typed_on_the_page_reaches_the_proxy_and_is_stored_pr
         # The about box's update check goes out with the new connection settings.
         program.command(IDS["ID_ABOUT"])
         expected = "Basic " + base64.b64encode(f"{PROXY_USER}:{PROXY_PASSWORD}".encode()).decode()
-        wait_until(lambda: expected in proxy.credentials, 20, "the credentials at the proxy")
-        assert proxy.requests[0] in (f"http://{MADE_UP_HOST}/version", f"http://{MADE_UP_HOST}:80/version")
-    finally:
-        proxy.stop()
+        wait_until(lambda: expected in proxy.headers("Proxy-Authorization"), 20, "the credentials at the proxy")
+        assert proxy.requests[0].target in (f"http://{MADE_UP_HOST}/version", f"http://{MADE_UP_HOST}:80/version")
     assert program.exit() == 0
     raw = program.options_path.read_bytes()
     assert PROXY_PASSWORD.encode() not in raw
     assert PROXY_PASSWORD.encode("utf-16-le") not in raw
     stored = program.options()["Proxy"]
-    assert (stored["ProxyType"], stored["Host"], stored["Port"], stored["Username"]) == (2, "127.0.0.1", proxy.port,
+    assert (stored["ProxyType"], stored["Host"], stored["Port"], stored["Username"]) == (2, "127.0.0.1", port,
                                                                                           PROXY_USER)
     assert stored["Password"] and stored["Password"] != PROXY_PASSWORD
 
@@ -598,7 +539,8 @@ def test_every_group_changed_on_the_pages_is_found_again_after_a_restart(program
     first = program.options()
 
     program.start()
-    wait_until(lambda: (program.command(COMMAND_OPTIONS), options.window())[1], 30, "the options window")
+    program.command(COMMAND_OPTIONS)
+    options.wait_open()
     assert options.control("Basics", IDS["IDC_BASICS_ENABLE_HISTORY"])["checked"] == 0
     assert options.text("Basics", IDS["IDC_BASICS_TEXT_SIZE"]) == "14"
     assert options.text("Hot keys", IDS["IDC_HOTKEYS_LISTEN"]) == "Control + Shift + Y"
@@ -662,8 +604,13 @@ def test_exceptions_notepad_from_the_running_programs_silences_the_hot_key_until
     options.wait_closed()
 
     press_popup_hot_key(program, notepad)
-    time.sleep(QUIET_SECONDS)
-    assert fake.texts() == []
+    # The main window's hot key there shows the window at once, without the worker: once it is shown the press
+    # before it has been handled, and a popup it began would keep the worker busy or have sent its request.
+    notepad.xdotool("key", "--delay", "80", "ctrl", "ctrl")
+    main = wait_until(lambda: main_window(program), 20, "the main window")
+    assert program.idle() and fake.texts() == []
+    program.inspector.call("post", "--hwnd", main["hwnd"], "--message", WM_CLOSE)
+    wait_until(lambda: main_window(program) is None, 10, "the main window to close")
 
     program.command(COMMAND_OPTIONS)
     options.wait_open()
@@ -753,11 +700,12 @@ def test_another_interface_language_retitles_the_window_and_its_pages_at_once(pr
     # The file system decides the order of the shipped locales: each is tried in turn.
     for index in range(5):
         program.inspector.call("send", "--hwnd", combo["hwnd"], "--message", CB_SETCURSEL, "--wparam", index)
-        program.inspector.call("post", "--hwnd", combo["parent"], "--message", WM_COMMAND,
+        # Sent, not posted: the choice and Apply have been handled when the calls return.
+        program.inspector.call("send", "--hwnd", combo["parent"], "--message", WM_COMMAND,
                                "--wparam", (CBN_SELCHANGE << 16) | IDS["IDC_BASICS_INTERFACE"], "--lparam",
                                combo["hwnd"])
-        options.click(None, IDS["IDC_OPTIONS_APPLY"])
-        time.sleep(0.5)
+        program.inspector.call("send", "--hwnd", options.control(None, IDS["IDC_OPTIONS_APPLY"])["hwnd"],
+                               "--message", BM_CLICK)
         if shown()["title"] == "Optionen":
             break
     window = wait_until(lambda: [w for w in program.inspector.windows(DIALOG, children=True)

@@ -8,8 +8,8 @@ import time
 import pytest
 
 from desktop import desktop_fixtures
-from fakes import FakeApertium, FakeSearch
-from harness import App, free_port, point_service_at, resource_ids, wait_until
+from fakes import Apertium, FakeServer, Search
+from harness import free_port, resource_ids, source_constant, wait_until
 
 DESKTOP = "linguarist-popup"
 POPUP = "Linguarist_WindowPopup"
@@ -38,14 +38,15 @@ WEB_SEARCH_KEY = "ctrl+w"
 SEARCH_RESULTS = [("Cat", "The <span class=\"searchmatch\">cat</span> is a small mammal."),
                   ("Chair", "A chair is a seat.")]
 BACK_COLOUR = 0xCCFFFF  # COLORREF of RGB(255, 255, 204)
+# A shown popup looks at the cursor this often and hides once it is away. Nothing tells that a look
+# found it near and kept the popup: only the time of a look passing without the popup going shows it.
+HIDE_TICK = source_constant("src/windows/popup/WindowPopupBase.h", "kHideDelay") / 1000
 
 
 @pytest.fixture(scope="module")
 def fakes():
-    local, public, search = FakeApertium().start(), FakeApertium().start(), FakeSearch().start()
-    yield local, public, search
-    for server in (local, public, search):
-        server.stop()
+    with FakeServer(Apertium()) as local, FakeServer(Apertium()) as public, FakeServer(Search()) as search:
+        yield local, public, search
 
 
 desk, driver, notepad = desktop_fixtures(DESKTOP)
@@ -63,27 +64,15 @@ def scaled(wine):
 
 
 @pytest.fixture
-def program(portable, wine, desk, notepad, fakes, build_dir, failure_screenshot):
+def program(program_factory, desk, notepad, fakes):
     """The program from a fresh portable folder in the test desktop: the local
     Apertium and the public one answered by two fakes, the web search by a third."""
     local, public, search = fakes
-    point_service_at(portable, "Apertium (local)", f"127.0.0.1:{local.port}")
-    point_service_at(portable, "Apertium", f"http://127.0.0.1:{public.port}")
-    point_service_at(portable, "Wikipedia", f"http://127.0.0.1:{search.port}")
-    for server in fakes:
-        server.clear()
-    for server in (local, public):
-        server.status = 200
-        server.delay = 0.0
-        server.translations = {}
-    local.translations = {WORD: WORD_TRANSLATION, SENTENCE: TRANSLATION, LONG_TEXT: LONG_TRANSLATION}
-    public.translations = {SENTENCE: "El gato duerme en la silla roja."}
-    search.results = list(SEARCH_RESULTS)
-    app = App(portable, wine, desk)
-    yield app
-    failure_screenshot()
+    local.reset(Apertium({WORD: WORD_TRANSLATION, SENTENCE: TRANSLATION, LONG_TEXT: LONG_TRANSLATION}))
+    public.reset(Apertium({SENTENCE: "El gato duerme en la silla roja."}))
+    search.reset(Search(SEARCH_RESULTS))
+    yield program_factory(desk, {"Apertium (local)": local, "Apertium": public, "Wikipedia": search}, options())
     notepad.xdotool("mousemove", *AWAY)
-    app.stop()
 
 
 def options(**general):
@@ -93,13 +82,6 @@ def options(**general):
         "ServicesOrder": [5, 12],
         "DisabledServices": [1, 7, 9, 13],
     }
-
-
-def start(app, document):
-    app.write_options(document)
-    app.start()
-    # The popup's window is made once the services are loaded.
-    app.wait_for_window(POPUP)
 
 
 def shown_popup(desk):
@@ -130,6 +112,11 @@ def press_for_popup(notepad, desk, key=POPUP_KEY):
     return wait_until(lambda: shown_popup(desk), 20, "the popup")
 
 
+def searches(search):
+    """What each search request to the wiki looked for."""
+    return search.values("srsearch", list="search")
+
+
 def history(app):
     path = app.data / "History.json"
     return path.read_bytes().decode("utf-8-sig") if path.is_file() else ""
@@ -137,7 +124,7 @@ def history(app):
 
 def test_the_popup_shows_the_translation_at_the_cursor_and_keeps_the_users_focus(program, notepad, desk, driver,
                                                                                    fakes, scaled):
-    start(program, options())
+    program.start()
     notepad.write([FIRST_LINE, WORD])
     notepad.select_last_line()
 
@@ -152,8 +139,8 @@ def test_the_popup_shows_the_translation_at_the_cursor_and_keeps_the_users_focus
     # The user's program never lost the keyboard focus, nor its selection.
     assert desk.focus()["hwnd"] == notepad.field
 
-    # The cursor still (15 pixels off the popup): it stays past a tick of the timer.
-    time.sleep(2.5)
+    # The cursor still (15 pixels off the popup): it stays past a look at the cursor.
+    time.sleep(HIDE_TICK + 0.5)
     assert shown_popup(desk)
     notepad.xdotool("mousemove", *AWAY)
     wait_until(lambda: shown_popup(desk) is None, 8, "the popup to hide")
@@ -165,7 +152,7 @@ def test_the_popup_shows_the_translation_at_the_cursor_and_keeps_the_users_focus
 
 
 def test_a_long_translation_gives_the_largest_popup_with_a_scroll_bar(program, notepad, desk, scaled):
-    start(program, options())
+    program.start()
     notepad.write([FIRST_LINE, LONG_TEXT])
     notepad.select_last_line()
     popup = press_for_popup(notepad, desk)
@@ -181,7 +168,7 @@ def test_a_long_translation_gives_the_largest_popup_with_a_scroll_bar(program, n
 
 
 def test_copy_puts_the_text_on_the_clipboard_and_the_focus_goes_back_to_notepad(program, notepad, desk):
-    start(program, options())
+    program.start()
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
     popup = press_for_popup(notepad, desk)
@@ -196,7 +183,7 @@ def test_copy_puts_the_text_on_the_clipboard_and_the_focus_goes_back_to_notepad(
 
 def test_a_dragged_popup_stays_and_a_service_button_translates_again_in_place(program, notepad, desk, fakes):
     local, public, _ = fakes
-    start(program, options())
+    program.start()
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
     popup = press_for_popup(notepad, desk)
@@ -209,7 +196,7 @@ def test_a_dragged_popup_stays_and_a_service_button_translates_again_in_place(pr
     notepad.xdotool("mousemove", grab[0] + 80, grab[1] + 50, "mouseup", "1")
     moved = wait_until(lambda: (p := shown_popup(desk)) and p["rect"][0] != left and p, 5, "the popup to move")
     notepad.xdotool("mousemove", *AWAY)
-    time.sleep(4.5)
+    time.sleep(2 * HIDE_TICK + 0.5)
     pinned = shown_popup(desk)
     assert pinned and pinned["rect"] == moved["rect"]
     # Copying from a pinned popup leaves it where it is.
@@ -221,14 +208,14 @@ def test_a_dragged_popup_stays_and_a_service_button_translates_again_in_place(pr
     # The second service button: the public server translates the same text, in the same place.
     bar = children(pinned, SERVICE_BUTTONS)[0]["rect"]
     notepad.xdotool("mousemove", bar[0] + 3 * (bar[2] - bar[0]) // 4, (bar[1] + bar[3]) // 2, "click", "1")
-    wait_until(lambda: popup_text(shown_popup(desk)) == public.translations[SENTENCE], 20, "the new translation")
+    wait_until(lambda: popup_text(shown_popup(desk)) == public.service.translations[SENTENCE], 20, "the new translation")
     assert public.texts() == [SENTENCE] and local.texts() == [SENTENCE]
     assert shown_popup(desk)["rect"] == moved["rect"]
 
 
 def test_the_service_buttons_are_disabled_while_the_worker_is_busy(program, notepad, desk, fakes):
     local = fakes[0]
-    start(program, options())
+    program.start()
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
     popup = press_for_popup(notepad, desk)
@@ -245,12 +232,12 @@ def test_the_service_buttons_are_disabled_while_the_worker_is_busy(program, note
 
 
 @pytest.mark.parametrize("failure", ["status 500", "unreachable"])
-def test_a_failing_service_shows_its_message_and_records_nothing(program, portable, notepad, desk, fakes, failure):
+def test_a_failing_service_shows_its_message_and_records_nothing(program, notepad, desk, fakes, failure):
     if failure == "unreachable":
-        point_service_at(portable, "Apertium (local)", f"127.0.0.1:{free_port()}")
+        program.point_service("Apertium (local)", free_port())
     else:
-        fakes[0].status = 500
-    start(program, options())
+        fakes[0].service.status = 500
+    program.start()
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
     popup = press_for_popup(notepad, desk)
@@ -267,7 +254,7 @@ PROGRESS = "Linguarist_ProgressWindow"
 @pytest.mark.parametrize("delay", [0.0, 2.0])
 def test_the_busy_indicator_shows_only_for_a_translation_that_takes_a_while(program, notepad, desk, fakes, delay):
     local = fakes[0]
-    start(program, options())
+    program.start()
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
     local.delay = delay
@@ -298,7 +285,7 @@ POPUP_MESSAGES = [1169, 1374]
 
 
 def test_private_messages_with_made_up_parameters_from_another_program_change_nothing(program, notepad, desk, fakes):
-    start(program, options())
+    program.start()
     for message in APPLICATION_MESSAGES:
         for wparam in (0xDEADBEEF, 1, 0, 2, 4):
             program.post(message, wparam, 0x1234)
@@ -319,14 +306,14 @@ def test_private_messages_with_made_up_parameters_from_another_program_change_no
 
 def test_web_search_from_the_hot_key_and_from_the_text_fields_menu(program, notepad, desk, fakes):
     search = fakes[2]
-    start(program, options())
+    program.start()
     notepad.write([FIRST_LINE, WORD])
     notepad.select_last_line()
     popup = press_for_popup(notepad, desk, WEB_SEARCH_KEY)
     assert popup["title"] == "Web search results"
     text = popup_text(popup)
     assert "Cat\r" in text and "The cat is a small mammal." in text and "A chair is a seat." in text
-    assert search.searches() == [WORD]
+    assert searches(search) == [WORD]
     # No service buttons for a search result.
     assert not children(popup, SERVICE_BUTTONS)[0]["visible"]
 
@@ -338,15 +325,16 @@ def test_web_search_from_the_hot_key_and_from_the_text_fields_menu(program, note
     assert menu
     # The web-search entry comes last.
     notepad.xdotool("key", "Up", "Return")
-    wait_until(lambda: len(search.searches()) == 2, 20, "the second search")
-    assert search.searches()[1] == "Cat"
+    wait_until(lambda: len(searches(search)) == 2, 20, "the second search")
+    assert searches(search)[1] == "Cat"
     wait_until(lambda: (p := shown_popup(desk)) and p["title"] == "Web search results", 10, "the results")
 
 
 def test_the_colour_preview_shows_header_and_text_in_the_colours_of_the_settings(program, desk, wine):
     document = options()
     document["Appearance"] = {"ColorBack": BACK_COLOUR}
-    start(program, document)
+    program.write_options(document)
+    program.start()
     program.send(UWM_SETTINGS_CHANGED, CHANGE_POPUP_COLOURS, PREVIEW)
     popup = wait_until(lambda: shown_popup(desk), 10, "the preview")
     assert popup["title"] == "Header"
@@ -397,7 +385,8 @@ def icon_mode(popup_icons=14):
 
 def test_mouse_mode_shows_the_strip_which_widens_and_translates_where_it_stood(program, notepad, desk, fakes, scaled):
     notepad.write([SENTENCE])
-    start(program, icon_mode())
+    program.write_options(icon_mode())
+    program.start()
     cursor, strip = drag_until_strip(notepad, desk, scaled)
     cell = scaled(22)
     offset = scaled(17)
@@ -425,7 +414,8 @@ def test_mouse_mode_shows_the_strip_which_widens_and_translates_where_it_stood(p
 
 def test_with_only_the_copy_icon_its_cell_is_second_and_copies_the_selection(program, notepad, desk, scaled):
     notepad.write([SENTENCE])
-    start(program, icon_mode(popup_icons=8))
+    program.write_options(icon_mode(popup_icons=8))
+    program.start()
     _, strip = drag_until_strip(notepad, desk, scaled)
     cell = scaled(22)
     left, top = strip["rect"][:2]
@@ -443,7 +433,7 @@ def main_window(desk):
 
 
 def test_a_double_click_on_the_title_strip_opens_the_translation_in_the_main_window(program, notepad, desk, scaled):
-    start(program, options())
+    program.start()
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
     popup = press_for_popup(notepad, desk)

@@ -242,7 +242,7 @@ def _hide_every_service(services):
 )
 def test_a_start_without_usable_services_says_why_and_ends_writing_nothing(app, inspector, damage, error):
     damage(app.folder / "Services")
-    app.start()
+    app.start(loaded=False)
 
     def error_box():
         boxes = [

@@ -59,7 +59,7 @@ class TextPage:
 
 
 @pytest.fixture
-def page(wine, inspector, build_dir, local_engine, tmp_path, failure_screenshot):
+def page(wine, inspector, build_dir, local_engine, tmp_path):
     desktop = f"text-field-{os.getpid()}"
     process = subprocess.Popen(
         [
@@ -83,7 +83,6 @@ def page(wine, inspector, build_dir, local_engine, tmp_path, failure_screenshot)
         text_page.xdotool("mousemove", left + 40, top + 40, "click", "1")
         yield text_page
     finally:
-        failure_screenshot()
         within.call("post", "--class", PAGE_CLASS, "--message", WM_CLOSE, check=False)
         try:
             process.wait(timeout=30)

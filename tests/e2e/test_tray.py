@@ -11,8 +11,8 @@ import pytest
 from PIL import Image, ImageChops
 
 from desktop import NOTEPAD_POINT, desktop_fixtures, fill_user_clipboard
-from fakes import FakeApertium
-from harness import App, point_service_at, wait_until
+from fakes import Apertium, FakeServer
+from harness import wait_until
 
 DESKTOP = "linguarist-tray"
 # Where the first line of notepad's text is drawn.
@@ -23,25 +23,24 @@ TRANSLATION = "El gato está durmiendo en la silla roja."
 # Hot keys as the settings store them: Ctrl+Shift+C and Ctrl+Shift+V.
 COPY_HOT_KEY = (0x600 | ord("C"), "ctrl+shift+c")
 REPLACE_HOT_KEY = (0x600 | ord("V"), "ctrl+shift+v")
-# What a hot key or a gesture that must do nothing is given to show that it does nothing.
-QUIET_SECONDS = 2.0
+# The default popup and main-window hot keys.
+POPUP_KEY = ("ctrl+q",)
+MAIN_WINDOW_KEYS = ("--delay", "80", "ctrl", "ctrl")
 REPLACE_ROUNDS = 30
 # The notification area of the Wine desktop's taskbar.
 TRAY_AREA = (1180, 781, 1280, 800)
+# A single click on the tray icon acts once the double-click time (500 ms) has passed without a second click.
+# Nothing tells that the time passed and the click was dropped: only more than that time passing shows it.
+DOUBLE_CLICK_SECONDS = 1.5
 
 
 @pytest.fixture(scope="module")
 def fake():
-    server = FakeApertium().start()
-    yield server
-    server.stop()
+    with FakeServer(Apertium()) as server:
+        yield server
 
 
 desk, driver, notepad = desktop_fixtures(DESKTOP)
-
-
-def point_apertium_at(folder, port):
-    point_service_at(folder, "Apertium (local)", port)
 
 
 def tray_options(**general):
@@ -53,25 +52,11 @@ def tray_options(**general):
 
 
 @pytest.fixture
-def tray(portable, wine, desk, notepad, fake, build_dir, failure_screenshot):
+def tray(program_factory, desk, notepad, fake):
     """The program from a fresh portable folder, in the test desktop, with the
-    fake service current; started by the test once it has written its files."""
-    point_apertium_at(portable, fake.port)
-    fake.clear()
-    fake.delay = 0.0
-    fake.translations = {SENTENCE: TRANSLATION}
-    program = App(portable, wine, desk)
-    yield program
-    failure_screenshot()
-    program.stop()
-
-
-def start(tray, notepad, document):
-    tray.write_options(document)
-    tray.start()
-    # The services are loaded once the icon is in the tray; a press before
-    # that would wait in the worker's slot, which is not what these tests ask.
-    wait_until(lambda: tray_pixels_differ_from_background(tray.wine), 30, "the tray icon")
+    fake service current and tray_options() written; started by the test."""
+    fake.reset(Apertium({SENTENCE: TRANSLATION}))
+    return program_factory(desk, {"Apertium (local)": fake}, tray_options())
 
 
 def screenshot(wine):
@@ -80,19 +65,41 @@ def screenshot(wine):
         return Image.open(shot.name).convert("RGB").copy()
 
 
-def tray_pixels_differ_from_background(wine):
-    area = screenshot(wine).crop(TRAY_AREA)
-    background = area.getpixel((0, 10))
-    return any(pixel != background for pixel in area.getdata())
+def shown(desk, class_name, title=None):
+    found = [w for w in desk.windows(class_name) if w["visible"] and title in (None, w["title"])]
+    return found[0] if found else None
 
 
-def quiet(fake, seconds=QUIET_SECONDS):
-    time.sleep(seconds)
-    return fake.texts()
+def main_window(desk):
+    return shown(desk, "#32770", "Linguarist")
+
+
+def popup(desk):
+    return shown(desk, "Linguarist_WindowPopup")
+
+
+def nothing_sent_before_the_main_window(tray, desk, notepad, fake):
+    """Where the hot keys are left alone, the main window's hot key shows that window at once, without the
+    worker: once it is shown the press before it has been handled, and a task that press began would keep
+    the worker busy or have sent its request."""
+    notepad.xdotool("key", *MAIN_WINDOW_KEYS)
+    wait_until(lambda: main_window(desk), 20, "the main window")
+    assert tray.idle() and fake.texts() == []
+
+
+def nothing_sent_before_a_copy(tray, desk, driver, notepad, fake):
+    """After a gesture that must begin nothing: the copy-translation hot key on the last line is taken only by
+    an idle worker, after any task the gesture began, and its translation comes with the only request."""
+    fill_user_clipboard(driver)
+    notepad.select_last_line()
+    notepad.xdotool("key", COPY_HOT_KEY[1])
+    wait_until(lambda: desk.clipboard()["text"] == TRANSLATION, 20, "the translation on the clipboard")
+    tray.wait_idle()
+    assert fake.texts() == [SENTENCE]
 
 
 def test_copy_translation_puts_the_translation_on_the_clipboard(tray, notepad, desk, fake):
-    start(tray, notepad, tray_options())
+    tray.start()
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
 
@@ -105,26 +112,34 @@ def test_copy_translation_puts_the_translation_on_the_clipboard(tray, notepad, d
 
 @pytest.mark.parametrize("hot_key", [COPY_HOT_KEY, REPLACE_HOT_KEY], ids=["copy", "replace"])
 def test_nothing_selected_sends_nothing_and_keeps_the_clipboard(tray, notepad, driver, fake, hot_key):
-    start(tray, notepad, tray_options())
+    tray.start()
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.drop_selection()
     user_clipboard = fill_user_clipboard(driver)
 
-    notepad.xdotool("key", hot_key[1])
-    assert quiet(fake) == []
+    # Shift, held after the press, keeps its task waiting (a capture waits for the modifiers to be let go)
+    # while the worker is seen busy with it; then the task finds nothing selected and ends.
+    key = hot_key[1].rsplit("+", 1)[1]
+    notepad.xdotool("keydown", hot_key[1], "keyup", key, "keyup", "ctrl")
+    try:
+        wait_until(lambda: not tray.idle(), 10, "the worker to take the press")
+    finally:
+        notepad.xdotool("keyup", "shift")
+    tray.wait_idle()
+    assert fake.texts() == []
     assert driver.clipboard() == user_clipboard
     assert notepad.text() == f"{FIRST_LINE}\r\n{SENTENCE}"
 
 
 def test_replace_selection_swaps_the_selection_round_after_round(tray, notepad, driver, fake):
-    start(tray, notepad, tray_options())
+    tray.start()
     notepad.write([FIRST_LINE, SENTENCE])
     user_clipboard = fill_user_clipboard(driver)
 
     failures = []
     current = SENTENCE
     for round_number in range(REPLACE_ROUNDS):
-        fake.translations[current] = replacement = f"Runde {round_number}: la segunda línea \u2713"
+        fake.service.translations[current] = replacement = f"Runde {round_number}: la segunda línea \u2713"
         notepad.select_last_line()
         notepad.xdotool("key", REPLACE_HOT_KEY[1])
         expected = f"{FIRST_LINE}\r\n{replacement}"
@@ -145,7 +160,7 @@ def test_replace_selection_swaps_the_selection_round_after_round(tray, notepad, 
 
 
 def test_a_press_while_a_translation_runs_is_dropped(tray, notepad, desk, fake):
-    start(tray, notepad, tray_options())
+    tray.start()
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
     fake.delay = 2.0
@@ -153,35 +168,46 @@ def test_a_press_while_a_translation_runs_is_dropped(tray, notepad, desk, fake):
     wait_until(lambda: fake.texts() == [SENTENCE], 10, "the first request")
     notepad.xdotool("key", COPY_HOT_KEY[1])
     wait_until(lambda: desk.clipboard()["text"] == TRANSLATION, 20, "the translation on the clipboard")
-    assert quiet(fake, 1.0) == [SENTENCE]
+    # A popup asked for once the worker is idle comes with the only other request: the dropped press began nothing.
+    tray.wait_idle()
+    fake.delay = 0.0
+    notepad.xdotool("key", *POPUP_KEY)
+    wait_until(lambda: popup(desk), 20, "the popup")
+    tray.wait_idle()
+    assert fake.texts() == [SENTENCE, SENTENCE]
 
 
-def test_ctrl_twice_captures_and_once_does_nothing(tray, notepad, fake):
-    start(tray, notepad, tray_options())
+def test_ctrl_twice_captures_and_once_does_nothing(tray, notepad, desk, fake):
+    tray.start()
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
 
     notepad.xdotool("key", "ctrl")
-    assert quiet(fake) == []
-    notepad.xdotool("key", "--delay", "80", "ctrl", "ctrl")
-    wait_until(lambda: fake.texts() == [SENTENCE], 10, "the selection sent for the main window")
+    # The popup's hot key after it is taken only by an idle worker, after any task the single Ctrl began:
+    # its popup comes with the only request.
+    notepad.xdotool("key", *POPUP_KEY)
+    wait_until(lambda: popup(desk), 20, "the popup")
+    tray.wait_idle()
+    assert fake.texts() == [SENTENCE]
+    notepad.xdotool("key", *MAIN_WINDOW_KEYS)
+    wait_until(lambda: fake.texts() == [SENTENCE] * 2, 10, "the selection sent for the main window")
 
 
-def test_a_hot_key_in_an_excluded_program_does_nothing(tray, notepad, driver, fake):
+def test_a_hot_key_in_an_excluded_program_does_nothing(tray, notepad, desk, driver, fake):
     tray.data.mkdir(exist_ok=True)
     (tray.data / "Exceptions.json").write_bytes(b"\xef\xbb\xbf" + json.dumps([["NOTEPAD.EXE", ""]]).encode())
-    start(tray, notepad, tray_options())
+    tray.start()
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
     user_clipboard = fill_user_clipboard(driver)
 
     notepad.xdotool("key", COPY_HOT_KEY[1])
-    assert quiet(fake) == []
+    nothing_sent_before_the_main_window(tray, desk, notepad, fake)
     assert driver.clipboard() == user_clipboard
 
 
 def test_a_hot_key_in_a_list_view_does_nothing(tray, notepad, desk, wine, fake):
-    start(tray, notepad, tray_options())
+    tray.start()
     regedit = subprocess.Popen(
         desk.command_line("run", "regedit"), env=wine.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL
     )
@@ -194,7 +220,7 @@ def test_a_hot_key_in_a_list_view_does_nothing(tray, notepad, desk, wine, fake):
         wait_until(lambda: (desk.focus() or {}).get("class") == "SysListView32", 10, "the focus in the list view")
 
         notepad.xdotool("key", COPY_HOT_KEY[1])
-        assert quiet(fake) == []
+        nothing_sent_before_the_main_window(tray, desk, notepad, fake)
     finally:
         wine.run(["wine", "taskkill", "/f", "/im", "regedit.exe"], timeout=30, capture_output=True)
         regedit.wait(timeout=30)
@@ -202,7 +228,8 @@ def test_a_hot_key_in_a_list_view_does_nothing(tray, notepad, desk, wine, fake):
 
 @pytest.mark.parametrize("smart, reaches", [(True, False), (False, True)], ids=["smart-detection", "no-detection"])
 def test_smart_detection_leaves_a_full_screen_window_alone(tray, notepad, desk, wine, fake, smart, reaches):
-    start(tray, notepad, tray_options(UseSmartDetection=smart))
+    tray.write_options(tray_options(UseSmartDetection=smart))
+    tray.start()
     with tempfile.TemporaryFile() as out, tempfile.NamedTemporaryFile() as err:
         game = subprocess.Popen(
             desk.command_line("fullscreen", "--seconds", 6), env=wine.env, stdout=out, stderr=err
@@ -218,47 +245,53 @@ def test_smart_detection_leaves_a_full_screen_window_alone(tray, notepad, desk, 
 
 
 @pytest.mark.parametrize("distance, reacts", [(11, True), (10, False)])
-def test_a_drag_in_mouse_mode_reacts_beyond_ten_pixels(tray, notepad, fake, distance, reacts):
+def test_a_drag_in_mouse_mode_reacts_beyond_ten_pixels(tray, notepad, desk, driver, fake, distance, reacts):
     notepad.write([SENTENCE])
-    start(tray, notepad, tray_options(MouseModeOn=True, MouseMode=1))
+    tray.write_options(tray_options(MouseModeOn=True, MouseMode=1))
+    tray.start()
     x = 12
     notepad.xdotool("mousemove", x, FIRST_LINE_Y, "mousedown", "1")
     notepad.xdotool("mousemove", x + distance, FIRST_LINE_Y, "mouseup", "1")
     if reacts:
         wait_until(lambda: len(fake.texts()) == 1, 10, "the dragged selection sent")
     else:
-        assert quiet(fake) == []
+        nothing_sent_before_a_copy(tray, desk, driver, notepad, fake)
 
 
 def test_a_double_click_in_mouse_mode_reacts(tray, notepad, fake):
     notepad.write([SENTENCE])
-    start(tray, notepad, tray_options(MouseModeOn=True, MouseMode=1))
+    tray.write_options(tray_options(MouseModeOn=True, MouseMode=1))
+    tray.start()
     # On "cat", the second word.
     notepad.xdotool("mousemove", 45, FIRST_LINE_Y, "click", "--repeat", "2", "--delay", "80", "1")
     wait_until(lambda: fake.texts() == ["cat"], 10, "the double-clicked word sent")
 
 
-def test_a_window_moved_during_the_drag_cancels_it(tray, notepad, desk, fake):
+def test_a_window_moved_during_the_drag_cancels_it(tray, notepad, desk, driver, fake):
     notepad.write([SENTENCE])
-    start(tray, notepad, tray_options(MouseModeOn=True, MouseMode=1))
+    tray.write_options(tray_options(MouseModeOn=True, MouseMode=1))
+    tray.start()
     window = desk.windows("Notepad")[0]
     notepad.xdotool("mousemove", 12, FIRST_LINE_Y, "mousedown", "1")
     notepad.xdotool("mousemove", 80, FIRST_LINE_Y)
     desk.call("move", "--hwnd", window["hwnd"], "--x", 5, "--y", 0)
     try:
         notepad.xdotool("mouseup", "1")
-        assert quiet(fake) == []
     finally:
         desk.call("move", "--hwnd", window["hwnd"], "--x", 0, "--y", 0)
+    nothing_sent_before_a_copy(tray, desk, driver, notepad, fake)
 
 
-def test_a_click_on_the_tray_icon_switches_mouse_mode_and_a_double_click_does_not(tray, notepad, wine):
-    start(tray, notepad, tray_options(MouseModeOn=False))
+def test_a_click_on_the_tray_icon_switches_mouse_mode_and_a_double_click_does_not(tray, notepad, desk, wine):
+    tray.write_options(tray_options(MouseModeOn=False))
+    tray.start()
     icon_x, icon_y = TRAY_AREA[2] - 12, TRAY_AREA[1] + 9
     off = screenshot(wine).crop(TRAY_AREA)
 
     notepad.xdotool("mousemove", icon_x, icon_y, "click", "--repeat", "2", "--delay", "60", "1")
-    time.sleep(1.5)
+    # The double click opens the main window; the first of its clicks must not act once its time is out.
+    wait_until(lambda: main_window(desk), 20, "the main window")
+    time.sleep(DOUBLE_CLICK_SECONDS)
     assert not ImageChops.difference(off, screenshot(wine).crop(TRAY_AREA)).getbbox()
 
     notepad.xdotool("mousemove", icon_x, icon_y, "click", "1")
