@@ -8,6 +8,9 @@ import pytest
 
 from harness import (
     APPLICATION_WINDOW,
+    COMMAND_EXIT,
+    COMMAND_SHOW_MAIN_WINDOW,
+    LOADED_WINDOW,
     COMMAND_MOUSE_MODE_ICONS,
     COMMAND_MOUSE_MODE_TRANSLATION,
     WM_CLOSE,
@@ -93,6 +96,71 @@ def test_first_start_single_instance_and_exit_writes_every_setting(app, inspecto
     # it keeps its place and comes back at the next start.
     placement = bytes.fromhex(options["General"]["WindowMainPlacement"])
     assert int.from_bytes(placement[0:4], "little") == 44 and int.from_bytes(placement[8:12], "little") != 0
+
+
+def test_two_starts_at_once_keep_one_copy(app, inspector):
+    app.write_options({"General": {"MouseMode": 0}})
+    for round in range(3):
+        first, second = app.launch(), app.launch()
+        # One hands over to the other and ends; the one that stays is the program.
+        ended = wait_until(lambda: [p for p in (first, second) if p.poll() is not None], 60, "one start to hand over")
+        assert [p.returncode for p in ended] == [0], f"round {round}"
+        app.process = first if ended[0] is second else second
+        app.wait_loaded()
+        assert app.running()
+        assert len(inspector.windows(APPLICATION_WINDOW)) == 1
+        assert app.exit() == 0
+
+
+def test_a_main_window_opened_while_the_services_load_gets_its_service_buttons(app, inspector):
+    # A service whose script takes a while to load, so that the command comes before loading ends.
+    slow = app.folder / "Services" / "A slow service"  # loaded first: its name sorts first
+    slow.mkdir()
+    shutil.copy(app.folder / "Services" / "Apertium" / "Service.ico", slow / "Service.ico")
+    script = (app.folder / "Services" / "Apertium" / "Service.js").read_text(encoding="utf-8")
+    (slow / "Service.js").write_text(
+        "var Slow_Start = new Date().getTime();\nwhile (new Date().getTime() - Slow_Start < 3000) {}\n"
+        + script.replace("id: 12,", "id: 77,").replace('name: "Apertium",', 'name: "Slow",'),
+        encoding="utf-8",
+    )
+    app.write_options({"General": {"MouseMode": 0}})
+    app.process = app.launch()
+    app.wait_for_window(APPLICATION_WINDOW)
+    app.command(COMMAND_SHOW_MAIN_WINDOW)
+    assert app.find_window(LOADED_WINDOW) is None, "the services were loaded before the main window was asked for"
+    app.wait_loaded()
+
+    def service_buttons():
+        main = [w for w in inspector.windows("#32770", children=True) if w["title"] == "Linguarist" and w["visible"]]
+        if not main:
+            return None
+        group = [c for c in main[0]["children"] if c["class"] == "Linguarist_ButtonGroupCtrl"]
+        names = [n for n in group[0]["text"].split("\n") if n] if group else []
+        return names or None
+
+    assert "Apertium (local)" in wait_until(service_buttons, 30, "the main window's service buttons")
+    assert app.exit() == 0
+
+
+def test_a_save_at_exit_that_fails_says_which_file_and_keeps_it(app, inspector):
+    app.start()
+    # What stands where the history is saved cannot be replaced by a file.
+    blocked = app.data / "History.json"
+    blocked.mkdir(parents=True)
+    app.command(COMMAND_EXIT)
+
+    def message_box():
+        boxes = [w for w in inspector.windows("#32770", children=True) if w["title"] == "Linguarist" and w["visible"]]
+        texts = [c["text"] for box in boxes for c in box["children"] if c["class"] == "Static"]
+        return (boxes[0], texts) if any("History.json could not be saved" in t for t in texts) else None
+
+    box, texts = wait_until(message_box, 30, "the message about the failed save")
+    assert app.running(), "the program waits until the user has read it"
+    assert not any("Options.json" in t for t in texts), "only the file that failed is named"
+    inspector.call("command", "--hwnd", box["hwnd"], "--id", IDOK)
+    assert app.wait() == 0
+    assert blocked.is_dir()
+    assert app.options_path.is_file(), "the other files were saved"
 
 
 def test_out_of_range_values_are_written_back_normalised(app):
