@@ -2,6 +2,8 @@
 
 #include <commctrl.h>
 
+#include "utils/UniqueHandle.h"
+
 namespace ui {
 
 namespace {
@@ -88,9 +90,8 @@ int SelectExComboItemByData(HWND combo, LPARAM data) {
 }
 
 void DestroyCheckBoxImages(HWND list) {
-    if (HIMAGELIST images = ListView_SetImageList(list, nullptr, LVSIL_STATE)) {
-        ImageList_Destroy(images);
-    }
+    // The list let go of them; the owner frees them here.
+    const utils::UniqueImageList images(ListView_SetImageList(list, nullptr, LVSIL_STATE));
 }
 
 void SetMenuItemText(HMENU menu, UINT item, bool byPosition, const std::wstring& text) {
