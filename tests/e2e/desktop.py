@@ -6,6 +6,7 @@ import contextlib
 import json
 import subprocess
 import tempfile
+import time
 
 import pytest
 
@@ -42,6 +43,10 @@ class CaptureDriver:
 
     @staticmethod
     def finish(process, files, timeout=30, check=True):
+        return CaptureDriver._outcome(*CaptureDriver._ended(process, files, timeout), check)
+
+    @staticmethod
+    def _ended(process, files, timeout):
         out, err = files
         code = process.wait(timeout=timeout)
         out.seek(0)
@@ -51,13 +56,23 @@ class CaptureDriver:
         errors = [line for line in err.read().decode(errors="replace").splitlines() if "capture-driver" in line]
         out.close()
         err.close()
+        return code, text, errors
+
+    @staticmethod
+    def _outcome(code, text, errors, check):
         if code != 0:
             assert not check, f"capture-driver gave {code}: {' '.join(errors)}"
             return None
         return json.loads(text)
 
     def call(self, *args, timeout=30, check=True):
-        return self.finish(*self.start(*args), timeout=timeout, check=check)
+        ended = self._ended(*self.start(*args), timeout)
+        # Wine's loader now and then fails before the driver runs: a bare exit code 1 with nothing printed
+        # (the driver's own failures say why). Nothing was done, so it is asked again.
+        if ended == (1, "", []):
+            time.sleep(0.5)
+            ended = self._ended(*self.start(*args), timeout)
+        return self._outcome(*ended, check)
 
     def fill(self, text, format_name, hex_bytes):
         assert self.call("fill", "--text", text, "--bytes", format_name, hex_bytes)["result"] is True

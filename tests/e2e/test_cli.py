@@ -39,6 +39,15 @@ class Cli:
         return self.folder / "Data"
 
     def run(self, *arguments, stdin=b""):
+        result = self._run(arguments, stdin)
+        # Wine's loader now and then fails before the companion runs: a bare exit code 1 with nothing printed,
+        # which the companion never gives (each of its failures says why on standard error).
+        if result == (1, "", ""):
+            time.sleep(0.5)
+            result = self._run(arguments, stdin)
+        return result
+
+    def _run(self, arguments, stdin):
         # Files rather than pipes: Wine's helper processes could inherit a pipe and hold it open.
         with tempfile.TemporaryFile() as inp, tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
             inp.write(stdin)
