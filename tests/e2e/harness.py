@@ -292,7 +292,20 @@ class App:
         # A copy left over from elsewhere would take the command and this start would only ask it to show itself.
         assert self.find_window(APPLICATION_WINDOW) is None, "another copy of the program is running"
         self.process = self.launch()
-        return self.wait_loaded(timeout) if loaded else None
+        if not loaded:
+            return None
+        # Wine's loader now and then fails before a program runs (a bare exit code 1, no window
+        # ever made), as the inspector and the companion meet it: such a start is made once more.
+        # A start that fails for a reason of the program's own fails again, and is reported.
+        first = wait_until(
+            lambda: "ended" if self.process.poll() is not None else self.find_window(APPLICATION_WINDOW),
+            timeout,
+            f"the window {APPLICATION_WINDOW}",
+        )
+        if first == "ended" and self.process.returncode == 1:
+            time.sleep(0.5)
+            self.process = self.launch()
+        return self.wait_loaded(timeout)
 
     def wait_loaded(self, timeout=START_TIMEOUT):
         """Waits until the program has loaded its services, and returns its application window.
