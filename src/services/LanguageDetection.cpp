@@ -66,11 +66,10 @@ int ChooseDetectedLanguage(std::wstring_view text, const std::vector<int>& ranke
         return 0;
     }
     if (HasAtMostWords(text, kShortTextWords)) {
-        const std::size_t looked = std::min(ranked.size(), kPairCandidates);
-        const auto found =
-            std::find_if(ranked.begin(), ranked.begin() + static_cast<std::ptrdiff_t>(looked),
-                         [first, second](int language) { return language == first || language == second; });
-        if (found != ranked.begin() + static_cast<std::ptrdiff_t>(looked)) {
+        const auto end = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(ranked.size(), kPairCandidates));
+        const auto found = std::find_if(
+            ranked.begin(), end, [first, second](int language) { return language == first || language == second; });
+        if (found != end) {
             return *found;
         }
     }

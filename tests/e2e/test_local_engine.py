@@ -96,15 +96,23 @@ def post_json(port, path, timeout=30, **fields):
         return json.loads(reply.read().decode("utf-8"))
 
 
+def posted_translation(port, text):
+    """The engine's translation of an English text into Spanish, asked as the program asks."""
+    # 100 KB take about a second.
+    reply = post_json(port, "/translate", timeout=120, langpair="eng|spa", q=text, markUnknown="no")
+    return reply["responseData"]["translatedText"]
+
+
 LAST_SENTENCE = "The dog is sleeping in the garden."
 
 
 def long_text(size):
     """English sentences, `size` bytes and more, the last of them LAST_SENTENCE."""
     sentences = ["The cat is sleeping on the red chair.", "My friend reads a book.", "We eat bread and cheese."]
-    parts = []
-    while sum(len(p) + 1 for p in parts) < size:
+    parts, length = [], 0
+    while length < size:
         parts.append(sentences[len(parts) % len(sentences)])
+        length += len(parts[-1]) + 1
     return " ".join(parts + [LAST_SENTENCE])
 
 
@@ -113,12 +121,9 @@ def test_a_long_text_posted_is_translated_to_its_end(engine):
     # A long text cannot go in the address: the server refuses request lines over 64 KiB.
     with pytest.raises(OSError):
         get_json(engine, "/translate", langpair="eng|spa", q=text)
-    # 100 KB take about a second.
-    reply = post_json(engine, "/translate", timeout=120, langpair="eng|spa", q=text, markUnknown="no")
-    translated = reply["responseData"]["translatedText"]
-    last = post_json(engine, "/translate", langpair="eng|spa", q=LAST_SENTENCE)["responseData"]["translatedText"]
+    translated = posted_translation(engine, text)
     assert translated.startswith("El gato está durmiendo en la silla roja.")
-    assert translated.endswith(last)
+    assert translated.endswith(posted_translation(engine, LAST_SENTENCE))
     assert translated.count("El gato está durmiendo") == text.count("The cat is sleeping")
 
 
@@ -455,10 +460,9 @@ def test_a_100_kb_text_translates_to_its_end_through_the_local_service(main_wind
     source = tmp_path / "source.txt"
     source.write_text(text, encoding="utf-8")
     header, translation = main_window.translate(source, timeout=150)
-    expected = post_json(engine, "/translate", timeout=120, langpair="eng|spa", q=text, markUnknown="no")
     assert header == "English to Spanish"
-    assert translation == expected["responseData"]["translatedText"].strip()
-    assert translation.endswith("El perro está durmiendo en el jardín.")
+    assert translation == posted_translation(engine, text).strip()
+    assert translation.endswith(posted_translation(engine, LAST_SENTENCE))
 
 
 def first_best(scores):
