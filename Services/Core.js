@@ -360,6 +360,9 @@ function Core_BuildForm(pairs) {
     return Core_BuildQuery(pairs);
 }
 
+// The header of a request whose body Core_BuildForm made.
+var Core_FormHeaders = "Content-Type: application/x-www-form-urlencoded";
+
 // The text cut to at most `limit` characters, at the last white space inside
 // the limit when there is one, and never inside a surrogate pair.
 function Core_CutAtWord(text, limit) {
@@ -488,13 +491,14 @@ function Core_DefineFunctions(functions) {
 // Apertium's translation server (apertium-apy), shared by every service that
 // talks to one; `prefix` is the path the server's API lives under ("" or "/apy").
 //
-// GET {prefix}/translate?langpair=eng|spa&q=...&markUnknown=no answers
-// {"responseData":{"translatedText":"..."},"responseStatus":200}; a pair the
-// server does not have is answered with HTTP 400 and a JSON error. Detection is
-// GET {prefix}/identifyLang?q=..., answered with a score per language code
-// ({"eng":0.93,"spa":0.12}, or {} when the server cannot tell). Codes are
-// ISO 639-3. Apertium has no code for "detect the source", so detection always
-// runs first.
+// POST {prefix}/translate with the form fields langpair=eng|spa, q, markUnknown=no
+// answers {"responseData":{"translatedText":"..."},"responseStatus":200}; a pair
+// the server does not have is answered with HTTP 400 and a JSON error. Detection
+// is POST {prefix}/identifyLang with q, answered with a score per language code
+// ({"eng":0.93,"spa":0.12}, or {} when the server cannot tell). The text goes in
+// the body: the server (Tornado) refuses a request line and headers over 64 KiB,
+// which a long text in the address exceeds. Codes are ISO 639-3. Apertium has
+// no code for "detect the source", so detection always runs first.
 
 // The whole service for one such server. `service` holds what sets it apart:
 //   id, name, host, info   what Service_GetId, _GetName, _GetHost, _GetInfo return
@@ -522,31 +526,33 @@ function Core_ApertiumService(service) {
         Service_GetCapabiltyRomanization: function () { return -1; },
         Service_IsVisible: function () { return true; },
 
-        Service_TranslateSendRequest_GetMethod: function () { return 0; },
+        Service_TranslateSendRequest_GetMethod: function () { return 1; },
         Service_TranslateSendRequest_BuildRequest: function (text, sourceLang, translationLang) {
-            return Core_ApertiumTranslatePath(prefix, text, sourceLang, translationLang);
+            return prefix + "/translate";
         },
-        Service_TranslateSendRequest_BuildRequestHeaders: function () { return ""; },
-        Service_TranslateSendRequest_BuildRequestPost: function (text, sourceLang, translationLang) { return ""; },
+        Service_TranslateSendRequest_BuildRequestHeaders: function () { return Core_FormHeaders; },
+        Service_TranslateSendRequest_BuildRequestPost: function (text, sourceLang, translationLang) {
+            return Core_ApertiumTranslateForm(text, sourceLang, translationLang);
+        },
         Service_TranslateBuildResponse: function (reply, sourceLang, translationLang) {
             return Core_ApertiumTranslation(reply, sourceLang, translationLang);
         },
 
-        Service_DetectLanguageSendRequest_GetMethod: function () { return 0; },
-        Service_DetectLanguageSendRequest_BuildRequest: function (text) {
-            return Core_ApertiumDetectPath(prefix, text);
+        Service_DetectLanguageSendRequest_GetMethod: function () { return 1; },
+        Service_DetectLanguageSendRequest_BuildRequest: function (text) { return prefix + "/identifyLang"; },
+        Service_DetectLanguageSendRequest_BuildRequestHeaders: function () { return Core_FormHeaders; },
+        Service_DetectLanguageSendRequest_BuildRequestPost: function (text) {
+            return Core_BuildForm([["q", text]]);
         },
-        Service_DetectLanguageSendRequest_BuildRequestHeaders: function () { return ""; },
-        Service_DetectLanguageSendRequest_BuildRequestPost: function (text) { return ""; },
         Service_DetectLanguageBuildResponse: function (reply) {
-            return Core_ApertiumDetectedLanguage(reply);
+            return Core_ApertiumRankedLanguages(reply);
         }
     });
 }
 
-function Core_ApertiumTranslatePath(prefix, text, sourceLang, translationLang) {
+function Core_ApertiumTranslateForm(text, sourceLang, translationLang) {
     var pair = Core_RequireCode(sourceLang) + "|" + Core_RequireCode(translationLang);
-    return prefix + "/translate?" + Core_BuildQuery([["langpair", pair], ["q", text], ["markUnknown", "no"]]);
+    return Core_BuildForm([["langpair", pair], ["q", text], ["markUnknown", "no"]]);
 }
 
 // {"responseData":{"translatedText":"..."},"responseStatus":200}
@@ -559,28 +565,59 @@ function Core_ApertiumTranslation(reply, sourceLang, translationLang) {
     return Core_MakeResult(Core_TextOf(data.responseData, "translatedText"), sourceLang, translationLang, "");
 }
 
-function Core_ApertiumDetectPath(prefix, text) {
-    return prefix + "/identifyLang?" + Core_BuildQuery([["q", text]]);
+// A language scoring at least this share of the best is ranked: close enough
+// that a short text may be in it (the program may then prefer it, as a language
+// of the automatic pair). Measured against the local engine on short phrases of
+// other languages, every share from 3/4 up left them all where they were, and
+// lower ones gave some to the pair ("le chat noir": French 0.83, Spanish 0.5).
+var Core_ApertiumCloseToBest = 0.75;
+
+// The server scores a language by the share of the text its analyser knows,
+// less the share of characters it did not analyse, so 1 is a text of known
+// words only. It sends the text with a full stop added, and an analyser that
+// reads the word and that stop as one abbreviation ("cat." in Spanish and
+// Catalan) has analysed more than the text: it scores above 1 for a word it
+// does not know as written. That excess counts here as the same share missing.
+function Core_ApertiumScore(score) {
+    return score > 1 ? 2 - score : score;
 }
 
-// {"eng":0.93,"spa":0.12}: the best-scoring language that has a number; 0 when
-// there is none (an empty object when the server cannot tell).
-function Core_ApertiumDetectedLanguage(reply) {
+// {"eng":0.93,"spa":0.12}: the languages that have a number, scoring above 0
+// and close to the best (Core_ApertiumCloseToBest), best first; equal scores
+// keep the reply's order. An empty array when there is none (an empty object
+// when the server cannot tell).
+function Core_ApertiumRankedLanguages(reply) {
     var data = Core_ParseJson(reply);
     if (!Core_IsObject(data)) {
-        return 0;
+        return [];
     }
+    var found = [];
+    var index = {};
     var best = 0;
-    var bestScore = 0;
     for (var code in data) {
-        if (!data.hasOwnProperty(code) || typeof data[code] != "number" || !(data[code] > bestScore)) {
+        if (!data.hasOwnProperty(code) || typeof data[code] != "number") {
             continue;
         }
-        var language = Core_LanguageFromCode(code);
-        if (language !== 0) {
-            best = language;
-            bestScore = data[code];
+        var score = Core_ApertiumScore(data[code]);
+        var language = score > 0 ? Core_LanguageFromCode(code) : 0;
+        if (language === 0) {
+            continue;
         }
+        // Two codes of one language (Norwegian's) give it the better score.
+        if (index.hasOwnProperty(language)) {
+            var known = found[index[language]];
+            known.score = Math.max(known.score, score);
+        } else {
+            index[language] = found.length;
+            found.push({ language: language, score: score, order: found.length });
+        }
+        best = Math.max(best, score);
     }
-    return best;
+    // The engine's sort need not keep equal elements in order: the reply's order decides ties.
+    found.sort(function (a, b) { return a.score != b.score ? b.score - a.score : a.order - b.order; });
+    var ranked = [];
+    for (var i = 0; i < found.length && found[i].score >= best * Core_ApertiumCloseToBest; i++) {
+        ranked.push(found[i].language);
+    }
+    return ranked;
 }

@@ -449,6 +449,25 @@ def serve(port, root):
 
     tornado.tcpserver.TCPServer.bind = loopback_bind
 
+    # APy hands a text to a pipeline in pieces of one pipe buffer, but stops
+    # after ten pieces and drops the rest: a text over about 40 KB came back
+    # translated only in part, without a word said. Every piece is cut the same
+    # way here, to the end of the text.
+    from apertium_apy.utils import translation
+
+    def split_whole(text, n_users):
+        pieces = []
+        last = 0
+        while last < len(text):
+            # The break only looks at the first pipe buffer's worth of bytes.
+            hardbreak = translation.hardbreak_fn(text[last:last + translation.PIPE_BUF], n_users)
+            following = max(translation.prefer_punct_break(text, last, hardbreak), last + 1)
+            pieces.append(text[last:following])
+            last = following
+        return pieces
+
+    translation.split_for_translation = split_whole
+
     # Speech, spelling and completions beside translation, on the same port.
     setup_application = apy.setup_application
 

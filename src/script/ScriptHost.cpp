@@ -2,6 +2,7 @@
 
 #include <activscp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <unordered_map>
 #include <utility>
@@ -96,6 +97,29 @@ std::wstring BuildErrorText(HRESULT result, const wchar_t* functionName, const A
         text += L"0x" + utils::HexCode(static_cast<unsigned long>(result)) + L": " + message;
     }
     return text;
+}
+
+// The value as an integer, as the Call operations convert it (an empty value is 0).
+bool ToInteger(const VARIANT& value, int& number) {
+    utils::UniqueVariant converted;
+    if (FAILED(VariantChangeType(converted.Put(), const_cast<VARIANT*>(&value), 0, VT_INT)) ||
+        V_VT(&converted.Get()) != VT_INT) {
+        return false;
+    }
+    number = V_INT(&converted.Get());
+    return true;
+}
+
+// A property of a script object into the empty `slot`, on the engine's thread.
+HRESULT ReadProperty(IDispatch* object, const wchar_t* name, VARIANT* slot) {
+    LPOLESTR names[] = {const_cast<LPOLESTR>(name)};
+    DISPID id = DISPID_UNKNOWN;
+    HRESULT result = object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
+    if (SUCCEEDED(result)) {
+        DISPPARAMS none = {nullptr, nullptr, 0, 0};
+        result = object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, slot, nullptr, nullptr);
+    }
+    return result;
 }
 
 // Moves a result that holds an object out of a variant that leaves the
@@ -291,12 +315,57 @@ bool ScriptHost::CallInteger(const wchar_t* name, VARIANT* arguments, UINT count
     if (!Invoke(name, arguments, count, call)) {
         return false;
     }
-    utils::UniqueVariant converted;
-    if (FAILED(VariantChangeType(converted.Put(), const_cast<VARIANT*>(&call->result.Get()), 0, VT_INT)) ||
-        V_VT(&converted.Get()) != VT_INT) {
+    return ToInteger(call->result.Get(), value);
+}
+
+bool ScriptHost::CallIntegers(const wchar_t* name, VARIANT* arguments, UINT count, std::size_t limit,
+                              std::vector<int>& values) {
+    values.clear();
+    const auto call = std::make_shared<Call>();
+    if (!Invoke(name, arguments, count, call)) {
         return false;
     }
-    value = V_INT(&converted.Get());
+    const VARIANT& result = call->result.Get();
+    if (V_VT(&result) != VT_DISPATCH) {
+        int value = 0;
+        if (!ToInteger(result, value)) {
+            return false;
+        }
+        values.push_back(value);
+        return true;
+    }
+    if (V_DISPATCH(&result) == nullptr) {
+        return false;
+    }
+    struct Read {
+        std::vector<int> values;
+        bool read = false;
+    };
+    const auto read = std::make_shared<Read>();
+    // The elements are read where the array lives, all in one go.
+    const bool finished = OnEngine([call, read, limit] {
+        IDispatch* array = V_DISPATCH(&call->result.Get());
+        utils::UniqueVariant length;
+        int size = 0;
+        if (FAILED(ReadProperty(array, L"length", length.Put())) || !ToInteger(length.Get(), size) || size < 0) {
+            return;
+        }
+        const std::size_t wanted = std::min(static_cast<std::size_t>(size), limit);
+        for (std::size_t index = 0; index < wanted; ++index) {
+            utils::UniqueVariant element;
+            int value = 0;
+            if (FAILED(ReadProperty(array, std::to_wstring(index).c_str(), element.Put())) ||
+                V_VT(&element.Get()) == VT_DISPATCH || !ToInteger(element.Get(), value)) {
+                return;
+            }
+            read->values.push_back(value);
+        }
+        read->read = true;
+    });
+    if (!finished || !read->read) {
+        return false;
+    }
+    values = std::move(read->values);
     return true;
 }
 
@@ -344,16 +413,9 @@ HRESULT ScriptHost::GetProperty(IDispatch* object, const wchar_t* name, VARIANT*
     read->object.Assign(object);
     read->name = name;
     const bool finished = OnEngine([read] {
-        LPOLESTR names[] = {const_cast<LPOLESTR>(read->name.c_str())};
-        DISPID id = DISPID_UNKNOWN;
-        read->result = read->object->GetIDsOfNames(IID_NULL, names, 1, LOCALE_USER_DEFAULT, &id);
-        if (SUCCEEDED(read->result)) {
-            DISPPARAMS none = {nullptr, nullptr, 0, 0};
-            VARIANT* slot = read->value.Put();
-            read->result = read->object->Invoke(id, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET, &none, slot,
-                                                nullptr, nullptr);
-            KeepObjectsOnTheEngine(*slot);
-        }
+        VARIANT* slot = read->value.Put();
+        read->result = ReadProperty(read->object.Get(), read->name.c_str(), slot);
+        KeepObjectsOnTheEngine(*slot);
         // The object's last reference from here goes on its own thread.
         read->object.Reset();
     });

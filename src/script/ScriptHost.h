@@ -3,9 +3,11 @@
 #include <windows.h>
 #include <oleauto.h>
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "utils/BoundedThread.h"
 #include "utils/ComPtr.h"
@@ -62,6 +64,12 @@ public:
     [[nodiscard]] bool CallInteger(const wchar_t* name, VARIANT* arguments, UINT count, int& value);
     // Only a boolean result counts; any other type gives false and leaves ErrorText alone.
     [[nodiscard]] bool CallBoolean(const wchar_t* name, VARIANT* arguments, UINT count, bool& value);
+    // A result converted as CallInteger does gives one value; an array (an object
+    // with a length) gives its first `limit` elements, each converted so. An
+    // element that does not convert, or any other result, gives false and leaves
+    // ErrorText alone.
+    [[nodiscard]] bool CallIntegers(const wchar_t* name, VARIANT* arguments, UINT count, std::size_t limit,
+                                    std::vector<int>& values);
     // Only a script object counts; any other type gives false and leaves ErrorText alone.
     // The object belongs to this host's engine: read it through GetProperty and
     // release it before the host is loaded again or closed.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cwctype>
 
 namespace services {
 namespace {
@@ -28,6 +29,20 @@ bool IsSkipped(wchar_t c) {
     }
 }
 
+// Whether the text has at most `limit` words; stops counting past it.
+bool HasAtMostWords(std::wstring_view text, std::size_t limit) {
+    std::size_t words = 0;
+    bool inWord = false;
+    for (wchar_t c : text) {
+        const bool space = std::iswspace(static_cast<wint_t>(c)) != 0 || c == 0x00A0 || c == 0x3000;
+        if (!space && !inWord && ++words > limit) {
+            return false;
+        }
+        inWord = !space;
+    }
+    return true;
+}
+
 } // namespace
 
 bool IsMostlyCyrillic(std::wstring_view text) {
@@ -44,6 +59,21 @@ bool IsMostlyCyrillic(std::wstring_view text) {
         }
     }
     return letters > 0 && cyrillic > letters / 2;
+}
+
+int ChooseDetectedLanguage(std::wstring_view text, const std::vector<int>& ranked, int first, int second) {
+    if (ranked.empty()) {
+        return 0;
+    }
+    if (HasAtMostWords(text, kShortTextWords)) {
+        const auto end = ranked.begin() + static_cast<std::ptrdiff_t>(std::min(ranked.size(), kPairCandidates));
+        const auto found = std::find_if(
+            ranked.begin(), end, [first, second](int language) { return language == first || language == second; });
+        if (found != end) {
+            return *found;
+        }
+    }
+    return ranked.front();
 }
 
 } // namespace services

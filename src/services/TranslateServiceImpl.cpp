@@ -255,7 +255,12 @@ ResultCode TranslateServiceImpl::DetectFlow(const std::wstring& text, int& langu
     if (code != ResultCode::Success) {
         return code;
     }
-    return BuildDetectLanguageResponse(reply, language);
+    std::vector<int> ranked;
+    code = BuildDetectLanguageResponse(reply, ranked);
+    if (code == ResultCode::Success) {
+        language = ChooseDetectedLanguage(text, ranked, settings.languageFirst, settings.languageSecond);
+    }
+    return code;
 }
 
 ResultCode TranslateServiceImpl::PlayText(const std::wstring& text, int language) {
@@ -375,8 +380,8 @@ ResultCode TranslateServiceImpl::SendDetectLanguageRequest(const std::wstring&, 
     return ResultCode::Success;
 }
 
-ResultCode TranslateServiceImpl::BuildDetectLanguageResponse(const std::wstring&, int& language) {
-    language = languages::kLanguageUnknown;
+ResultCode TranslateServiceImpl::BuildDetectLanguageResponse(const std::wstring&, std::vector<int>& ranked) {
+    ranked.clear();
     return ResultCode::Success;
 }
 

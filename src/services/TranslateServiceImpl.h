@@ -46,7 +46,8 @@ public:
     [[nodiscard]] virtual ResultCode SendTranslateRequest(TranslateData* record, std::wstring& reply);
     [[nodiscard]] virtual ResultCode BuildTranslateResponse(const std::wstring& reply, TranslateData* record);
     [[nodiscard]] virtual ResultCode SendDetectLanguageRequest(const std::wstring& text, std::wstring& reply);
-    [[nodiscard]] virtual ResultCode BuildDetectLanguageResponse(const std::wstring& reply, int& language);
+    // The languages the reply names, best first (real language numbers only).
+    [[nodiscard]] virtual ResultCode BuildDetectLanguageResponse(const std::wstring& reply, std::vector<int>& ranked);
     [[nodiscard]] virtual ResultCode SendPlayTextRequest(const std::wstring& text, int language);
 
 protected:

@@ -300,17 +300,19 @@ ResultCode TranslateServiceScript::SendDetectLanguageRequest(const std::wstring&
     return SendScriptRequest(kDetect, text, {}, reply);
 }
 
-ResultCode TranslateServiceScript::BuildDetectLanguageResponse(const std::wstring& reply, int& language) {
+ResultCode TranslateServiceScript::BuildDetectLanguageResponse(const std::wstring& reply, std::vector<int>& ranked) {
+    ranked.clear();
     VARIANT arguments[] = {script::TextArgument(reply)};
-    int detected = 0;
-    if (!script_.CallInteger(L"Service_DetectLanguageBuildResponse", arguments, 1, detected)) {
+    std::vector<int> named;
+    if (!script_.CallIntegers(L"Service_DetectLanguageBuildResponse", arguments, 1, kMaxDetectedLanguages, named)) {
         return ResultCode::ScriptError;
     }
-    if (!languages::IsRealLanguage(detected)) {
-        return ResultCode::CantDetect;
+    for (int language : named) {
+        if (languages::IsRealLanguage(language) && std::find(ranked.begin(), ranked.end(), language) == ranked.end()) {
+            ranked.push_back(language);
+        }
     }
-    language = detected;
-    return ResultCode::Success;
+    return ranked.empty() ? ResultCode::CantDetect : ResultCode::Success;
 }
 
 ResultCode TranslateServiceScript::SendPlayTextRequest(const std::wstring& text, int language) {

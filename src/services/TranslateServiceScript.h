@@ -26,6 +26,8 @@ public:
     static constexpr wchar_t kProgramVersion[] = LINGUARIST_VERSION_WIDE;
     // The longest reply handed to a script, in characters (2 MiB of text).
     static constexpr size_t kMaxScriptReplyLength = 1024 * 1024;
+    // The most languages read from a detection's array: more than there are.
+    static constexpr size_t kMaxDetectedLanguages = 64;
 
     // `registry` is where ResolveCapabilities looks for delegates; null means the process-wide one.
     explicit TranslateServiceScript(const ServicesFactory* registry = nullptr);
@@ -56,7 +58,8 @@ public:
     [[nodiscard]] ResultCode SendTranslateRequest(TranslateData* record, std::wstring& reply) override;
     [[nodiscard]] ResultCode BuildTranslateResponse(const std::wstring& reply, TranslateData* record) override;
     [[nodiscard]] ResultCode SendDetectLanguageRequest(const std::wstring& text, std::wstring& reply) override;
-    [[nodiscard]] ResultCode BuildDetectLanguageResponse(const std::wstring& reply, int& language) override;
+    // The script's one language, or its array of them, best first; none that is real gives code 11.
+    [[nodiscard]] ResultCode BuildDetectLanguageResponse(const std::wstring& reply, std::vector<int>& ranked) override;
     [[nodiscard]] ResultCode SendPlayTextRequest(const std::wstring& text, int language) override;
     // The URL is the host (its own scheme kept, else "http://") followed by the path.
     [[nodiscard]] virtual ResultCode PlayUrl(const std::wstring& path);

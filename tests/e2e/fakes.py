@@ -189,9 +189,10 @@ class FakeServer:
 
 
 class Apertium:
-    """Answers as apertium-apy does: /translate with a langpair, /identifyLang, /listPairs.
-    Translations come from `translations`, or are made up ("[spa] text") for texts it does not
-    have. With `detects` false /identifyLang answers as a server without language identification
+    """Answers as apertium-apy does: /translate with a langpair, /identifyLang, /listPairs, their
+    fields in the address or, as the program sends them, in a form-encoded POST body (the log's
+    `texts` are the `q` of either). Translations come from `translations`, or are made up
+    ("[spa] text") for texts it does not have. With `detects` false /identifyLang answers as a server without language identification
     does; a `status` other than 200 answers every request with that status and an error."""
 
     # The public Apertium server answers under /apy; the same service stands in for it.

@@ -1,6 +1,7 @@
 """The local Apertium engine started by scripts/local-engine: translation,
 language identification, speech, spelling and completions, and a start/stop that only
-ever touches its own server."""
+ever touches its own server; and the program's local Apertium service on it, in the
+main window: a long text, and the languages of short words."""
 
 import array
 import json
@@ -15,7 +16,7 @@ from pathlib import Path
 import pytest
 
 from fakes import Apertium, FakeServer
-from harness import free_port, run_local_engine, wait_until
+from harness import COMMAND_SHOW_MAIN_WINDOW, WM_COMMAND, free_port, resource_ids, run_local_engine, wait_until
 
 SCRIPT_TIMEOUT = 90
 
@@ -82,6 +83,48 @@ def test_lists_and_translates_english_to_spanish(engine):
     reply = get_json(engine, "/translate", langpair="eng|spa", q="The cat is sleeping on the red chair.")
     assert reply["responseStatus"] == 200
     assert reply["responseData"]["translatedText"] == "El gato está durmiendo en la silla roja."
+
+
+def post_json(port, path, timeout=30, **fields):
+    request = urllib.request.Request(
+        f"http://127.0.0.1:{port}{path}",
+        data=urllib.parse.urlencode(fields).encode("utf-8"),
+        method="POST",
+        headers={"Content-Type": "application/x-www-form-urlencoded"},
+    )
+    with urllib.request.urlopen(request, timeout=timeout) as reply:
+        return json.loads(reply.read().decode("utf-8"))
+
+
+def posted_translation(port, text):
+    """The engine's translation of an English text into Spanish, asked as the program asks."""
+    # 100 KB take about a second.
+    reply = post_json(port, "/translate", timeout=120, langpair="eng|spa", q=text, markUnknown="no")
+    return reply["responseData"]["translatedText"]
+
+
+LAST_SENTENCE = "The dog is sleeping in the garden."
+
+
+def long_text(size):
+    """English sentences, `size` bytes and more, the last of them LAST_SENTENCE."""
+    sentences = ["The cat is sleeping on the red chair.", "My friend reads a book.", "We eat bread and cheese."]
+    parts, length = [], 0
+    while length < size:
+        parts.append(sentences[len(parts) % len(sentences)])
+        length += len(parts[-1]) + 1
+    return " ".join(parts + [LAST_SENTENCE])
+
+
+def test_a_long_text_posted_is_translated_to_its_end(engine):
+    text = long_text(100_000)
+    # A long text cannot go in the address: the server refuses request lines over 64 KiB.
+    with pytest.raises(OSError):
+        get_json(engine, "/translate", langpair="eng|spa", q=text)
+    translated = posted_translation(engine, text)
+    assert translated.startswith("El gato está durmiendo en la silla roja.")
+    assert translated.endswith(posted_translation(engine, LAST_SENTENCE))
+    assert translated.count("El gato está durmiendo") == text.count("The cat is sleeping")
 
 
 @pytest.mark.parametrize(
@@ -322,3 +365,129 @@ def test_completes_words_by_prefix(engine, query, headers, prefix):
 )
 def test_completes_nothing_without_words(engine, query):
     assert completions(engine, query) == []
+
+
+# --- The program's local Apertium service on the engine, in the main window
+
+IDS = resource_ids()
+MAIN_WINDOW = "#32770"
+# Spanish first: every other language the engine tells has a pair into it, and goes there.
+PAIR = {"AutoDetection": {"LanguageFirst": 50, "LanguageSecond": 17}}
+# The engine's analysers and the names the main window's header gives them.
+LANGUAGE_NAMES = {"eng": "English", "spa": "Spanish", "cat": "Catalan", "fra": "French", "ita": "Italian",
+                  "por": "Portuguese", "glg": "Galician", "isl": "Icelandic"}
+
+# Short words and phrases of the automatic pair, English and Spanish, as a user picks them.
+PAIR_WORDS = [
+    ("eng", "cat"), ("eng", "dog"), ("eng", "house"), ("eng", "chair"), ("eng", "table"), ("eng", "water"),
+    ("eng", "window"), ("eng", "book"), ("eng", "car"), ("eng", "tree"), ("eng", "friend"), ("eng", "happy"),
+    ("eng", "sleep"), ("eng", "bread"), ("eng", "milk"), ("eng", "street"), ("eng", "cheese"),
+    ("eng", "good morning"), ("eng", "thank you"), ("eng", "see you later"), ("eng", "the red chair"),
+    ("eng", "I love you"), ("eng", "how are you"), ("eng", "my little dog"), ("eng", "where is it"),
+    ("spa", "gato"), ("spa", "perro"), ("spa", "casa"), ("spa", "silla"), ("spa", "mesa"), ("spa", "agua"),
+    ("spa", "ventana"), ("spa", "libro"), ("spa", "coche"), ("spa", "árbol"), ("spa", "amigo"), ("spa", "feliz"),
+    ("spa", "dormir"), ("spa", "leche"), ("spa", "calle"), ("spa", "queso"), ("spa", "buenos días"),
+    ("spa", "muchas gracias"), ("spa", "hasta luego"), ("spa", "la silla roja"), ("spa", "te quiero"),
+    ("spa", "cómo estás"), ("spa", "mi perro pequeño"), ("spa", "dónde está"),
+]
+# Short phrases and a sentence of other languages, which the engine tells clearly: they keep their language.
+OTHER_TEXTS = [
+    ("cat", "bon dia"), ("cat", "moltes gràcies"), ("cat", "el gat"), ("cat", "la cadira vermella"),
+    ("fra", "merci beaucoup"), ("fra", "bonjour"), ("fra", "le chat noir"), ("por", "obrigado"), ("por", "bom dia"),
+    ("ita", "grazie mille"), ("ita", "buongiorno"), ("ita", "il gatto nero"),
+    ("cat", "El gat dorm a la cadira vermella del menjador."),
+]
+
+
+class MainWindow:
+    """The program's main window, driven through its controls' messages."""
+
+    def __init__(self, program):
+        self.program = program
+        self.inspector = program.inspector
+        self.source = self.child(IDS["IDC_MAIN_SOURCE"])["hwnd"]
+
+    def shown(self):
+        def found():
+            windows = self.inspector.windows(MAIN_WINDOW, children=True)
+            return next((w for w in windows if w["title"] == "Linguarist" and w["visible"]), None)
+
+        return wait_until(found, 30, "the main window")
+
+    def child(self, control_id):
+        return next(c for c in self.shown()["children"] if c["id"] == control_id)
+
+    def send_command(self, control_id):
+        """Sent: the command has been handled when this returns."""
+        self.inspector.send(MAIN_WINDOW, WM_COMMAND, control_id)
+
+    def translate(self, text_file, timeout):
+        """Puts the text of the file into the source field, translates it and returns the
+        header and the translation, or no header and the message that came instead."""
+        self.send_command(IDS["IDC_MAIN_NEW"])
+        self.inspector.call("settext", "--hwnd", self.source, "--text-file", "Z:" + str(text_file).replace("/", "\\"))
+        self.send_command(IDS["IDC_MAIN_TRANSLATE"])
+
+        def shown():
+            texts = {c["id"]: c["text"] for c in self.shown()["children"]}
+            header, translation = texts[IDS["IDC_MAIN_HEADER"]], texts[IDS["IDC_MAIN_TRANSLATION"]]
+            # A read may come between the header and the translation, which follows it.
+            return (header or translation.startswith("<Info> ")) and translation and (header, translation)
+
+        header, translation = wait_until(shown, timeout, "the translation")
+        # Its task may still be ending: the next Translate would find the worker busy.
+        self.program.wait_idle(timeout)
+        return header, translation
+
+
+@pytest.fixture
+def main_window(program_factory, engine):
+    """The program with its local Apertium service on the engine, Auto-Detect as the source and
+    the pair's automatic target, its main window shown."""
+    program = program_factory(services={"Apertium (local)": engine}, options={
+        "General": {"TranslateServiceId": 5, "LanguageFrom": 1, "LanguageTo": 1},
+        # The engine takes a second for 100 KB, a slow machine several times that.
+        "Internet": {"Timeout": 120_000},
+        **PAIR,
+    })
+    program.start()
+    program.command(COMMAND_SHOW_MAIN_WINDOW)
+    return MainWindow(program)
+
+
+def test_a_100_kb_text_translates_to_its_end_through_the_local_service(main_window, engine, tmp_path):
+    text = long_text(100_000)
+    source = tmp_path / "source.txt"
+    source.write_text(text, encoding="utf-8")
+    header, translation = main_window.translate(source, timeout=150)
+    assert header == "English to Spanish"
+    assert translation == posted_translation(engine, text).strip()
+    assert translation.endswith(posted_translation(engine, LAST_SENTENCE))
+
+
+def first_best(scores):
+    """The language the program took from a reply before it ranked them: the first of the best scores."""
+    best, language = 0, None
+    for code, score in scores.items():
+        if code in LANGUAGE_NAMES and score > best:
+            best, language = score, code
+    return language
+
+
+def test_short_words_of_the_pair_are_taken_in_the_pair(main_window, engine, tmp_path, capsys):
+    source = tmp_path / "source.txt"
+    detected = {}
+    for _, text in PAIR_WORDS + OTHER_TEXTS:
+        source.write_text(text, encoding="utf-8")
+        header, translation = main_window.translate(source, timeout=30)
+        detected[text] = header.split(" to ")[0] or translation
+
+    before = sum(first_best(post_json(engine, "/identifyLang", q=text)) == language for language, text in PAIR_WORDS)
+    now = sum(detected[text] == LANGUAGE_NAMES[language] for language, text in PAIR_WORDS)
+    with capsys.disabled():
+        print(f"\nshort words of the pair detected in the pair's language: {now} of {len(PAIR_WORDS)}"
+              f" (with the best-scored language alone: {before})")
+    wrong = {text: detected[text] for language, text in PAIR_WORDS if detected[text] != LANGUAGE_NAMES[language]}
+    # Measured: 48 of 49; to the engine "car" is as much Spanish as English.
+    assert now >= 0.95 * len(PAIR_WORDS), wrong
+    assert {text: detected[text] for _, text in OTHER_TEXTS} == {text: LANGUAGE_NAMES[l] for l, text in OTHER_TEXTS}

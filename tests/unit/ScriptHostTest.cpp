@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "script/ScriptHost.h"
 #include "support/ServiceFixtures.h"
@@ -112,6 +113,40 @@ TEST_F(ScriptHostTest, ResultConversions) {
         EXPECT_FALSE(object) << name;
     }
     EXPECT_EQ(host.ErrorText(), before);
+}
+
+TEST_F(ScriptHostTest, IntegerListsFromANumberOrAnArray) {
+    Load(L"function one() { return 17; }\n"
+         L"function text() { return '23'; }\n"
+         L"function none() { return []; }\n"
+         L"function three() { return [10, '17', 50.0]; }\n"
+         L"function many() { var a = []; for (var i = 0; i < 100000; i++) { a.push(i); } return a; }\n"
+         L"function likeArray() { return { length: 2, 0: 7, 1: 8 }; }\n"
+         L"function huge() { return { length: 1000000000 }; }\n"
+         L"function word() { return [10, 'abc']; }\n"
+         L"function nested() { return [10, [17]]; }\n"
+         L"function plain() { return { a: 1 }; }\n"
+         L"function abc() { return 'abc'; }\n");
+    const std::wstring before = MakeErrorText();
+    const struct {
+        const wchar_t* function;
+        bool converts;
+        std::vector<int> values;
+    } cases[] = {
+        {L"one", true, {17}},          {L"text", true, {23}},  {L"none", true, {}},   {L"three", true, {10, 17, 50}},
+        {L"many", true, {0, 1, 2, 3}},                       // no more than the limit is read
+        {L"likeArray", true, {7, 8}},  {L"huge", false, {}}, // a length with no elements behind it
+        {L"word", false, {}},          {L"nested", false, {}}, {L"plain", false, {}}, {L"abc", false, {}},
+    };
+    for (const auto& c : cases) {
+        std::vector<int> values = {99};
+        EXPECT_EQ(host.CallIntegers(c.function, nullptr, 0, 4, values), c.converts) << c.function;
+        EXPECT_EQ(values, c.values) << c.function;
+    }
+    EXPECT_EQ(host.ErrorText(), before);
+    std::vector<int> values;
+    EXPECT_FALSE(host.CallIntegers(L"Missing", nullptr, 0, 4, values));
+    EXPECT_NE(host.ErrorText(), before);
 }
 
 TEST_F(ScriptHostTest, ArgumentsArriveInOrderWithTheirTypesAndAreCleared) {

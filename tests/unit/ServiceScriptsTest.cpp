@@ -559,7 +559,7 @@ TEST_F(ServiceAgainstServer, GoogleDetectsAndSpeaks) {
 
 // --- Apertium, local (id 5) and public (id 12)
 
-TEST_F(ServiceAgainstServer, ApertiumLocalDetectsThenTranslates) {
+TEST_F(ServiceAgainstServer, ApertiumLocalDetectsThenTranslatesWithFormsInTheBody) {
     server.SetReply("/identifyLang", Json("{\"spa\":0.12,\"eng\":0.93,\"xyz\":0.99}"));
     server.SetReply("/translate", Json("{\"responseData\":{\"translatedText\":\"El gato \xF0\x9F\x98\x80 duerme\"},"
                                        "\"responseDetails\":null,\"responseStatus\":200}"));
@@ -572,10 +572,66 @@ TEST_F(ServiceAgainstServer, ApertiumLocalDetectsThenTranslates) {
 
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].method, "GET");
-    EXPECT_EQ(requests[0].target, "/identifyLang?q=" + encoded);
-    EXPECT_EQ(requests[1].method, "GET");
-    EXPECT_EQ(requests[1].target, "/translate?langpair=eng%7Cspa&q=" + encoded + "&markUnknown=no");
+    for (const RecordedRequest& request : requests) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.Header("Content-Type"), "application/x-www-form-urlencoded");
+    }
+    EXPECT_EQ(requests[0].target, "/identifyLang");
+    EXPECT_EQ(requests[0].body, "q=" + encoded);
+    EXPECT_EQ(requests[1].target, "/translate");
+    EXPECT_EQ(requests[1].body, "langpair=eng%7Cspa&q=" + encoded + "&markUnknown=no");
+
+    // A text far longer than the server takes in a request line still leaves the line short.
+    std::wstring longText;
+    std::string longEncoded;
+    while (longText.size() < 100000) {
+        longText += L"K\u00F6ln & more. ";
+        longEncoded += "K%C3%B6ln%20%26%20more.%20";
+    }
+    ASSERT_EQ(Translate(5, longText, 0, kSpanish), services::ResultCode::Success);
+    const auto longRequests = Requests();
+    ASSERT_EQ(longRequests.size(), 4u);
+    EXPECT_EQ(longRequests[2].target, "/identifyLang");
+    EXPECT_EQ(longRequests[2].body, "q=" + longEncoded);
+    EXPECT_EQ(longRequests[3].target, "/translate");
+    EXPECT_EQ(longRequests[3].body, "langpair=eng%7Cspa&q=" + longEncoded + "&markUnknown=no");
+}
+
+TEST_F(ServiceAgainstServer, ApertiumRanksTheLanguagesCloseToTheBestScore) {
+    const struct {
+        int service;
+        std::string reply;
+        std::vector<int> ranked;
+    } cases[] = {
+        // Codes without a number and scores of 0 or below are left out; so is what scores far below the best.
+        {5, "{\"spa\":0.12,\"eng\":0.93,\"xyz\":0.99,\"cat\":0,\"glg\":-0.2}", {kEnglish}},
+        // Equal scores keep the reply's order; three quarters of the best is close enough.
+        {5, "{\"cat\":1.0,\"fra\":0.75,\"ita\":1.0,\"spa\":0.74,\"eng\":1.0}", {10, kItalian, kEnglish, 21}},
+        // A score above 1 is an abbreviation read with the full stop the server adds: it counts as below 1.
+        {5, "{\"cat\":1.3333333333333333,\"spa\":1.3333333333333333,\"eng\":1.0}", {kEnglish}},
+        {5, "{\"cat\":1.1,\"spa\":1.0}", {kSpanish, 10}},
+        // Two codes of one language: its better score counts, at its first place.
+        {12, "{\"nno\":0.5,\"swe\":0.8,\"nob\":0.9}", {41, 52}},
+        {5, "{}", {}},
+    };
+    for (const auto& c : cases) {
+        auto* service = static_cast<TranslateServiceScript*>(factory.FindService(c.service));
+        ASSERT_NE(service, nullptr);
+        std::vector<int> ranked;
+        const services::ResultCode expected =
+            c.ranked.empty() ? services::ResultCode::CantDetect : services::ResultCode::Success;
+        EXPECT_EQ(service->BuildDetectLanguageResponse(Widen(c.reply), ranked), expected) << c.reply;
+        EXPECT_EQ(ranked, c.ranked) << c.reply << "\n" << service->ScriptErrorText();
+    }
+
+    // A word takes English from the pair over French ranked before it; a sentence keeps French.
+    testing_support::SetServicePair(kEnglish, kSpanish);
+    server.SetReply("/identifyLang", Json("{\"fra\":1.0,\"eng\":1.0}"));
+    int language = 0;
+    ASSERT_EQ(Service(5).DetectLanguage(L"chair", language), services::ResultCode::Success);
+    EXPECT_EQ(language, kEnglish);
+    ASSERT_EQ(Service(5).DetectLanguage(L"La chaise est rouge.", language), services::ResultCode::Success);
+    EXPECT_EQ(language, 21);
 }
 
 TEST_F(ServiceAgainstServer, LongDetectionRepliesCostOneLookUpPerCode) {
@@ -603,7 +659,7 @@ TEST_F(ServiceAgainstServer, ApertiumLocalRefusals) {
     server.SetReply("/translate", Reply(400, "{\"status\":\"error\",\"code\":400,\"message\":\"Bad Request\","
                                              "\"explanation\":\"That pair is not installed\"}"));
     EXPECT_EQ(Translate(5, L"Le chat", 21, kItalian), services::ResultCode::HttpError);
-    EXPECT_EQ(Requests().back().target, "/translate?langpair=fra%7Cita&q=Le%20chat&markUnknown=no");
+    EXPECT_EQ(Requests().back().body, "langpair=fra%7Cita&q=Le%20chat&markUnknown=no");
 
     // Languages without any installed pair are refused before a request.
     const size_t before = Requests().size();
@@ -621,7 +677,8 @@ TEST_F(ServiceAgainstServer, ApertiumLocalSpeaksThroughTheLocalSpeech) {
     // Without a language the local Apertium detects it first.
     server.SetReply("/identifyLang", Json("{\"spa\":0.9,\"eng\":0.1}"));
     ASSERT_EQ(Service(5).PlayText(L"El gato", kAuto), services::ResultCode::Success);
-    EXPECT_EQ(Requests().back().target, "/identifyLang?q=El%20gato");
+    EXPECT_EQ(Requests().back().target, "/identifyLang");
+    EXPECT_EQ(Requests().back().body, "q=El%20gato");
     EXPECT_EQ(PlayedUrls().back(), speak + L"lang=es&q=El%20gato");
 
     // A long text is cut after its last whole word within 500 characters.
@@ -652,8 +709,10 @@ TEST_F(ServiceAgainstServer, ApertiumPublicUsesTheApyPaths) {
     EXPECT_EQ(record.sourceLang, 10);
     const auto requests = Requests();
     ASSERT_EQ(requests.size(), 2u);
-    EXPECT_EQ(requests[0].target, "/apy/identifyLang?q=El%20gat%20dorm");
-    EXPECT_EQ(requests[1].target, "/apy/translate?langpair=cat%7Cspa&q=El%20gat%20dorm&markUnknown=no");
+    EXPECT_EQ(requests[0].target, "/apy/identifyLang");
+    EXPECT_EQ(requests[0].body, "q=El%20gat%20dorm");
+    EXPECT_EQ(requests[1].target, "/apy/translate");
+    EXPECT_EQ(requests[1].body, "langpair=cat%7Cspa&q=El%20gat%20dorm&markUnknown=no");
 }
 
 // --- LibreTranslate (id 13)
@@ -851,8 +910,8 @@ TEST_F(ServiceAgainstServer, UnusableRepliesAreNoDataForEveryService) {
             EXPECT_EQ(data.sourceLang, kEnglish);
             EXPECT_EQ(data.translationLang, kGerman);
             if (service->GetDelegate(kD) == nullptr) {
-                int language = 0;
-                EXPECT_EQ(service->BuildDetectLanguageResponse(reply, language), services::ResultCode::CantDetect)
+                std::vector<int> ranked;
+                EXPECT_EQ(service->BuildDetectLanguageResponse(reply, ranked), services::ResultCode::CantDetect)
                     << shipped.id << ": " << reply << "\n"
                     << service->ScriptErrorText();
             }

@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "services/AudioBuffer.h"
 #include "services/AudioHandOff.h"
@@ -135,6 +136,33 @@ TEST(CyrillicRuleTest, CountsLettersOfTheFirst512Characters) {
     for (const auto& c : cases) {
         EXPECT_EQ(services::IsMostlyCyrillic(c.text), c.cyrillic) << c.text.size() << " characters";
     }
+}
+
+TEST(ShortTextRuleTest, APairLanguageAmongTheFirstFourCandidatesWinsForAtMostThreeWords) {
+    // 10 Catalan, 17 English, 21 French, 31 Italian, 44 Portuguese, 50 Spanish; the pair is English and Spanish.
+    const struct {
+        std::wstring text;
+        std::vector<int> ranked;
+        int chosen;
+    } cases[] = {
+        {L"cat", {10, 17}, 17},
+        {L"  see\tyou\r\nlater ", {21, 50, 17}, 50}, // the better-ranked of the pair
+        {L"casa", {10, 21, 31, 50}, 50},             // fourth
+        {L"casa", {10, 21, 31, 44, 50}, 10},         // fifth is too far
+        {L"el gat", {10}, 10},                       // no pair language among them
+        {L"the red chair again", {21, 17}, 21},      // four words: the best wins
+        {L"a\x00A0"
+         L"b\x3000"
+         L"c d",
+         {21, 17},
+         21}, // other spaces part words too
+        {L"cat", {}, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(services::ChooseDetectedLanguage(c.text, c.ranked, 17, 50), c.chosen) << c.text;
+    }
+    // The pair's order does not matter, only the ranking.
+    EXPECT_EQ(services::ChooseDetectedLanguage(L"cat", {10, 50, 17}, 50, 17), 50);
 }
 
 TEST_F(ServicesTest, InitialisationReadsTheDescriptionAndPassesTheVariables) {
@@ -348,6 +376,43 @@ TEST_F(ServicesTest, DetectionFailuresBecomeCode11) {
     EXPECT_EQ(noDetection->DetectLanguage(L"text", language), services::ResultCode::NoCapability);
     TranslateData record = Record(L"text", 0, 23);
     EXPECT_EQ(noDetection->Translate(&record), services::ResultCode::CantDetect);
+}
+
+TEST_F(ServicesTest, ADetectionMayRankLanguagesAndAShortTextTakesThePairsAmongThem) {
+    ServiceScriptOptions options;
+    options.detect = 0;
+    options.extra = L"function Service_DetectLanguageBuildResponse(reply) { return JSON.parse(reply); }";
+    auto service = MakeService(options);
+    testing_support::SetServicePair(17, 50);
+    const struct {
+        std::string reply;
+        std::wstring text;
+        services::ResultCode code;
+        int language;
+    } cases[] = {
+        {"[10, 17]", L"cat", services::ResultCode::Success, 17},
+        {"[10, 17]", L"El gat dorm a la cadira.", services::ResultCode::Success, 10},
+        {"[10, 0, 99, 10, 50]", L"casa", services::ResultCode::Success, 50}, // numbers that are no language left out
+        {"10", L"cat", services::ResultCode::Success, 10},                   // one number, as before
+        {"[]", L"cat", services::ResultCode::CantDetect, 0},
+        {"[0, 99]", L"cat", services::ResultCode::CantDetect, 0},
+        {"[10, \"abc\"]", L"cat", services::ResultCode::ScriptError, 0},
+        {"{\"cat\": 1}", L"cat", services::ResultCode::ScriptError, 0},
+    };
+    for (const auto& c : cases) {
+        server_.SetReply("/detect", Reply(200, c.reply));
+        int language = -5;
+        EXPECT_EQ(service->DetectLanguage(c.text, language), c.code) << c.reply;
+        EXPECT_EQ(language, c.language) << c.reply;
+    }
+
+    // The translation takes the pair's language and its other one as the target.
+    server_.SetReply("/detect", Reply(200, "[10, 17]"));
+    server_.SetReply("/translate", JsonReply(kPlainReply));
+    TranslateData record = Record(L"cat", 0, 0);
+    ASSERT_EQ(service->Translate(&record), services::ResultCode::Success);
+    EXPECT_EQ(record.sourceLang, 17);
+    EXPECT_EQ(record.translationLang, 50);
 }
 
 TEST_F(ServicesTest, CyrillicShortCutNeedsRussianInThePair) {

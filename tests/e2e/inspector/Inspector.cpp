@@ -175,6 +175,25 @@ struct Options {
     bool hasText = false;
 };
 
+// A text too long for a command line, from a UTF-8 file.
+bool ReadUtf8File(const wchar_t* path, std::wstring& text) {
+    HANDLE file = CreateFileW(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return false;
+    }
+    std::string bytes;
+    char buffer[65536];
+    DWORD read = 0;
+    while (ReadFile(file, buffer, sizeof(buffer), &read, nullptr) && read > 0) {
+        bytes.append(buffer, read);
+    }
+    CloseHandle(file);
+    const int size = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+    text.assign(static_cast<size_t>(size), L'\0');
+    return bytes.empty() ||
+           MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), text.data(), size) == size;
+}
+
 bool ParseNumber(const wchar_t* text, long long& value) {
     if (text == nullptr || *text == 0) {
         return false;
@@ -236,6 +255,13 @@ bool ParseOptions(int argc, wchar_t** argv, Options& options) {
             ++i;
         } else if (arg == L"--text" && next != nullptr) {
             options.text = next;
+            options.hasText = true;
+            ++i;
+        } else if (arg == L"--text-file" && next != nullptr) {
+            if (!ReadUtf8File(next, options.text)) {
+                fwprintf(stderr, L"inspector: cannot read %ls\n", next);
+                return false;
+            }
             options.hasText = true;
             ++i;
         } else if (arg == L"--id" && ParseNumber(next, number)) {
@@ -542,8 +568,8 @@ int MoveWindowTo(const Options& options) {
     return kExitOk;
 }
 
-// Sets a control's text and selects `--x` to `--y` (EM_SETSEL: -1 for the end; none puts the caret at the end), as a user's typing and
-// selecting would leave it, without depending on where the keyboard's input goes.
+// Sets a control's text and selects `--x` to `--y` (EM_SETSEL: -1 for the end; none puts the caret at the end), as a
+// user's typing and selecting would leave it, without depending on where the keyboard's input goes.
 int SetText(const Options& options) {
     if (!options.hasWindow || !options.hasText) {
         return kExitUsage;
@@ -738,7 +764,7 @@ int Usage() {
     fwprintf(stderr, L"usage: inspector windows [--class NAME] [--pid N] [--all] [--children]\n"
                      L"       inspector post|send (--class NAME | --hwnd N) --message N [--wparam N] [--lparam N]\n"
                      L"       inspector command (--class NAME | --hwnd N) --id N\n"
-                     L"       inspector settext --hwnd N --text TEXT [--x FROM --y TO]\n"
+                     L"       inspector settext --hwnd N (--text TEXT | --text-file UTF8FILE) [--x FROM --y TO]\n"
                      L"       inspector clipboard\n"
                      L"       inspector focus | move --hwnd N --x N --y N | fullscreen --seconds N\n"
                      L"       inspector run PROGRAM [ARGUMENTS...]\n"
