@@ -86,19 +86,13 @@ bool ExceptionsList::Excludes(HWND window, bool smart) const {
 }
 
 bool ExceptionsList::LoadFrom(const std::wstring& path) {
-    std::wstring text;
-    const json::DataFileGuard::Loaded loaded = file_.Read(path, text, kMaxExceptionsFileBytes);
-    if (loaded == json::DataFileGuard::Loaded::Missing) {
-        Reset();
-        return true;
-    }
-    const std::unique_ptr<json::Array> root =
-        loaded == json::DataFileGuard::Loaded::Text ? json::ParseArray(text) : nullptr;
+    bool missing = false;
+    const std::unique_ptr<json::Array> root = file_.ReadArray(path, kMaxExceptionsFileBytes, missing);
     if (!root) {
-        if (loaded == json::DataFileGuard::Loaded::Text) {
-            file_.Unparsable();
+        if (missing) {
+            Reset();
         }
-        return false;
+        return missing;
     }
     Clear();
     for (size_t i = 0; i < root->Count(); ++i) {

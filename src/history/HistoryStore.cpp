@@ -113,18 +113,10 @@ bool HistoryStore::Load() {
 
 bool HistoryStore::LoadFrom(const std::wstring& path) {
     entries_.clear();
-    std::wstring text;
-    const json::DataFileGuard::Loaded loaded = file_.Read(path, text, kMaxFileBytes);
-    if (loaded == json::DataFileGuard::Loaded::Missing) {
-        return true;
-    }
-    const std::unique_ptr<json::Array> root =
-        loaded == json::DataFileGuard::Loaded::Text ? json::ParseArray(text) : nullptr;
+    bool missing = false;
+    const std::unique_ptr<json::Array> root = file_.ReadArray(path, kMaxFileBytes, missing);
     if (!root) {
-        if (loaded == json::DataFileGuard::Loaded::Text) {
-            file_.Unparsable();
-        }
-        return false;
+        return missing;
     }
     // Only the newest entries that the store can hold are kept, so a file made
     // by hand costs no more than a full history.

@@ -27,6 +27,34 @@ DataFileGuard::Loaded DataFileGuard::Read(const std::wstring& path, std::wstring
     }
 }
 
+namespace {
+
+template <typename Root, typename Parse>
+std::unique_ptr<Root> ReadRoot(DataFileGuard& guard, const std::wstring& path, std::size_t maxBytes, bool& missing,
+                               Parse parse) {
+    std::wstring text;
+    const DataFileGuard::Loaded loaded = guard.Read(path, text, maxBytes);
+    missing = loaded == DataFileGuard::Loaded::Missing;
+    if (loaded != DataFileGuard::Loaded::Text) {
+        return nullptr;
+    }
+    std::unique_ptr<Root> root = parse(text);
+    if (!root) {
+        guard.Unparsable();
+    }
+    return root;
+}
+
+} // namespace
+
+std::unique_ptr<Array> DataFileGuard::ReadArray(const std::wstring& path, std::size_t maxBytes, bool& missing) {
+    return ReadRoot<Array>(*this, path, maxBytes, missing, [](const std::wstring& text) { return ParseArray(text); });
+}
+
+std::unique_ptr<Object> DataFileGuard::ReadObject(const std::wstring& path, std::size_t maxBytes, bool& missing) {
+    return ReadRoot<Object>(*this, path, maxBytes, missing, [](const std::wstring& text) { return ParseObject(text); });
+}
+
 void DataFileGuard::Unparsable() {
     owed_ = KeepAside(path_) ? Owed::Nothing : Owed::KeepAside;
 }

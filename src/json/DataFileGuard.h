@@ -1,8 +1,10 @@
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 
 #include "json/TextFile.h"
+#include "json/Value.h"
 
 namespace json {
 
@@ -21,6 +23,10 @@ public:
     // Reads the file at path, which the guard then watches over.
     [[nodiscard]] Loaded Read(const std::wstring& path, std::wstring& text, std::size_t maxBytes = kMaxTextFileBytes,
                               unsigned busyWaitMs = 1000);
+    // Reads and parses the file whose root is an array (object): null when it is missing
+    // (`missing` set), refused, or does not parse, in which case it is kept aside as Unparsable does.
+    [[nodiscard]] std::unique_ptr<Array> ReadArray(const std::wstring& path, std::size_t maxBytes, bool& missing);
+    [[nodiscard]] std::unique_ptr<Object> ReadObject(const std::wstring& path, std::size_t maxBytes, bool& missing);
     // The text read could not be parsed: the file is kept aside now, or before the next save.
     void Unparsable();
     // Whether a save may write the file at path now; keeps the watched file aside first when that

@@ -159,21 +159,14 @@ bool LoadSettings() {
 }
 
 bool LoadOptionsFile(const std::wstring& path) {
-    std::wstring text;
-    const json::DataFileGuard::Loaded loaded = OptionsFileGuard().Read(path, text);
-    if (loaded == json::DataFileGuard::Loaded::Missing) {
+    bool missing = false;
+    const std::unique_ptr<json::Object> root = OptionsFileGuard().ReadObject(path, json::kMaxTextFileBytes, missing);
+    if (missing) {
         LoadDefaultsFile();
         return true;
     }
     const Settings defaults = DefaultSettings();
     Settings settings = defaults;
-    std::unique_ptr<json::Object> root;
-    if (loaded == json::DataFileGuard::Loaded::Text) {
-        root = json::ParseObject(text);
-        if (!root) {
-            OptionsFileGuard().Unparsable();
-        }
-    }
     if (root) {
         ReadOptions(*root, defaults, settings);
     }
