@@ -205,6 +205,7 @@
 #define IDC_SERVICES_UP 1139
 #define IDC_SERVICES_DOWN 1140
 #define IDC_SERVICES_INFO 1087
+#define IDC_SERVICES_FALLBACK 1159
 // Languages
 #define IDC_LANGUAGES_TITLE 1088
 #define IDC_LANGUAGES_LIST 1089
@@ -258,6 +259,11 @@
 #define IDS_EXCEPTIONS_ALL_PROGRAMS 224
 #define IDS_EXCEPTIONS_ALL_WINDOWS 225
 #define IDS_SAVE_FAILED 226
+// A service on this computer that does not answer; a refused or reset connection.
+#define IDS_ERROR_NOT_ANSWERING 227
+#define IDS_ERROR_CONNECTION_CLOSED 228
+// The header of a translation that another service made in place of the current one.
+#define IDS_HEADER_OTHER_SERVICE 229
 #define IDS_HISTORY_OPEN ID_HISTORY_OPEN
 #define IDS_HISTORY_COPY_TRANSLATION ID_HISTORY_COPY_TRANSLATION
 #define IDS_HISTORY_DELETE ID_HISTORY_DELETE

@@ -473,6 +473,7 @@ void ApplicationWindow::OnSettingsChanged(windows::SettingsChange code) {
     switch (code) {
     case windows::kChangeLanguagePair:
     case windows::kChangeDisabledLanguages:
+    case windows::kChangeServices:
         handoff::ShareSettingsWithServices();
         break;
     case windows::kChangeHistory:
@@ -512,6 +513,13 @@ void ApplicationWindow::OnRequestDone(WPARAM token) {
     case worker::Action::Capture:
         if (reply->worked) {
             icons_.ShowIcons(Handle(), reply->record.text);
+        }
+        break;
+    case worker::Action::CopyTranslation:
+    case worker::Action::ReplaceSelection:
+        // The user's text and clipboard were left alone; what went wrong is told by the cursor.
+        if (reply->worked && reply->code != services::ResultCode::Success) {
+            popup_.ShowFailure(*reply);
         }
         break;
     default:

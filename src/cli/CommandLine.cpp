@@ -304,24 +304,4 @@ std::wstring TrimText(std::wstring_view text) {
     return std::wstring(text.substr(begin, end - begin));
 }
 
-bool IsConnectionFailure(services::ResultCode code) {
-    return code == services::ResultCode::NoConnection || code == services::ResultCode::Offline ||
-           code == services::ResultCode::NoReply;
-}
-
-std::vector<services::ITranslateService*> FallbackServices(const services::ServicesFactory& factory,
-                                                           const std::vector<int>& disabledServices,
-                                                           const services::ITranslateService* failed) {
-    std::vector<services::ITranslateService*> candidates;
-    for (services::ITranslateService* service : factory.Services()) {
-        const bool disabled =
-            std::find(disabledServices.begin(), disabledServices.end(), service->GetId()) != disabledServices.end();
-        if (service != failed && service->IsVisible() && service->HasCapability(services::CapabilityTranslate) &&
-            !disabled) {
-            candidates.push_back(service);
-        }
-    }
-    return candidates;
-}
-
 } // namespace cli

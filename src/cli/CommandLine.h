@@ -5,8 +5,6 @@
 #include <vector>
 
 #include "languages/Languages.h"
-#include "services/ITranslateService.h"
-#include "services/ServicesFactory.h"
 
 namespace cli {
 
@@ -57,16 +55,5 @@ struct CommandLine {
 
 // Surrounding spaces, tabs and line breaks removed.
 [[nodiscard]] std::wstring TrimText(std::wstring_view text);
-
-// Result codes after which another service may still answer: the connection
-// could not be opened, there is no network, or no usable reply came.
-[[nodiscard]] bool IsConnectionFailure(services::ResultCode code);
-
-// The services to try, in list order, when `failed` could not be reached:
-// visible ones that can translate and are not in `disabledServices` (the
-// DisabledServices setting), `failed` itself left out.
-[[nodiscard]] std::vector<services::ITranslateService*> FallbackServices(const services::ServicesFactory& factory,
-                                                                         const std::vector<int>& disabledServices,
-                                                                         const services::ITranslateService* failed);
 
 } // namespace cli

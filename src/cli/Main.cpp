@@ -18,6 +18,7 @@
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "services/ITranslateService.h"
+#include "services/ServiceFallback.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateData.h"
 #include "settings/Settings.h"
@@ -288,8 +289,10 @@ int Translate(const cli::CommandLine& commandLine, bool everyServiceLoaded) {
 
     // Offline, the current service is often out of reach while another one,
     // such as the local engine, answers: only connection failures try others,
-    // and only when the user did not name the service.
-    if (code != services::ResultCode::Success && !commandLine.serviceGiven && cli::IsConnectionFailure(code)) {
+    // only when the user did not name the service, and not when the settings
+    // keep the text from the other services.
+    if (code != services::ResultCode::Success && !commandLine.serviceGiven && services::IsConnectionFailure(code) &&
+        settings::GetSettings().fallbackToOtherServices) {
         Err(Describe(*service) + L" failed: " + service->GetErrorText(code));
         if (!everyServiceLoaded) {
             // The others are tried in the settings' order; the reloaded current
@@ -300,8 +303,8 @@ int Translate(const cli::CommandLine& commandLine, bool everyServiceLoaded) {
             service = factory.CurrentService();
         }
         const services::ITranslateService* failed = service;
-        for (services::ITranslateService* other :
-             cli::FallbackServices(factory, settings::GetSettings().disabledServices, failed)) {
+        for (services::ITranslateService* other : services::FallbackServices(
+                 factory, settings::GetSettings().disabledServices, failed, commandLine.from, commandLine.to)) {
             record = services::TranslateData();
             record.text = text;
             record.sourceLang = commandLine.from;

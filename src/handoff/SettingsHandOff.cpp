@@ -14,6 +14,8 @@ void ShareSettingsWithServices() {
     values.languageFirst = record.languageFirst;
     values.languageSecond = record.languageSecond;
     values.connection = settings::GetConnectionSettings();
+    values.fallbackToOtherServices = record.fallbackToOtherServices;
+    values.disabledServices = record.disabledServices;
     services::SetSettingsCopy(values);
 }
 

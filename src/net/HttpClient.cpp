@@ -18,6 +18,8 @@ namespace {
 
 constexpr wchar_t kUserAgent[] = L"Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.1; SV1)";
 constexpr std::size_t kFirstInflateChunk = 64 * 1024;
+// How much earlier than its time-out a wait may end by the system's timer.
+constexpr ULONGLONG kTimerSlack = 50;
 
 bool EqualsAsciiNoCase(std::wstring_view a, std::wstring_view b) {
     if (a.size() != b.size()) {
@@ -150,6 +152,25 @@ bool DecodeBody(std::wstring_view encoding, std::string& body) {
     return true;
 }
 
+// What a WinInet error says about an exchange that failed with it; `otherwise` for errors that say nothing.
+ReplyResult FailureOf(DWORD error, ReplyResult otherwise) {
+    switch (error) {
+    case ERROR_INTERNET_TIMEOUT:
+    case WSAETIMEDOUT: // what Wine's WinInet passes on from a read that timed out
+        return ReplyResult::TimedOut;
+    case ERROR_INTERNET_CANNOT_CONNECT:
+        return ReplyResult::Refused;
+    case ERROR_INTERNET_CONNECTION_RESET:
+    case ERROR_INTERNET_CONNECTION_ABORTED:
+    case ERROR_HTTP_INVALID_SERVER_RESPONSE:
+        return ReplyResult::Closed;
+    case ERROR_INTERNET_NAME_NOT_RESOLVED:
+        return ReplyResult::Unreachable;
+    default:
+        return otherwise;
+    }
+}
+
 // The handles of a dropped exchange, closed by a thread of their own.
 struct DroppedHandles {
     UniqueHinternet request;
@@ -190,6 +211,18 @@ bool ParseHttpHost(std::wstring_view text, HttpHost& host) {
     parsed.name.assign(name);
     host = std::move(parsed);
     return true;
+}
+
+bool IsThisComputer(const HttpHost& host) {
+    if (EqualsAsciiNoCase(host.name, L"localhost")) {
+        return true;
+    }
+    std::wstring_view rest(host.name);
+    if (!rest.starts_with(L"127.")) {
+        return false;
+    }
+    rest.remove_prefix(4);
+    return !rest.empty() && rest.find_first_not_of(L"0123456789.") == std::wstring_view::npos;
 }
 
 HttpClient::~HttpClient() {
@@ -306,6 +339,8 @@ struct HttpClient::Sending {
     std::vector<char> body;
     std::atomic<bool> left{false}; // the request went out
     BOOL sent = FALSE;
+    DWORD error = 0;                   // of a send that failed
+    ULONGLONG took = 0;                // milliseconds the send took
     std::atomic<bool> orphaned{false}; // the client stopped waiting: the work closes the request
 };
 
@@ -320,6 +355,7 @@ bool HttpClient::SendRequest(const wchar_t* method, const std::wstring& path, co
     request_.Reset();
     replyExpected_ = false;
     lastStatus_ = 0;
+    sendFailure_ = ReplyResult::Unreachable;
     if (!connection_) {
         return false;
     }
@@ -345,10 +381,15 @@ bool HttpClient::SendRequest(const wchar_t* method, const std::wstring& path, co
     // until the exchange's deadline.
     const bool finished = RunUntilDeadline([sending] {
         InternetSetStatusCallbackW(sending->request, &HttpClient::OnStatus);
+        const ULONGLONG began = GetTickCount64();
         sending->sent = HttpSendRequestW(
             sending->request, sending->headers.empty() ? nullptr : sending->headers.c_str(),
             static_cast<DWORD>(sending->headers.size()), sending->body.empty() ? nullptr : sending->body.data(),
             static_cast<DWORD>(sending->body.size()));
+        if (!sending->sent) {
+            sending->error = GetLastError();
+            sending->took = GetTickCount64() - began;
+        }
         InternetSetStatusCallbackW(sending->request, nullptr);
         if (sending->orphaned.load()) {
             InternetCloseHandle(sending->request);
@@ -359,14 +400,22 @@ bool HttpClient::SendRequest(const wchar_t* method, const std::wstring& path, co
         sending->orphaned.store(true);
         static_cast<void>(request_.Release());
         Drop();
+        sendFailure_ = ReplyResult::TimedOut;
         return false;
     }
     if (!sending->sent) {
-        // A request that left but got no answer in time is sent; its reply is what failed.
+        // A request that left but got no answer (in time, or at all) is sent; its reply is what failed.
         const bool left = sending->left.load();
+        sendFailure_ = FailureOf(sending->error, left ? ReplyResult::Closed : ReplyResult::Unreachable);
+        // Wine's WinInet reports a reply that did not come within the time-out as an aborted connection,
+        // as it does a reset: only the time it took tells them apart.
+        if (sendFailure_ == ReplyResult::Closed && timeout_ != 0 && sending->took + kTimerSlack >= timeout_) {
+            sendFailure_ = ReplyResult::TimedOut;
+        }
         request_.Reset();
         return left;
     }
+    sendFailure_ = ReplyResult::NoReply;
     replyExpected_ = true;
     return true;
 }
@@ -391,7 +440,7 @@ ReplyResult HttpClient::ReadBody(std::string& body) {
     for (;;) {
         const ULONGLONG now = GetTickCount64();
         if (now >= deadline_) {
-            return ReplyResult::NoReply;
+            return ReplyResult::TimedOut;
         }
         // A read waits at most until the exchange's deadline (where WinInet takes the time-out of a request).
         DWORD remaining = static_cast<DWORD>(deadline_ - now);
@@ -399,7 +448,7 @@ ReplyResult HttpClient::ReadBody(std::string& body) {
             InternetSetOptionW(request_.Get(), INTERNET_OPTION_RECEIVE_TIMEOUT, &remaining, sizeof(remaining)));
         DWORD available = 0;
         if (!InternetQueryDataAvailable(request_.Get(), &available, 0, 0)) {
-            return ReplyResult::NoReply;
+            return FailureOf(GetLastError(), ReplyResult::Closed);
         }
         if (available == 0) {
             return ReplyResult::Ok;
@@ -411,7 +460,7 @@ ReplyResult HttpClient::ReadBody(std::string& body) {
         body.resize(old + wanted);
         DWORD got = 0;
         if (!InternetReadFile(request_.Get(), body.data() + old, wanted, &got)) {
-            return ReplyResult::NoReply;
+            return FailureOf(GetLastError(), ReplyResult::Closed);
         }
         body.resize(old + got);
         if (got == 0) {
@@ -426,7 +475,7 @@ ReplyResult HttpClient::ReadBody(std::string& body) {
 ReplyResult HttpClient::ReadDecodedBody(bool requireOk, std::string& body) {
     body.clear();
     if (!request_ || !replyExpected_) {
-        return ReplyResult::NoReply;
+        return sendFailure_;
     }
     replyExpected_ = false;
 
@@ -439,7 +488,7 @@ ReplyResult HttpClient::ReadDecodedBody(bool requireOk, std::string& body) {
     if (requireOk && lastStatus_ != HTTP_STATUS_OK) {
         // The body of an error is not wanted: the connection goes rather than read it.
         Drop();
-        return lastStatus_ != 0 ? ReplyResult::HttpError : ReplyResult::NoReply;
+        return lastStatus_ != 0 ? ReplyResult::HttpError : ReplyResult::Closed;
     }
 
     ReplyResult result = ReadBody(body);

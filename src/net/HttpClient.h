@@ -26,12 +26,19 @@ struct HttpHost {
 // and anything after the host (paths, queries, user names).
 [[nodiscard]] bool ParseHttpHost(std::wstring_view text, HttpHost& host);
 
+// Whether the host is this computer: "localhost" or an address 127.x.x.x.
+[[nodiscard]] bool IsThisComputer(const HttpHost& host);
+
 // How reading a reply ended.
 enum class ReplyResult {
     Ok,
-    NoReply,    // nothing usable came in time: a time-out, a broken connection, an empty body or text
-    Unreadable, // larger than the caps, or a compressed stream that starts well and then breaks
-    HttpError,  // a status other than 200; LastStatus() tells which
+    NoReply,     // nothing to read: no request is waiting for its reply, or the reply's body or text is empty
+    TimedOut,    // the connection or the reply did not come in time
+    Refused,     // the host refused the connection: nothing listens there
+    Closed,      // the server reset or broke off the connection before its reply was complete
+    Unreachable, // the request could not go out: the host's name unknown, no route to it
+    Unreadable,  // larger than the caps, or a compressed stream that starts well and then breaks
+    HttpError,   // a status other than 200; LastStatus() tells which
 };
 
 // One WinInet connection to one host with its proxy and time-out settings. Not for use by two threads at once.
@@ -72,7 +79,8 @@ public:
     void Close();
     [[nodiscard]] bool IsOpen() const { return static_cast<bool>(connection_); }
 
-    // method nullptr means GET; headers is a CRLF-separated block or nullptr.
+    // method nullptr means GET; headers is a CRLF-separated block or nullptr. False when the request did not
+    // go out; the read that follows then tells why.
     [[nodiscard]] bool SendRequest(const wchar_t* method, const std::wstring& path, const wchar_t* headers,
                                    const void* body, DWORD bodyLength);
     // The body of a 200 reply as text, decompressed when labelled "gzip" or "deflate".
@@ -111,6 +119,8 @@ private:
     std::wstring proxyPassword_;
     bool secure_ = false;
     bool replyExpected_ = false;
+    // What reading gives while no reply is expected: why the last request failed, or NoReply.
+    ReplyResult sendFailure_ = ReplyResult::NoReply;
     DWORD lastStatus_ = 0;
     ULONGLONG deadline_ = 0; // tick count by which the reply must be complete
     // The thread requests are sent on; a new one after a send that never ended.

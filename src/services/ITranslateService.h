@@ -37,6 +37,8 @@ enum class ResultCode : int {
     HttpError = 15,
     // The service's script overran its time limit: the service is off until the program ends.
     StoppedResponding = 16,
+    // The server refused or reset the connection.
+    ConnectionClosed = 17,
 };
 
 // A translation service as the rest of the program sees it. The descriptive

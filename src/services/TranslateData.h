@@ -18,6 +18,9 @@ struct TranslateData {
     std::wstring romanization;
     // Local wall-clock time of the request as a FILETIME count (no time-zone conversion).
     uint64_t time = 0;
+    // The service of serviceId answered in place of the current one, which could not be reached; the
+    // windows name it and do not make it current. The history does not keep it.
+    bool fallback = false;
 };
 
 } // namespace services

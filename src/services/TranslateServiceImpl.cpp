@@ -5,6 +5,7 @@
 #include "resource.h"
 #include "services/LanguageDetection.h"
 #include "services/NetworkProbe.h"
+#include "services/ServiceFallback.h"
 #include "services/SettingsCopy.h"
 #include "utils/SrwLock.h"
 #include "utils/TextFormat.h"
@@ -24,6 +25,8 @@ bool IsDetectorFailure(ResultCode code) {
     case ResultCode::NoReply:
     case ResultCode::NoConnection:
     case ResultCode::Offline:
+    case ResultCode::ConnectionClosed:
+    case ResultCode::EmptyTranslation:
     case ResultCode::UnreadableReply:
     case ResultCode::ScriptError:
         return true;
@@ -74,6 +77,8 @@ UINT ErrorStringId(ResultCode code) {
         return IDS_ERROR_HTTP_STATUS;
     case ResultCode::StoppedResponding:
         return IDS_ERROR_SERVICE_STOPPED;
+    case ResultCode::ConnectionClosed:
+        return IDS_ERROR_CONNECTION_CLOSED;
     default:
         return IDS_ERROR_UNKNOWN;
     }
@@ -161,8 +166,10 @@ ResultCode TranslateServiceImpl::ResolveLanguages(TranslateData& record) {
     if (!languages::IsRealLanguage(record.sourceLang)) {
         if (UseAutoDetectCode() && languages::IsRealLanguage(record.translationLang)) {
             record.sourceLang = languages::kLanguageAuto;
-        } else if (DetectSource(record.text, record.sourceLang) != ResultCode::Success) {
-            return ResultCode::CantDetect;
+        } else if (const ResultCode detection = DetectSource(record.text, record.sourceLang);
+                   detection != ResultCode::Success) {
+            // A detector that could not be reached says nothing about the text: the user hears what failed.
+            return IsConnectionFailure(detection) ? detection : ResultCode::CantDetect;
         }
     }
     if (!languages::IsRealLanguage(record.translationLang)) {
@@ -192,6 +199,10 @@ ResultCode TranslateServiceImpl::DetectSource(const std::wstring& text, int& lan
     }
     const ResultCode own = DetectLanguage(text, language);
     if (own == ResultCode::Success || t_inFallbackDetection || !IsDetectorFailure(own) || fallbackDetectors_.empty()) {
+        return own;
+    }
+    // The other detectors would see the text: for a service that could not be reached, the settings decide.
+    if (IsConnectionFailure(own) && !GetSettingsCopy().fallbackToOtherServices) {
         return own;
     }
     const std::wstring failure = GetName() + L" could not detect the language (" + GetErrorText(own) + L")";
@@ -292,8 +303,12 @@ ResultCode TranslateServiceImpl::PlayFlow(const std::wstring& text, int language
 std::wstring TranslateServiceImpl::GetErrorText(ResultCode code) const {
     // A failure that came from the service doing the work for this one is told as that one tells it.
     const ITranslateService* delegate = failedDelegate_.load();
-    if (delegate != nullptr && (code == ResultCode::HttpError || code == ResultCode::StoppedResponding)) {
+    if (delegate != nullptr &&
+        (code == ResultCode::HttpError || code == ResultCode::StoppedResponding || code == ResultCode::NoConnection)) {
         return delegate->GetErrorText(code);
+    }
+    if (std::wstring address; code == ResultCode::NoConnection && AddressOnThisComputer(address)) {
+        return utils::FillPlaceholders(locale::GetString(IDS_ERROR_NOT_ANSWERING), {GetName(), address});
     }
     const std::wstring text = locale::GetString(ErrorStringId(code));
     if (code == ResultCode::HttpError) {
@@ -312,6 +327,15 @@ ResultCode TranslateServiceImpl::Delegated(const ITranslateService* delegate, Re
     return code;
 }
 
+bool TranslateServiceImpl::AddressOnThisComputer(std::wstring& address) const {
+    net::HttpHost host;
+    if (!net::ParseHttpHost(GetHost(), host) || !net::IsThisComputer(host)) {
+        return false;
+    }
+    address = host.name + L":" + std::to_wstring(host.port);
+    return true;
+}
+
 ResultCode TranslateServiceImpl::ReplyCode(net::ReplyResult result) {
     lastHttpStatus_.store(client_.LastStatus());
     switch (result) {
@@ -322,6 +346,18 @@ ResultCode TranslateServiceImpl::ReplyCode(net::ReplyResult result) {
     case net::ReplyResult::HttpError:
         return ResultCode::HttpError;
     case net::ReplyResult::NoReply:
+        // The service answered, with nothing in its reply.
+        return ResultCode::EmptyTranslation;
+    case net::ReplyResult::Refused: {
+        // Nothing listens there: on this computer, the server is not running.
+        std::wstring address;
+        return AddressOnThisComputer(address) ? ResultCode::NoConnection : ResultCode::ConnectionClosed;
+    }
+    case net::ReplyResult::Closed:
+        return ResultCode::ConnectionClosed;
+    case net::ReplyResult::Unreachable:
+        return ResultCode::Offline;
+    case net::ReplyResult::TimedOut:
     default:
         return ResultCode::NoReply;
     }

@@ -72,6 +72,8 @@ protected:
     [[nodiscard]] ResultCode Delegated(const ITranslateService* delegate, ResultCode code);
     // The result code of a reply the client read; remembers its HTTP status for the error text.
     [[nodiscard]] ResultCode ReplyCode(net::ReplyResult result);
+    // "name:port" of GetHost() when that is this computer; false for any other host.
+    [[nodiscard]] bool AddressOnThisComputer(std::wstring& address) const;
 
     net::HttpClient& Client() { return client_; }
 

@@ -207,7 +207,7 @@ bool TranslateServiceScript::SendPost(const RequestFunctions& functions, const R
     if (!CallWithText(functions.buildPost, text, languages, body) || !utils::WideToCodePage(body, CP_UTF8, bytes)) {
         return false;
     }
-    // A send that fails shows as a failed read of the reply.
+    // A send that fails shows as a failed read of the reply, with its cause.
     (void)Client().SendRequest(L"POST", parts.path, parts.headers.empty() ? nullptr : parts.headers.c_str(),
                                bytes.empty() ? nullptr : bytes.data(), static_cast<DWORD>(bytes.size()));
     return true;
@@ -221,10 +221,9 @@ ResultCode TranslateServiceScript::SendScriptRequest(const RequestFunctions& fun
         return ResultCode::ScriptError;
     }
     if (parts.method == kMethodGet) {
-        if (!Client().SendRequest(nullptr, parts.path, parts.headers.empty() ? nullptr : parts.headers.c_str(), nullptr,
-                                  0)) {
-            return ResultCode::Offline;
-        }
+        // A request that does not go out shows as a failed read of the reply, with its cause.
+        static_cast<void>(Client().SendRequest(nullptr, parts.path,
+                                               parts.headers.empty() ? nullptr : parts.headers.c_str(), nullptr, 0));
     } else if (parts.method == kMethodPost) {
         if (!SendPost(functions, parts, text, languages)) {
             return ResultCode::ScriptError;

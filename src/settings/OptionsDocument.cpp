@@ -102,6 +102,7 @@ constexpr Field kFields[] = {
     {kGeneral, L"SpellChecking", &Settings::spellChecking, Kind::Boolean, OnLoad::AsRead},
     {kGeneral, L"UseSmartDetection", &Settings::useSmartDetection, Kind::Boolean, OnLoad::AsRead},
     {kGeneral, L"EnableHistory", &Settings::enableHistory, Kind::Boolean, OnLoad::AsRead},
+    {kGeneral, L"FallbackToOtherServices", &Settings::fallbackToOtherServices, Kind::Boolean, OnLoad::AsRead},
     {kAutoDetection, L"LanguageFirst", &Settings::languageFirst, Kind::Integer, OnLoad::LanguagePair},
     {kAutoDetection, L"LanguageSecond", &Settings::languageSecond, Kind::Integer, OnLoad::LanguagePair},
     {kInternet, L"Timeout", &Settings::timeout, Kind::Integer, OnLoad::Timeout},

@@ -60,6 +60,8 @@ struct Settings {
     bool spellChecking = true;
     bool useSmartDetection = true;
     bool enableHistory = true;
+    // When the current service cannot be reached, the other enabled services are tried.
+    bool fallbackToOtherServices = true;
 
     // AutoDetection
     int languageFirst = languages::kLanguageEnglish;

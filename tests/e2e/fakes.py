@@ -3,13 +3,16 @@
 One server class, FakeServer, logs every request it is sent and hands it to a
 service object, which says what to answer: Apertium, Speech, Updates, Search,
 Proxy, or Empty. A test programs the answers through the service object
-(`server.service`), a delay through the server, and reads the server's log."""
+(`server.service`), a delay through the server, and reads the server's log.
+A service that answers RESET has the connection reset instead of a reply."""
 
 import email.message
 import http.server
 import json
 import os
+import socket
 import ssl
+import struct
 import subprocess
 import tempfile
 import threading
@@ -32,6 +35,10 @@ class Request(NamedTuple):
     def value(self, name):
         """The first value of `name`, "" when there is none."""
         return self.query.get(name, [""])[0]
+
+
+# What a service answers to have the connection reset (TCP RST) without a byte of reply.
+RESET = object()
 
 
 class Reply(NamedTuple):
@@ -179,6 +186,12 @@ class FakeServer:
         if reply is None:
             self._stopped.wait(120)
             return
+        if reply is RESET:
+            # Lingering for no time makes the close a reset.
+            handler.connection.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            handler.connection.close()
+            handler.close_connection = True
+            return
         handler.send_response(reply.status)
         handler.send_header("Content-Type", reply.kind)
         handler.send_header("Content-Length", str(len(reply.body)))
@@ -192,19 +205,23 @@ class Apertium:
     """Answers as apertium-apy does: /translate with a langpair, /identifyLang, /listPairs, their
     fields in the address or, as the program sends them, in a form-encoded POST body (the log's
     `texts` are the `q` of either). Translations come from `translations`, or are made up
-    ("[spa] text") for texts it does not have. With `detects` false /identifyLang answers as a server without language identification
-    does; a `status` other than 200 answers every request with that status and an error."""
+    ("[spa] text") for texts it does not have. With `detects` false /identifyLang answers as a
+    server without language identification does; a `status` other than 200 answers every request
+    with that status and an error; with `resets` every request has its connection reset."""
 
     # The public Apertium server answers under /apy; the same service stands in for it.
     root = "/apy"
     path = "/translate"
 
-    def __init__(self, translations=None, detects=True, status=200):
+    def __init__(self, translations=None, detects=True, status=200, resets=False):
         self.translations = dict(translations or {})
         self.detects = detects
         self.status = status
+        self.resets = resets
 
     def answer(self, request):
+        if self.resets:
+            return RESET
         if self.status != 200:
             return Reply.json(self.status, {"message": "the fake is failing on purpose"})
         if request.path == "/translate":

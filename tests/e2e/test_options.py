@@ -529,6 +529,7 @@ def test_every_group_changed_on_the_pages_is_found_again_after_a_restart(program
     rows = options.control("Services", IDS["IDC_SERVICES_LIST"])["rect"]
     options.xdotool("mousemove", (rows[0] + rows[2]) // 2, rows[1] + 8, "click", "1")
     options.xdotool("key", "Down", "space")  # the local engine off
+    options.click("Services", IDS["IDC_SERVICES_FALLBACK"])  # no other service stands in
     options.show("Languages")
     options.click("Languages", IDS["IDC_LANGUAGES_ALL"])
     options.show("Appearance")
@@ -547,6 +548,7 @@ def test_every_group_changed_on_the_pages_is_found_again_after_a_restart(program
     assert options.text("Connection", IDS["IDC_INTERNET_TIMEOUT"]) == "30"
     assert options.text("Connection", IDS["IDC_INTERNET_SPELL"]) == "127.0.0.1:2737"
     assert options.control("Appearance", IDS["IDC_APPEARANCE_WINDOW_STYLE"])["checked"] == 1
+    assert options.control("Services", IDS["IDC_SERVICES_FALLBACK"])["checked"] == 0
     popup = program.inspector.windows("Linguarist_WindowPopup", children=True)[0]
     bar = next(c for c in popup["children"] if c["class"] == SERVICE_BUTTONS)["text"].split("\n")
     assert bar == ["Google Translate", "Apertium", "LibreTranslate", "MyMemory", "Lingva"]
@@ -557,6 +559,7 @@ def test_every_group_changed_on_the_pages_is_found_again_after_a_restart(program
     assert program.options() == first
     assert (first["General"]["EnableHistory"], first["General"]["TextSize"], first["Internet"]["Timeout"]) == (
         False, 14, 30000)
+    assert first["General"]["FallbackToOtherServices"] is False
     assert first["HotKeys"]["HotKeyListenText"] == (CTRL_SHIFT << 8) | ord("Y")
     assert sorted(first["DisabledLanguages"]) == list(range(2, 60))
     assert first["DisabledServices"] == [5] and first["Appearance"]["EnableWindowStyle"] is True

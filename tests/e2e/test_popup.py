@@ -233,6 +233,8 @@ def test_the_service_buttons_are_disabled_while_the_worker_is_busy(program, note
 
 @pytest.mark.parametrize("failure", ["status 500", "unreachable"])
 def test_a_failing_service_shows_its_message_and_records_nothing(program, notepad, desk, fakes, failure):
+    # The public service would stand in for one out of reach.
+    program.write_options(options(FallbackToOtherServices=False))
     if failure == "unreachable":
         program.point_service("Apertium (local)", free_port())
     else:

@@ -5,18 +5,10 @@
 #include <vector>
 
 #include "cli/CommandLine.h"
-#include "services/ITranslateService.h"
-#include "services/ServicesFactory.h"
-#include "settings/Settings.h"
 #include "support/ServiceFixtures.h"
-#include "support/TempFolder.h"
 
 using cli::CommandLine;
 using cli::ParseCommandLine;
-using testing_support::ServiceScriptOptions;
-using testing_support::TestCoreScript;
-using testing_support::TestServiceScript;
-using testing_support::WriteUtf8File;
 
 namespace {
 
@@ -204,54 +196,6 @@ TEST(CliInputTest, Utf8InputIsExactTrimmedAndCapped) {
     straddling += "\xF0\x9F\x98\x80tail";
     const std::wstring text = cli::TextFromInput(straddling);
     EXPECT_EQ(text, std::wstring(cap - 1, L'b'));
-}
-
-// The services another one falls back on: visible, translating, enabled, in list order.
-TEST(CliFallbackTest, VisibleEnabledTranslatorsInListOrder) {
-    testing_support::TempFolder root;
-    const std::wstring folder = root.File(L"Services");
-    ASSERT_TRUE(WriteUtf8File(folder + L"\\Core.js", TestCoreScript()));
-    const auto add = [&](const std::wstring& name, int id, int translate, const std::wstring& visible) {
-        ServiceScriptOptions options;
-        options.id = id;
-        options.name = name;
-        options.translate = translate;
-        options.visible = visible;
-        ASSERT_TRUE(WriteUtf8File(folder + L"\\" + name + L"\\Service.js", TestServiceScript(options)));
-    };
-    add(L"A current", 1, 0, L"true");
-    add(L"B hidden", 2, 0, L"false");
-    add(L"C no translation", 3, -1, L"true");
-    add(L"D disabled", 4, 0, L"true");
-    add(L"E plain", 5, 0, L"true");
-    add(L"F through E", 6, 5, L"true");
-    add(L"G plain", 7, 0, L"true");
-
-    services::ServicesFactory factory;
-    factory.SetServicesFolder(folder);
-    ASSERT_TRUE(factory.StartServices()) << testing_support::ToUtf8(factory.InitializationError());
-    factory.ApplyServicesOrder({7, 1, 6});
-
-    settings::Settings settings;
-    settings.disabledServices = {4};
-    const auto ids = [](const std::vector<services::ITranslateService*>& list) {
-        std::vector<int> result;
-        for (const services::ITranslateService* service : list) {
-            result.push_back(service->GetId());
-        }
-        return result;
-    };
-    services::ITranslateService* current = factory.FindService(1);
-    ASSERT_NE(current, nullptr);
-    EXPECT_EQ(ids(cli::FallbackServices(factory, settings.disabledServices, current)), (std::vector<int>{7, 6, 5}));
-    // Whichever service failed is the one left out.
-    EXPECT_EQ(ids(cli::FallbackServices(factory, settings.disabledServices, factory.FindService(7))),
-              (std::vector<int>{1, 6, 5}));
-
-    for (int code = 0; code <= 13; ++code) {
-        EXPECT_EQ(cli::IsConnectionFailure(static_cast<services::ResultCode>(code)), code >= 2 && code <= 4) << code;
-    }
-    factory.DestroyServices();
 }
 
 } // namespace

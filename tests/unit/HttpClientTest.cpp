@@ -143,8 +143,9 @@ TEST(ParseHttpHostTest, RefusesBadForms) {
 
 TEST_F(HttpClientTest, NeedsAnOpenConnection) {
     std::wstring text;
-    EXPECT_FALSE(client_.SendRequest(nullptr, L"/r", nullptr, nullptr, 0));
     EXPECT_EQ(client_.ReadReply(text), ReplyResult::NoReply);
+    EXPECT_FALSE(client_.SendRequest(nullptr, L"/r", nullptr, nullptr, 0));
+    EXPECT_EQ(client_.ReadReply(text), ReplyResult::Unreachable);
 
     EXPECT_FALSE(client_.Open(L"http://127.0.0.1:1/path"));
     EXPECT_FALSE(client_.IsOpen());
@@ -378,7 +379,7 @@ TEST_F(HttpClientTest, HostileRepliesEndInTime) {
     };
     const std::vector<Case> cases = {
         // One byte every 300 ms of a promised 100000: every read succeeds, the whole never arrives.
-        {"drip", drip(std::string(100, 'x'), 300, {{"Content-Length", "100000"}}), ReplyResult::NoReply, 1000, 4000},
+        {"drip", drip(std::string(100, 'x'), 300, {{"Content-Length", "100000"}}), ReplyResult::TimedOut, 1000, 4000},
         {"endless body with a length", endlessWithLength, ReplyResult::Unreadable, 5000, 4000},
         {"endless body", endless, ReplyResult::Unreadable, 5000, 4000},
         {"100 MB body", Reply(200, std::string(100u << 20, 'y')), ReplyResult::Unreadable, 5000, 4000},
@@ -426,7 +427,7 @@ TEST_F(HttpClientTest, AnHttpsHostThatNeverAnswersTheHandshakeFailsInTime) {
     EXPECT_FALSE(client_.SendRequest(nullptr, L"/r", nullptr, nullptr, 0));
     EXPECT_LT(GetTickCount64() - start, 4000u);
     std::wstring text;
-    EXPECT_EQ(client_.ReadReply(text), ReplyResult::NoReply);
+    EXPECT_EQ(client_.ReadReply(text), ReplyResult::TimedOut);
 
     // The client goes on: a new connection to a server that answers works at once.
     server_.SetSilent(false);
@@ -463,7 +464,7 @@ TEST_F(HttpClientTest, ServerThatNeverAnswersFailsTheReadWithinTheTimeout) {
     // The request left; what never came is the reply.
     EXPECT_TRUE(client_.SendRequest(nullptr, L"/r", nullptr, nullptr, 0));
     std::wstring text;
-    EXPECT_EQ(client_.ReadReply(text), ReplyResult::NoReply);
+    EXPECT_EQ(client_.ReadReply(text), ReplyResult::TimedOut);
     EXPECT_LT(GetTickCount64() - start, 5000u);
     EXPECT_EQ(1u, server_.Requests().size());
 }
@@ -473,8 +474,62 @@ TEST_F(HttpClientTest, BodyThatStallsFailsTheReadWithinTheTimeout) {
     client_.SetTimeout(500);
     ULONGLONG start = GetTickCount64();
     std::wstring text;
-    EXPECT_EQ(Fetch(Reply(200, "0123456789", {{"Content-Length", "100"}}), text), ReplyResult::NoReply);
+    EXPECT_EQ(Fetch(Reply(200, "0123456789", {{"Content-Length", "100"}}), text), ReplyResult::TimedOut);
     EXPECT_LT(GetTickCount64() - start, 5000u);
+}
+
+// Why an exchange failed, as the service messages need it: nobody listening, a server that resets the
+// connection, and one that never answers are three different things.
+TEST_F(HttpClientTest, AFailedExchangeTellsItsCause) {
+    FakeHttpServer gone;
+    ASSERT_TRUE(gone.Start());
+    const std::wstring freed = gone.Host();
+    gone.Stop();
+    FakeReply reset;
+    reset.behaviour = FakeReply::Behaviour::Reset;
+    FakeReply silent;
+    silent.behaviour = FakeReply::Behaviour::NeverAnswer;
+    server_.SetReply("/reset", reset);
+    server_.SetReply("/silent", silent);
+    const struct {
+        const char* label;
+        std::wstring host;
+        const wchar_t* method;
+        const wchar_t* path;
+        ReplyResult result;
+    } cases[] = {
+        {"refused", freed, nullptr, L"/r", ReplyResult::Refused},
+        {"refused post", freed, L"POST", L"/r", ReplyResult::Refused},
+        {"reset", server_.Host(), nullptr, L"/reset", ReplyResult::Closed},
+        {"reset post", server_.Host(), L"POST", L"/reset", ReplyResult::Closed},
+        {"silent", server_.Host(), nullptr, L"/silent", ReplyResult::TimedOut},
+    };
+    client_.SetTimeout(500);
+    for (const auto& c : cases) {
+        ASSERT_TRUE(client_.Open(c.host)) << c.label;
+        static_cast<void>(client_.SendRequest(c.method, c.path, nullptr, "q=1", c.method != nullptr ? 3 : 0));
+        std::wstring text;
+        EXPECT_EQ(client_.ReadReply(text), c.result) << c.label;
+        // Told once for its request: a second read has nothing to read.
+        EXPECT_EQ(client_.ReadReply(text), c.result) << c.label;
+        client_.Close();
+    }
+}
+
+TEST(HttpHostTest, ThisComputerIsLocalhostOrA127Address) {
+    const struct {
+        const wchar_t* text;
+        bool local;
+    } cases[] = {
+        {L"127.0.0.1:2737", true}, {L"http://localhost:5000", true}, {L"LOCALHOST", true},
+        {L"127.1.2.3", true},      {L"127.example.com", false},      {L"localhost.example", false},
+        {L"10.0.0.1", false},      {L"https://apertium.org", false},
+    };
+    for (const auto& c : cases) {
+        HttpHost host;
+        ASSERT_TRUE(ParseHttpHost(c.text, host)) << c.text;
+        EXPECT_EQ(net::IsThisComputer(host), c.local) << c.text;
+    }
 }
 
 TEST_F(HttpClientTest, SlowReplyWithinTheTimeoutArrives) {

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include "controls/RichEditCtrl.h"
+#include "resource.h"
+#include "services/ServicesFactory.h"
+#include "support/FakeRequests.h"
+#include "support/ServiceFixtures.h"
+#include "support/TestWindows.h"
 #include "windows/main/MainWindow.h"
 
 namespace {
@@ -82,6 +88,45 @@ TEST(PaneLayoutTest, TranslationFieldKeepsItsMinimumAndTheLowerPaneGivesWay) {
             EXPECT_GE(layout.backTranslation.bottom, layout.backTranslation.top) << c.name;
         }
     }
+}
+
+// A translation that another service made because the current one could not be reached names that
+// service and leaves the current one as it is; one of another service opened from the history makes it current.
+TEST(MainWindowRecordTest, AStandInServiceIsNamedAndNotMadeCurrent) {
+    ASSERT_TRUE(controls::RichEditCtrl::LoadLibrary());
+    const testing_support::LoadedServices loaded{{5, L"Apertium (local)"}, {12, L"Apertium"}};
+    ASSERT_TRUE(loaded.Started());
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    ASSERT_TRUE(factory.SelectService(5));
+    testing_support::TestWindow owner;
+    testing_support::FakeRequests requests;
+    windows::MainWindow main{requests};
+    main.ShowMainWindow(owner.Get());
+    ASSERT_NE(main.Handle(), nullptr);
+    ShowWindow(main.Handle(), SW_HIDE);
+
+    services::TranslateData record;
+    record.serviceId = 12;
+    record.text = L"The cat";
+    record.sourceLang = 17;
+    record.translation = L"El gato";
+    record.translationLang = 50;
+    record.fallback = true;
+    const auto header = [&main] {
+        wchar_t text[128] = {};
+        GetDlgItemTextW(main.Handle(), IDC_MAIN_HEADER, text, 128);
+        return std::wstring(text);
+    };
+    EXPECT_TRUE(main.LoadRecord(&record, true));
+    EXPECT_EQ(header(), L"English to Spanish (Apertium)");
+    EXPECT_EQ(factory.CurrentService()->GetId(), 5);
+
+    record.fallback = false;
+    EXPECT_TRUE(main.LoadRecord(&record, true));
+    EXPECT_EQ(header(), L"English to Spanish");
+    EXPECT_EQ(factory.CurrentService()->GetId(), 12);
+    SendMessageW(main.Handle(), WM_CLOSE, 0, 0);
+    testing_support::PumpMessages();
 }
 
 } // namespace

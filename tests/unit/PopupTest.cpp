@@ -7,6 +7,7 @@
 
 #include "controls/RichEditCtrl.h"
 #include "support/FakeRequests.h"
+#include "support/ServiceFixtures.h"
 #include "support/TestWindows.h"
 #include "windows/icons/WindowPopupIcons.h"
 #include "windows/popup/WindowPopup.h"
@@ -250,6 +251,40 @@ TEST_F(PopupWindowTest, ARepliedTranslationIsShownWhereTheRequestSaidWithItsLang
     ShowReply(Translated(L"The dog", L"<Info> Unable to connect to the Internet"), POINT{150, 160});
     EXPECT_EQ(popup_.Header(), L"<Info> ");
     EXPECT_EQ(popup_.TextField().GetText(), L"Unable to connect to the Internet");
+}
+
+TEST_F(PopupWindowTest, ATranslationByAServiceStandingInNamesItInTheHeader) {
+    const testing_support::LoadedServices loaded{{5, L"Apertium (local)"}, {12, L"Apertium"}};
+    ASSERT_TRUE(loaded.Started());
+    services::TranslateData record = Translated(L"The cat", L"El gato");
+    record.serviceId = 12;
+    record.fallback = true;
+    ShowReply(record, POINT{150, 160});
+    EXPECT_EQ(popup_.Header(), L"English to Spanish (Apertium)");
+    // The same service as the current one's answer: only the languages.
+    record.fallback = false;
+    ShowReply(record, POINT{150, 160});
+    EXPECT_EQ(popup_.Header(), L"English to Spanish");
+}
+
+TEST_F(PopupWindowTest, AFailureOfAnotherWindowsRequestIsShownByTheCursorWithoutTheFocus) {
+    ASSERT_TRUE(SetCursorPos(400, 300));
+    worker::Reply reply;
+    reply.request = worker::MakeRequest(worker::Action::CopyTranslation, worker::TextSource::Selection, L"");
+    reply.record = Translated(L"The cat", L"<Info> The service closed the connection.");
+    reply.code = services::ResultCode::ConnectionClosed;
+    reply.worked = true;
+    popup_.ShowFailure(reply);
+    EXPECT_TRUE(IsWindowVisible(popup_.Handle()));
+    EXPECT_NE(GetForegroundWindow(), popup_.Handle());
+    EXPECT_EQ(popup_.Header(), L"<Info> ");
+    EXPECT_EQ(popup_.TextField().GetText(), L"The service closed the connection.");
+    POINT anchor{};
+    WindowPopupBase::CursorAnchor(anchor, true);
+    RECT rect{};
+    GetWindowRect(popup_.Handle(), &rect);
+    EXPECT_EQ(rect.left, anchor.x);
+    EXPECT_EQ(rect.top, anchor.y);
 }
 
 TEST_F(PopupWindowTest, ItsButtonsActOnTheRecordItShowsWhateverTheWorkerDidSince) {

@@ -20,6 +20,7 @@
 namespace {
 
 using controls::RichEditCtrl;
+using testing_support::ClipboardText;
 using testing_support::PumpMessages;
 
 // The field's parent: records the notifications the field sends it.
@@ -295,20 +296,6 @@ TEST_F(RichEditTest, ContextMenuCommands) {
     EXPECT_EQ(application.searches, 1);
     SetWindowLongPtrW(parent_.Handle(), GWLP_HWNDPARENT, 0);
     application.Destroy();
-}
-
-std::wstring ClipboardText() {
-    std::wstring text;
-    if (OpenClipboard(nullptr)) {
-        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
-            if (const auto* characters = static_cast<const wchar_t*>(GlobalLock(data))) {
-                text = characters;
-                GlobalUnlock(data);
-            }
-        }
-        CloseClipboard();
-    }
-    return text;
 }
 
 // The control's own copy needs the OLE clipboard, which the program's threads (multithreaded apartment) cannot use.

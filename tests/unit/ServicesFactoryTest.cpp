@@ -11,6 +11,7 @@
 #include "languages/Languages.h"
 #include "services/AudioHandOff.h"
 #include "services/NetworkProbe.h"
+#include "services/ServiceFallback.h"
 #include "services/ServicesFactory.h"
 #include "services/TranslateServiceScript.h"
 #include "settings/Settings.h"
@@ -325,6 +326,14 @@ TEST_F(ServicesFactoryTest, DelegatesPassFailuresThroughAndDoTheirPartOfTheWork)
     EXPECT_EQ(service->DetectLanguage(L"Hallo Welt", language), services::ResultCode::Success);
     EXPECT_EQ(language, 23);
     EXPECT_EQ(server.Requests().size(), before + 1);
+
+    // The delegate out of reach: a translation that has to detect first says which service did not answer
+    // and where, not that the language could not be told.
+    server.Stop();
+    record.sourceLang = 1;
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::NoConnection);
+    EXPECT_EQ(service->GetErrorText(services::ResultCode::NoConnection),
+              L"\x201CLender\x201D does not answer at " + server.Host() + L".");
 }
 
 TEST_F(ServicesFactoryTest, DelegatedDetectionStillAsksTheServiceWhichLanguagesItHas) {
@@ -417,6 +426,88 @@ TEST_F(ServicesFactoryTest, ASourceTheServiceCannotDetectIsAskedOfTheNextDetecto
               L"Local could not detect the language (The service answered with an error (HTTP 503).), and no other "
               L"service could.");
     EXPECT_EQ(other.Requests().size(), 2u);
+
+    // A detector that cut the connection could not be reached: the others see the text only when the
+    // settings let other services stand in.
+    testing_support::FakeReply reset;
+    reset.behaviour = testing_support::FakeReply::Behaviour::Reset;
+    own.SetReply("/detect", reset);
+    other.SetReply("/detect", testing_support::FakeReply{200, {}, "17"});
+    for (const bool fallback : {false, true}) {
+        services::SettingsCopy values = services::GetSettingsCopy();
+        values.fallbackToOtherServices = fallback;
+        services::SetSettingsCopy(values);
+        record = TranslateData();
+        record.text = L"Good morning";
+        record.sourceLang = 1;
+        record.translationLang = 50;
+        EXPECT_EQ(service->Translate(&record),
+                  fallback ? services::ResultCode::Success : services::ResultCode::ConnectionClosed);
+        EXPECT_EQ(other.Requests().size(), fallback ? 3u : 2u);
+    }
+}
+
+// The services that stand in for one that cannot be reached: visible, translating, enabled, taking the
+// languages, in list order, and none that would translate through the one that failed.
+TEST_F(ServicesFactoryTest, FallbackServicesAreTheOtherEnabledTranslatorsThatTakeTheLanguages) {
+    WriteCore();
+    const auto add = [&](const std::wstring& name, int id, int translate, const std::wstring& visible) {
+        ServiceScriptOptions options = Options(id, name);
+        options.translate = translate;
+        options.visible = visible;
+        if (id == 9) {
+            options.detect = 0; // a service that detects has a table of its languages
+            options.extra = L"function Service_IsLanguageSupported(n) { return n != 50; }";
+        }
+        WriteService(name, options);
+    };
+    add(L"A current", 1, 0, L"true");
+    add(L"B hidden", 2, 0, L"false");
+    add(L"C no translation", 3, -1, L"true");
+    add(L"D disabled", 4, 0, L"true");
+    add(L"E plain", 5, 0, L"true");
+    add(L"F through E", 6, 5, L"true");
+    add(L"G plain", 7, 0, L"true");
+    add(L"H through A", 8, 1, L"true");
+    add(L"I without Spanish", 9, 0, L"true");
+    ASSERT_TRUE(factory_.StartServices()) << factory_.InitializationError();
+    factory_.ApplyServicesOrder({7, 1, 6});
+
+    const std::vector<int> disabled{4};
+    const auto ids = [](const std::vector<ITranslateService*>& list) {
+        std::vector<int> result;
+        for (const ITranslateService* service : list) {
+            result.push_back(service->GetId());
+        }
+        return result;
+    };
+    const ITranslateService* current = factory_.FindService(1);
+    ASSERT_NE(current, nullptr);
+    const struct {
+        const ITranslateService* failed;
+        int source;
+        int target;
+        std::vector<int> expected;
+    } cases[] = {
+        {current, 1, 1, {7, 6, 5, 9}},
+        {current, 17, 50, {7, 6, 5}},
+        {current, 50, 17, {7, 6, 5}},
+        {current, 0, 17, {7, 6, 5, 9}},
+        // Whichever service failed is the one left out, with those that translate through it.
+        {factory_.FindService(7), 1, 1, {1, 6, 5, 8, 9}},
+        {factory_.FindService(5), 1, 1, {7, 1, 8, 9}},
+        {factory_.FindService(6), 1, 1, {7, 1, 8, 9}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(ids(services::FallbackServices(factory_, disabled, c.failed, c.source, c.target)), c.expected)
+            << c.failed->GetId() << " " << c.source << " " << c.target;
+    }
+
+    for (int code = 0; code <= 18; ++code) {
+        EXPECT_EQ(services::IsConnectionFailure(static_cast<services::ResultCode>(code)),
+                  (code >= 2 && code <= 4) || code == 17)
+            << code;
+    }
 }
 
 TEST_F(ServicesFactoryTest, OrderIsAppliedByPairwiseSwaps) {

@@ -351,30 +351,54 @@ TEST_F(ServicesTest, DetectedLanguageChoosesTheTargetFromThePair) {
     }
 }
 
-TEST_F(ServicesTest, DetectionFailuresBecomeCode11) {
+FakeReply Behaving(FakeReply::Behaviour behaviour) {
+    FakeReply reply;
+    reply.behaviour = behaviour;
+    return reply;
+}
+
+// A detection that got no usable answer is "can't detect"; one whose detector could not be reached, cut the
+// connection or did not answer in time is told as that failure, which is what the user can do something about.
+TEST_F(ServicesTest, DetectionFailuresGiveCode11UnlessTheDetectorWasOutOfReach) {
     ServiceScriptOptions options;
     options.detect = 0;
     auto service = MakeService(options);
     const struct {
         FakeReply reply;
         services::ResultCode detectCode;
-    } cases[] = {{Reply(200, "99"), services::ResultCode::CantDetect},
-                 {Reply(200, "1"), services::ResultCode::CantDetect},
-                 {Reply(500, "17"), services::ResultCode::HttpError},
-                 {Reply(200, ""), services::ResultCode::NoReply}};
+        services::ResultCode translateCode;
+    } cases[] = {
+        {Reply(200, "99"), services::ResultCode::CantDetect, services::ResultCode::CantDetect},
+        {Reply(200, "1"), services::ResultCode::CantDetect, services::ResultCode::CantDetect},
+        {Reply(500, "17"), services::ResultCode::HttpError, services::ResultCode::CantDetect},
+        {Reply(200, ""), services::ResultCode::EmptyTranslation, services::ResultCode::CantDetect},
+        {Behaving(FakeReply::Behaviour::Reset), services::ResultCode::ConnectionClosed,
+         services::ResultCode::ConnectionClosed},
+        {Behaving(FakeReply::Behaviour::NeverAnswer), services::ResultCode::NoReply, services::ResultCode::NoReply},
+    };
+    net::ConnectionSettings connection = services::GetSettingsCopy().connection;
+    connection.timeout = 500;
+    testing_support::SetServiceConnection(connection);
     for (const auto& c : cases) {
         server_.SetReply("/detect", c.reply);
         int language = -5;
         EXPECT_EQ(service->DetectLanguage(L"text", language), c.detectCode) << c.reply.body;
         EXPECT_EQ(language, 0);
         TranslateData record = Record(L"text", 0, 23);
-        EXPECT_EQ(service->Translate(&record), services::ResultCode::CantDetect) << c.reply.body;
+        EXPECT_EQ(service->Translate(&record), c.translateCode) << c.reply.body;
     }
+    // Nothing listens where the detector is.
+    server_.Stop();
+    TranslateData record = Record(L"text", 0, 23);
+    EXPECT_EQ(service->Translate(&record), services::ResultCode::NoConnection);
+    EXPECT_EQ(service->GetErrorText(services::ResultCode::NoConnection),
+              L"\x201CTest service\x201D does not answer at " + server_.Host() + L".");
+
     // No detection at all: still code 11 for the translation, 7 for the detection itself.
     auto noDetection = MakeService();
     int language = 0;
     EXPECT_EQ(noDetection->DetectLanguage(L"text", language), services::ResultCode::NoCapability);
-    TranslateData record = Record(L"text", 0, 23);
+    record = Record(L"text", 0, 23);
     EXPECT_EQ(noDetection->Translate(&record), services::ResultCode::CantDetect);
 }
 
@@ -670,38 +694,52 @@ TEST_F(ServicesTest, NetworkFailuresHaveTheirOwnCodes) {
     EXPECT_EQ(service->Translate(&record), services::ResultCode::Offline);
     networkUp = true;
 
+    const std::wstring timeout = L"No data returned (Timeout while sending data).";
+    const std::wstring closed = L"The service closed the connection.";
     const struct {
         FakeReply reply;
         services::ResultCode code;
-        const wchar_t* text;
+        std::wstring text;
     } replies[] = {
         {Reply(500, ToUtf8(kPlainReply)), services::ResultCode::HttpError,
          L"The service answered with an error (HTTP 500)."},
         {Reply(404, ""), services::ResultCode::HttpError, L"The service answered with an error (HTTP 404)."},
-        {Reply(200, ""), services::ResultCode::NoReply, L"No data returned (Timeout while sending data)."},
+        {Reply(200, ""), services::ResultCode::EmptyTranslation, L"No data returned."},
         {Reply(200, std::string(17u << 20, ' ')), services::ResultCode::UnreadableReply,
          L"The service sent a reply that could not be read."},
+        {Behaving(FakeReply::Behaviour::Reset), services::ResultCode::ConnectionClosed, closed},
+        {Behaving(FakeReply::Behaviour::NeverAnswer), services::ResultCode::NoReply, timeout},
     };
-    for (const auto& c : replies) {
-        server_.SetReply("/translate", c.reply);
-        EXPECT_EQ(service->Translate(&record), c.code) << c.reply.status;
-        EXPECT_EQ(service->GetErrorText(c.code), c.text) << c.reply.status;
+    ServiceScriptOptions post;
+    post.extra = L"function Service_TranslateSendRequest_GetMethod() { return 1; }";
+    auto poster = MakeService(post);
+    net::ConnectionSettings connection = services::GetSettingsCopy().connection;
+    connection.timeout = 500;
+    testing_support::SetServiceConnection(connection);
+    for (TranslateServiceScript* sender : {service.get(), poster.get()}) {
+        sender->Disconnect();
+        for (const auto& c : replies) {
+            server_.SetReply("/translate", c.reply);
+            EXPECT_EQ(sender->Translate(&record), c.code) << c.reply.status;
+            EXPECT_EQ(sender->GetErrorText(c.code), c.text) << c.reply.status;
+        }
     }
 
     ServiceScriptOptions badHost;
     badHost.host = L"bad host";
     auto unreachable = MakeService(badHost);
     EXPECT_EQ(unreachable->Translate(&record), services::ResultCode::NoConnection);
+    EXPECT_EQ(unreachable->GetErrorText(services::ResultCode::NoConnection),
+              L"Can't establish an internet connection.");
 
-    // Nobody listening: a GET cannot be sent (3); a POST shows as a missing reply (4).
-    ServiceScriptOptions post;
-    post.extra = L"function Service_TranslateSendRequest_GetMethod() { return 1; }";
-    auto poster = MakeService(post);
+    // Nobody listening on this computer, for a GET as for a POST: the service is named with its address.
     server_.Stop();
-    TranslateServiceScript* getter = service.get();
-    getter->Disconnect();
-    EXPECT_EQ(getter->Translate(&record), services::ResultCode::Offline);
-    EXPECT_EQ(poster->Translate(&record), services::ResultCode::NoReply);
+    const std::wstring notAnswering = L"\x201CTest service\x201D does not answer at " + server_.Host() + L".";
+    for (TranslateServiceScript* sender : {service.get(), poster.get()}) {
+        sender->Disconnect();
+        EXPECT_EQ(sender->Translate(&record), services::ResultCode::NoConnection);
+        EXPECT_EQ(sender->GetErrorText(services::ResultCode::NoConnection), notAnswering);
+    }
 }
 
 TEST_F(ServicesTest, DisconnectMakesTheNextRequestReconnectWithNewSettings) {
@@ -838,7 +876,9 @@ TEST_F(ServicesTest, ListeningChecksCapabilityNetworkAndLanguage) {
 }
 
 TEST_F(ServicesTest, ErrorTextsComeFromTheStringTable) {
-    auto service = MakeService();
+    ServiceScriptOptions online;
+    online.host = L"translate.example";
+    auto service = MakeService(online);
     const struct {
         int code;
         const wchar_t* text;
@@ -862,10 +902,20 @@ TEST_F(ServicesTest, ErrorTextsComeFromTheStringTable) {
         {15, L"The service answered with an error (HTTP 0)."},
         {16,
          L"The service \x201CTest service\x201D stopped responding and is switched off until the program restarts."},
-        {17, L"Unknown error."},
+        {17, L"The service closed the connection."},
+        {18, L"Unknown error."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(service->GetErrorText(static_cast<services::ResultCode>(c.code)), c.text) << c.code;
+    }
+    // A service on this computer that cannot be reached is named, with where it was looked for.
+    for (const auto& [host, address] :
+         {std::pair{L"http://localhost", L"localhost:80"}, std::pair{L"127.0.0.1:2737", L"127.0.0.1:2737"}}) {
+        ServiceScriptOptions local;
+        local.host = host;
+        EXPECT_EQ(MakeService(local)->GetErrorText(services::ResultCode::NoConnection),
+                  std::wstring(L"\x201CTest service\x201D does not answer at ") + address + L".")
+            << ToUtf8(host);
     }
 }
 

@@ -70,6 +70,7 @@ void ExpectSameRecord(const Settings& a, const Settings& b) {
     EXPECT_FIELD(spellChecking);
     EXPECT_FIELD(useSmartDetection);
     EXPECT_FIELD(enableHistory);
+    EXPECT_FIELD(fallbackToOtherServices);
     EXPECT_FIELD(languageFirst);
     EXPECT_FIELD(languageSecond);
     EXPECT_FIELD(timeout);
@@ -120,6 +121,7 @@ void FillNonDefault(Settings& s) {
     s.spellChecking = false;
     s.useSmartDetection = false;
     s.enableHistory = false;
+    s.fallbackToOtherServices = false;
     s.languageFirst = 33;
     s.languageSecond = 35;
     s.spellHost = L"127.0.0.1:2737";
@@ -191,6 +193,7 @@ const StoredKey kStoredKeys[] = {
     {L"General", L"SpellChecking", kBoolean},
     {L"General", L"UseSmartDetection", kBoolean},
     {L"General", L"EnableHistory", kBoolean},
+    {L"General", L"FallbackToOtherServices", kBoolean},
     {L"AutoDetection", L"LanguageFirst", kInteger},
     {L"AutoDetection", L"LanguageSecond", kInteger},
     {L"Internet", L"Timeout", kInteger},
@@ -265,6 +268,7 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_TRUE(s.spellChecking);
     EXPECT_TRUE(s.useSmartDetection);
     EXPECT_TRUE(s.enableHistory);
+    EXPECT_TRUE(s.fallbackToOtherServices);
     int first = 0;
     int second = 0;
     languages::DefaultLanguagePair(first, second);

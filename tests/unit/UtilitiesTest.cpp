@@ -597,6 +597,9 @@ TEST(Resources, BuiltInStringTable) {
         {206, L"The service answered with an error (HTTP %u)."},
         {207, L"The service \x201C%s\x201D stopped responding and is switched off until the program restarts."},
         {208, L"The proxy port must be a number from 1 to 65535."},
+        {227, L"\x201C%s\x201D does not answer at %s."},
+        {228, L"The service closed the connection."},
+        {229, L"%s to %s (%s)"},
         {32811, L"Spell checking"},
         {32812, L"Instant translation"},
         {32813, L"Read phonetically"},
@@ -610,7 +613,7 @@ TEST(Resources, BuiltInStringTable) {
     for (const Entry& e : table) {
         EXPECT_EQ(ResourceString(e.id), e.text) << e.id;
     }
-    for (UINT absent : {170u, 175u, 227u, 32818u, 32819u}) {
+    for (UINT absent : {170u, 175u, 230u, 32818u, 32819u}) {
         EXPECT_EQ(ResourceString(absent), L"") << absent;
     }
 }

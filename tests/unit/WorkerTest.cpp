@@ -9,13 +9,22 @@
 #include <utility>
 #include <vector>
 
+#include "capture/SetClipboardText.h"
+#include "services/NetworkProbe.h"
 #include "services/ServicesFactory.h"
+#include "services/SettingsCopy.h"
+#include "support/FakeHttpServer.h"
 #include "support/ServiceFixtures.h"
 #include "support/TempFolder.h"
+#include "support/TestWindows.h"
+#include "utils/PostedObject.h"
 #include "utils/UniqueHandle.h"
 #include "worker/WorkerStatus.h"
 #include "worker/WorkerThread.h"
 #include "worker/tasks/Task.h"
+#include "worker/tasks/TaskCopyTranslation.h"
+#include "worker/tasks/TaskReplaceSelection.h"
+#include "worker/tasks/TaskTranslateInMainWindow.h"
 
 using testing_support::TestCoreScript;
 using testing_support::TestServiceScript;
@@ -44,19 +53,22 @@ LRESULT CALLBACK StatusWindowProc(HWND window, UINT message, WPARAM wParam, LPAR
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-HWND CreateStatusWindow(StatusLog& log) {
-    static const ATOM atom = [] {
-        WNDCLASSW windowClass{};
-        windowClass.lpfnWndProc = StatusWindowProc;
-        windowClass.hInstance = GetModuleHandleW(nullptr);
-        windowClass.lpszClassName = L"WorkerTestStatus";
-        return RegisterClassW(&windowClass);
-    }();
-    EXPECT_NE(atom, 0);
-    HWND window = CreateWindowExW(0, L"WorkerTestStatus", L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                  GetModuleHandleW(nullptr), nullptr);
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&log));
+// A message-only window of its own class whose procedure finds `data` in its user data.
+HWND CreateMessageWindow(const wchar_t* className, WNDPROC procedure, void* data) {
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = procedure;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.lpszClassName = className;
+    // Registered by the first window of the class; later ones find it there.
+    static_cast<void>(RegisterClassW(&windowClass));
+    HWND window =
+        CreateWindowExW(0, className, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, GetModuleHandleW(nullptr), nullptr);
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(data));
     return window;
+}
+
+HWND CreateStatusWindow(StatusLog& log) {
+    return CreateMessageWindow(L"WorkerTestStatus", StatusWindowProc, &log);
 }
 
 // Handles messages (the worker's reports among them) until `done` holds or the time is up.
@@ -261,6 +273,175 @@ TEST_F(WorkerTest, AStartWithoutServicesReportsTheFailureAndEnds) {
     EXPECT_EQ(log_.reports, expected);
     EXPECT_EQ(factory_.InitializationError(), L"Translation services weren't found.");
     worker.Stop(1000);
+}
+
+// ---------------------------------------------------------------------------------------
+// A translation whose current service cannot be reached: the other enabled services that take
+// the languages stand in, in the settings' order, unless the settings say not to.
+
+using testing_support::FakeHttpServer;
+using testing_support::FakeReply;
+
+bool NetworkUp() {
+    return true;
+}
+
+LRESULT CALLBACK ReplyWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == worker::UWM_REQUEST_DONE) {
+        auto* replies =
+            reinterpret_cast<std::vector<std::unique_ptr<worker::Reply>>*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        replies->push_back(utils::TakePosted<worker::Reply>(window, wParam));
+        return 0;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+class FallbackTaskTest : public testing::Test {
+protected:
+    static constexpr wchar_t kOnline[] = L"{\"translation\":\"hola\",\"sourceLang\":0,\"translationLang\":0,"
+                                         L"\"romanization\":\"\"}";
+
+    void SetUp() override {
+        services::SetNetworkProbe(&NetworkUp);
+        for (FakeHttpServer* server : {&current_, &withoutSpanish_, &disabled_, &broken_, &online_}) {
+            ASSERT_TRUE(server->Start());
+        }
+        FakeReply reset;
+        reset.behaviour = FakeReply::Behaviour::Reset;
+        current_.SetReply("/translate", reset);
+        broken_.SetReply("/translate", FakeReply{500, {}, "down"});
+        online_.SetReply("/translate", FakeReply{200, {}, testing_support::ToUtf8(kOnline)});
+        for (FakeHttpServer* server : {&withoutSpanish_, &disabled_}) {
+            server->SetReply("/translate", FakeReply{200, {}, testing_support::ToUtf8(kOnline)});
+        }
+
+        ASSERT_TRUE(WriteUtf8File(root_.File(L"Services\\Core.js"), TestCoreScript()));
+        const auto add = [this](const wchar_t* folder, int id, const FakeHttpServer& server) {
+            testing_support::ServiceScriptOptions options;
+            options.id = id;
+            options.name = folder;
+            options.host = server.Host();
+            if (id == 9) {
+                options.detect = 0;
+                options.extra = L"function Service_IsLanguageSupported(n) { return n != 50; }";
+            }
+            ASSERT_TRUE(
+                WriteUtf8File(root_.File(L"Services\\") + folder + L"\\Service.js", TestServiceScript(options)));
+        };
+        add(L"Current", 5, current_);
+        add(L"Without Spanish", 9, withoutSpanish_);
+        add(L"Disabled", 13, disabled_);
+        add(L"Broken", 7, broken_);
+        add(L"Online", 12, online_);
+        factory_.SetServicesFolder(root_.File(L"Services"));
+        ASSERT_TRUE(factory_.StartServices()) << testing_support::ToUtf8(factory_.InitializationError());
+        factory_.ApplyServicesOrder({5, 9, 13, 7, 12});
+        ASSERT_TRUE(factory_.SelectService(5));
+        Share(true);
+
+        window_ = CreateMessageWindow(L"WorkerTestReplies", ReplyWindowProc, &replies_);
+        ASSERT_NE(window_, nullptr);
+    }
+
+    void TearDown() override {
+        DestroyWindow(window_);
+        factory_.DestroyServices();
+        factory_.SetServicesFolder(L"");
+        services::SetNetworkProbe(nullptr);
+    }
+
+    static void Share(bool fallback) {
+        services::SettingsCopy values = services::GetSettingsCopy();
+        values.fallbackToOtherServices = fallback;
+        values.disabledServices = {13};
+        services::SetSettingsCopy(values);
+    }
+
+    // Runs the task as the worker would and returns its reply.
+    template <typename T> worker::Reply Run(worker::Action action) {
+        T task(worker::MakeRequest(action, worker::TextSource::Given, L"  hello  ", 17, 50), window_);
+        task.Prepare();
+        task.Execute();
+        const size_t before = replies_.size();
+        EXPECT_TRUE(PumpUntil([&] { return replies_.size() > before; }));
+        return replies_.empty() || replies_.back() == nullptr ? worker::Reply{} : *replies_.back();
+    }
+
+    size_t Asked(const FakeHttpServer& server) const { return server.Requests().size(); }
+
+    testing_support::SettingsCopyGuard guard_;
+    testing_support::TempFolder root_;
+    services::ServicesFactory& factory_ = services::GetServicesFactory();
+    FakeHttpServer current_, withoutSpanish_, disabled_, broken_, online_;
+    std::vector<std::unique_ptr<worker::Reply>> replies_;
+    HWND window_ = nullptr;
+};
+
+TEST_F(FallbackTaskTest, AnotherEnabledServiceThatTakesTheLanguagesAnswersInTheSettingsOrder) {
+    const worker::Reply reply = Run<windows::tasks::TaskTranslateInMainWindow>(worker::Action::Translate);
+    EXPECT_TRUE(reply.worked);
+    EXPECT_EQ(reply.code, services::ResultCode::Success);
+    EXPECT_EQ(reply.record.translation, L"hola");
+    EXPECT_EQ(reply.record.text, L"hello");
+    EXPECT_EQ(reply.record.serviceId, 12);
+    EXPECT_TRUE(reply.record.fallback);
+    // The one without the target language and the disabled one were never asked; the broken one
+    // failed in its turn, and the current service stays what it was.
+    EXPECT_EQ(Asked(current_), 1u);
+    EXPECT_EQ(Asked(withoutSpanish_), 0u);
+    EXPECT_EQ(Asked(disabled_), 0u);
+    EXPECT_EQ(Asked(broken_), 1u);
+    EXPECT_EQ(Asked(online_), 1u);
+    EXPECT_EQ(factory_.CurrentService()->GetId(), 5);
+}
+
+TEST_F(FallbackTaskTest, TheCurrentServicesMessageStandsWhenNoneMayOrCanAnswer) {
+    const std::wstring message = L"<Info> The service closed the connection.";
+    // Switched off in the settings: nobody else sees the text.
+    Share(false);
+    worker::Reply reply = Run<windows::tasks::TaskTranslateInMainWindow>(worker::Action::Translate);
+    EXPECT_EQ(reply.code, services::ResultCode::ConnectionClosed);
+    EXPECT_EQ(reply.record.translation, message);
+    EXPECT_FALSE(reply.record.fallback);
+    EXPECT_EQ(Asked(broken_) + Asked(online_), 0u);
+
+    // Every one down: the message is the current service's, not the last one tried.
+    Share(true);
+    online_.SetReply("/translate", FakeReply{503, {}, "busy"});
+    reply = Run<windows::tasks::TaskTranslateInMainWindow>(worker::Action::Translate);
+    EXPECT_EQ(reply.code, services::ResultCode::ConnectionClosed);
+    EXPECT_EQ(reply.record.translation, message);
+    EXPECT_EQ(reply.record.serviceId, 5);
+    EXPECT_EQ(Asked(online_), 1u);
+
+    // A failure that is not about reaching the service is the answer: nobody else is asked.
+    current_.SetReply("/translate", FakeReply{500, {}, "error"});
+    reply = Run<windows::tasks::TaskTranslateInMainWindow>(worker::Action::Translate);
+    EXPECT_EQ(reply.code, services::ResultCode::HttpError);
+    EXPECT_EQ(reply.record.translation, L"<Info> The service answered with an error (HTTP 500).");
+    EXPECT_EQ(Asked(online_), 1u);
+}
+
+TEST_F(FallbackTaskTest, CopyAndReplaceLeaveTheClipboardAloneWhenTheTranslationFails) {
+    Share(false);
+    const std::wstring users = L"What the user copied";
+    ASSERT_TRUE(capture::SetClipboardText(users, window_));
+    const DWORD sequence = GetClipboardSequenceNumber();
+
+    worker::Reply reply = Run<windows::tasks::TaskCopyTranslation>(worker::Action::CopyTranslation);
+    EXPECT_EQ(reply.code, services::ResultCode::ConnectionClosed);
+    EXPECT_EQ(reply.record.translation, L"<Info> The service closed the connection.");
+    reply = Run<windows::tasks::TaskReplaceSelection>(worker::Action::ReplaceSelection);
+    EXPECT_EQ(reply.code, services::ResultCode::ConnectionClosed);
+    // Neither copied nor pasted anything: the clipboard was not even opened for writing.
+    EXPECT_EQ(GetClipboardSequenceNumber(), sequence);
+    EXPECT_EQ(testing_support::ClipboardText(), users);
+
+    // With a service standing in, its translation is what is copied.
+    Share(true);
+    reply = Run<windows::tasks::TaskCopyTranslation>(worker::Action::CopyTranslation);
+    EXPECT_EQ(reply.code, services::ResultCode::Success);
+    EXPECT_EQ(testing_support::ClipboardText(), L"hola");
 }
 
 } // namespace

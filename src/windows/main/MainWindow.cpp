@@ -11,7 +11,6 @@
 #include "controls/WindowPlacement.h"
 #include "controls/WindowStyle.h"
 #include "history/HistoryStore.h"
-#include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
 #include "services/ServicesFactory.h"
@@ -21,6 +20,7 @@
 #include "ui/Images.h"
 #include "utils/PostedObject.h"
 #include "windows/ListenFailure.h"
+#include "windows/TranslationHeader.h"
 
 namespace windows {
 namespace {
@@ -619,12 +619,7 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
         text += record->romanization;
     }
     const bool message = IsMessageText(record->translation);
-    std::wstring header;
-    if (!message) {
-        const wchar_t* from = languages::LanguageName(record->sourceLang);
-        const wchar_t* to = languages::LanguageName(record->translationLang);
-        header = std::wstring(from != nullptr ? from : L"") + L" to " + (to != nullptr ? to : L"");
-    }
+    const std::wstring header = message ? std::wstring() : TranslationHeader(*record);
     SetWindowTextW(header_.Handle(), header.c_str());
     if (setSource) {
         source_.SetText(record->text.c_str(), 0, -1, true);
@@ -632,9 +627,11 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
     translation_.SetText(text.c_str(), 0, -1, true);
     backTranslation_.SetText(nullptr);
 
+    // A service that only stood in for the current one does not take its place.
     services::ServicesFactory& factory = services::GetServicesFactory();
     const services::ITranslateService* current = factory.CurrentService();
-    if (record->serviceId != kWebSearchServiceId && (current == nullptr || current->GetId() != record->serviceId)) {
+    if (!record->fallback && record->serviceId != kWebSearchServiceId &&
+        (current == nullptr || current->GetId() != record->serviceId)) {
         static_cast<void>(factory.SelectService(record->serviceId));
     }
     return !message;

@@ -67,6 +67,7 @@ void PageServices::OnInit() {
         }
     }
     filled_ = true;
+    SetChecked(IDC_SERVICES_FALLBACK, settings.fallbackToOtherServices);
     UpdateButtonsAndInfo();
 }
 
@@ -192,6 +193,10 @@ void PageServices::OnApply() {
             }
             changed = true;
         }
+    }
+    if (const bool fallback = IsChecked(IDC_SERVICES_FALLBACK); fallback != settings.fallbackToOtherServices) {
+        settings.fallbackToOtherServices = fallback;
+        changed = true;
     }
     if (orderChanged_) {
         handoff::ApplyServicesOrder(order);

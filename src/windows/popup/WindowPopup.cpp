@@ -17,6 +17,7 @@
 #include "utils/PostedObject.h"
 #include "utils/UniqueHandle.h"
 #include "windows/ListenFailure.h"
+#include "windows/TranslationHeader.h"
 #include "windows/popup/PopupColours.h"
 
 namespace windows {
@@ -342,6 +343,12 @@ void WindowPopup::OnRequestDone(WPARAM token) {
     }
 }
 
+void WindowPopup::ShowFailure(const worker::Reply& reply) {
+    worker::Reply shown = reply;
+    shown.request.placement = worker::Placement::AtCursor;
+    ShowTranslation(shown);
+}
+
 void WindowPopup::ShowTranslation(const worker::Reply& reply) {
     const services::TranslateData& record = reply.record;
     std::wstring text = record.translation;
@@ -350,9 +357,7 @@ void WindowPopup::ShowTranslation(const worker::Reply& reply) {
         header = services::kInfoMarker;
         text.erase(0, services::kInfoMarker.size());
     } else {
-        header = languages::LanguageName(record.sourceLang);
-        header += L" to ";
-        header += languages::LanguageName(record.translationLang);
+        header = TranslationHeader(record);
         // Only translations are kept; RecordTranslation leaves messages out as well.
         history::RecordTranslation(record);
     }

@@ -60,6 +60,9 @@ public:
     void WebSearch(worker::TextSource source, const std::wstring& text);
     // Speaks a text with the current service; a failure is shown in a message box.
     void Listen(const std::wstring& text, int language);
+    // The message of a translation that failed for a request of another window (copy translation, replace
+    // selection), shown by the cursor as the popup shows its own.
+    void ShowFailure(const worker::Reply& reply);
     // The record the popup shows.
     const services::TranslateData& Record() const { return record_; }
 

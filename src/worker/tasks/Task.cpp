@@ -4,7 +4,9 @@
 #include <memory>
 
 #include "capture/CaptureSelection.h"
+#include "services/ServiceFallback.h"
 #include "services/ServicesFactory.h"
+#include "services/SettingsCopy.h"
 #include "utils/PostedObject.h"
 #include "utils/WindowHelpers.h"
 
@@ -52,12 +54,41 @@ bool Task::TranslateAndReport() {
     if (service == nullptr || !service->HasCapability(services::CapabilityTranslate)) {
         return false;
     }
+    record.fallback = false;
+    const services::TranslateData asked = record;
     reply_.code = service->Translate(&record);
     if (reply_.code != services::ResultCode::Success) {
-        record.translation = std::wstring(services::kInfoMarker) + service->GetErrorText(reply_.code);
+        // Taken before any other service works: the message is the current service's, whatever they answer.
+        const std::wstring message = service->GetErrorText(reply_.code);
+        if (!TranslateElsewhere(*service, asked)) {
+            record.translation = std::wstring(services::kInfoMarker) + message;
+        }
     }
     reply_.worked = true;
     return true;
+}
+
+bool Task::TranslateElsewhere(const services::ITranslateService& failed, const services::TranslateData& asked) {
+    if (!services::IsConnectionFailure(reply_.code)) {
+        return false;
+    }
+    // A fallback may send the text online when the user chose a service on this computer: the setting decides.
+    const services::SettingsCopy settings = services::GetSettingsCopy();
+    if (!settings.fallbackToOtherServices) {
+        return false;
+    }
+    for (services::ITranslateService* other :
+         services::FallbackServices(services::GetServicesFactory(), settings.disabledServices, &failed,
+                                    asked.sourceLang, asked.translationLang)) {
+        services::TranslateData attempt = asked;
+        if (other->Translate(&attempt) == services::ResultCode::Success) {
+            attempt.fallback = true;
+            reply_.record = std::move(attempt);
+            reply_.code = services::ResultCode::Success;
+            return true;
+        }
+    }
+    return false;
 }
 
 void Task::PostReply() {

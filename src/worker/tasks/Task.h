@@ -28,16 +28,24 @@ public:
 protected:
     // The text without white space (as iswspace has it) at either end.
     [[nodiscard]] static std::wstring Trimmed(const std::wstring& text);
-    // The current service translates the reply's record; a failure leaves its
-    // message in the translation ("<Info> ...") and its code in the reply.
-    // False when there is no text or no current service that translates.
+    // The current service translates the reply's record. When it cannot be
+    // reached, the other enabled services that take the languages are tried
+    // in the settings' order (unless the settings say not to), and the first
+    // translation is the record, marked as a fallback. A failure leaves the
+    // current service's message in the translation ("<Info> ...") and its code
+    // in the reply. False when there is no text or no current service that translates.
     bool TranslateAndReport();
+    // Whether the reply's code is a translation that failed: Execute then leaves the user's text alone.
+    [[nodiscard]] bool Failed() const { return reply_.code != services::ResultCode::Success; }
     // Posts the reply to the window that asked.
     void PostReply();
 
     worker::Reply reply_;
 
 private:
+    // The translation of `asked` by another service in place of `failed`; false when none answered.
+    bool TranslateElsewhere(const services::ITranslateService& failed, const services::TranslateData& asked);
+
     HWND replyTo_;
 };
 

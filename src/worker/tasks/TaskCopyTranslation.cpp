@@ -5,7 +5,7 @@
 namespace windows::tasks {
 
 void TaskCopyTranslation::Execute() {
-    if (TranslateAndReport()) {
+    if (TranslateAndReport() && !Failed()) {
         static_cast<void>(capture::SetClipboardText(reply_.record.translation, ReplyTo()));
     }
     PostReply();

@@ -5,7 +5,7 @@
 namespace windows::tasks {
 
 void TaskReplaceSelection::Execute() {
-    if (TranslateAndReport()) {
+    if (TranslateAndReport() && !Failed()) {
         capture::ClipboardSnapshot snapshot;
         static_cast<void>(capture::ReplaceSelection(snapshot, ReplyTo(), reply_.record.translation));
     }

@@ -188,6 +188,7 @@ struct FakeHttpServer::Connection {
     HANDLE socketEvent = nullptr;
     HANDLE thread = nullptr;
     int id = 0;
+    bool reset = false; // ends with a reset rather than a graceful close
 
     // Waits for socket activity; false when the server stops. Wine's socket
     // events now and then miss data that arrives just as the selection is
@@ -422,8 +423,14 @@ void FakeHttpServer::AcceptLoop() {
 unsigned __stdcall FakeHttpServer::ConnectionThread(void* parameter) {
     auto* connection = static_cast<Connection*>(parameter);
     connection->server->Serve(*connection);
-    // A graceful close, so that the client reads everything that was sent before the end.
-    Winsock().shutdown(connection->socket, SD_SEND);
+    if (connection->reset) {
+        // Lingering for no time makes the close a reset.
+        const linger abort{1, 0};
+        setsockopt(connection->socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort), sizeof(abort));
+    } else {
+        // A graceful close, so that the client reads everything that was sent before the end.
+        Winsock().shutdown(connection->socket, SD_SEND);
+    }
     Winsock().closesocket(connection->socket);
     connection->socket = INVALID_SOCKET;
     return 0;
@@ -486,6 +493,10 @@ void FakeHttpServer::Serve(Connection& connection) {
         ReleaseSRWLockExclusive(&lock_);
 
         if (reply.delayMs != 0 && !connection.Pause(reply.delayMs)) {
+            return;
+        }
+        if (reply.behaviour == FakeReply::Behaviour::Reset) {
+            connection.reset = true;
             return;
         }
         if (reply.behaviour == FakeReply::Behaviour::NeverAnswer) {

@@ -38,6 +38,7 @@ struct FakeReply {
         EndlessBody, // status line and headers, then body bytes (or 'x') without end; without a Content-Length
                      // header the reply says it closes the connection
         Drip,        // status line and headers, then the body one byte every dripMs (a slow or stuck sender)
+        Reset,       // reads the request, then resets the connection (RST) without a byte of reply
     };
 
     int status = 200;

@@ -1,5 +1,6 @@
 #include "support/ServiceFixtures.h"
 
+#include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "utils/TextConversion.h"
 
@@ -90,6 +91,28 @@ void SetServiceConnection(const net::ConnectionSettings& connection) {
     services::SettingsCopy values = services::GetSettingsCopy();
     values.connection = connection;
     services::SetSettingsCopy(values);
+}
+
+LoadedServices::LoadedServices(std::initializer_list<std::pair<int, std::wstring>> services) {
+    bool written = WriteUtf8File(folder_.File(L"Core.js"), TestCoreScript());
+    int index = 0;
+    for (const auto& [id, name] : services) {
+        ServiceScriptOptions options;
+        options.id = id;
+        options.name = name;
+        // Folders named in the order given, which is the order they load in.
+        written = written && WriteUtf8File(folder_.File(std::to_wstring(10 + index++) + L"\\Service.js"),
+                                           TestServiceScript(options));
+    }
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    factory.SetServicesFolder(folder_.Path());
+    started_ = written && factory.StartServices();
+}
+
+LoadedServices::~LoadedServices() {
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    factory.DestroyServices();
+    factory.SetServicesFolder(L"");
 }
 
 SettingsCopyGuard::SettingsCopyGuard()

@@ -3,14 +3,17 @@
 
 #include <windows.h>
 
+#include <initializer_list>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "net/ConnectionSettings.h"
 #include "script/ScriptHost.h"
 #include "services/ITranslateService.h"
 #include "services/SettingsCopy.h"
+#include "support/TempFolder.h"
 
 namespace services {
 
@@ -73,6 +76,23 @@ public:
 
 private:
     DWORD previous_;
+};
+
+// The registry every window asks (services::GetServicesFactory) holding one
+// test service per name given, in that order, while it lives; their ids are
+// the numbers given. Started() tells whether they all loaded.
+class LoadedServices {
+public:
+    LoadedServices(std::initializer_list<std::pair<int, std::wstring>> services);
+    ~LoadedServices();
+    LoadedServices(const LoadedServices&) = delete;
+    LoadedServices& operator=(const LoadedServices&) = delete;
+
+    [[nodiscard]] bool Started() const { return started_; }
+
+private:
+    TempFolder folder_;
+    bool started_ = false;
 };
 
 // Restores the services' settings and the disabled languages that service tests change.

@@ -58,4 +58,18 @@ void PumpMessages() {
     }
 }
 
+std::wstring ClipboardText() {
+    std::wstring text;
+    if (OpenClipboard(nullptr)) {
+        if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+            if (const auto* characters = static_cast<const wchar_t*>(GlobalLock(data))) {
+                text = characters;
+                GlobalUnlock(data);
+            }
+        }
+        CloseClipboard();
+    }
+    return text;
+}
+
 } // namespace testing_support

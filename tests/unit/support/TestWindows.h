@@ -1,6 +1,8 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 namespace testing_support {
 
 // A top-level window of a class registered for tests with the given class
@@ -33,5 +35,8 @@ private:
 
 // Sends and dispatches the thread's waiting messages.
 void PumpMessages();
+
+// The clipboard's Unicode text; empty when it holds none.
+std::wstring ClipboardText();
 
 } // namespace testing_support
