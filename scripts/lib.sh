@@ -21,6 +21,19 @@ ensure_wineprefix() {
         wineboot -i >/dev/null 2>&1 || true
         wineserver -w
     fi
+    install_wine_fonts
+}
+
+# Wine's own fonts (Marlett draws the caption buttons, Tahoma is the dialogs'
+# face) are not found where Debian installs them, so a prefix made here has
+# none: they are copied in, into an older prefix too.
+install_wine_fonts() {
+    local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
+    [ -d /usr/share/wine/fonts ] || return 0
+    mkdir -p "$fonts"
+    for font in /usr/share/wine/fonts/*; do
+        [ -e "$fonts/${font##*/}" ] || cp "$font" "$fonts/"
+    done
 }
 
 # Starts a private Xvfb on the first free display from 90 up and exports DISPLAY.

@@ -123,6 +123,14 @@ class Wine:
         if not (self.prefix / "system.reg").exists():
             self.run(["wineboot", "-i"], timeout=180, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.run(["wineserver", "-w"], timeout=120)
+        # As the scripts do: Wine's own fonts (the caption glyphs, Tahoma), which a new prefix lacks.
+        fonts = self.prefix / "drive_c" / "windows" / "Fonts"
+        bundled = Path("/usr/share/wine/fonts")
+        if bundled.is_dir():
+            fonts.mkdir(parents=True, exist_ok=True)
+            for font in bundled.iterdir():
+                if not (fonts / font.name).exists():
+                    shutil.copy(font, fonts / font.name)
 
     def _server_socket(self):
         # Wine keeps the name of its temporary folder in the prefix.
