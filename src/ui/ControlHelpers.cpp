@@ -89,6 +89,22 @@ int SelectExComboItemByData(HWND combo, LPARAM data) {
     return -1;
 }
 
+void FitExComboDropDown(HWND combo) {
+    HWND inner = reinterpret_cast<HWND>(SendMessageW(combo, CBEM_GETCOMBOCONTROL, 0, 0));
+    const LRESULT count = SendMessageW(inner, CB_GETCOUNT, 0, 0);
+    const LRESULT itemHeight = SendMessageW(inner, CB_GETITEMHEIGHT, 0, 0);
+    if (inner == nullptr || count <= 0 || itemHeight <= 0) {
+        return;
+    }
+    // A combo box takes the height it is given beyond its own as the height of its open list, less a pixel; the
+    // list's frame takes a pixel above and below the items.
+    RECT closed{};
+    GetWindowRect(inner, &closed);
+    const int height = (closed.bottom - closed.top) + static_cast<int>(count * itemHeight) + 3;
+    SetWindowPos(inner, nullptr, 0, 0, closed.right - closed.left, height,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOREDRAW);
+}
+
 void DestroyCheckBoxImages(HWND list) {
     // The list let go of them; the owner frees them here.
     const utils::UniqueImageList images(ListView_SetImageList(list, nullptr, LVSIL_STATE));

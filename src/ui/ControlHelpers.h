@@ -29,6 +29,9 @@ LPARAM GetExComboItemData(HWND combo, int index);
 // or -1 and leaves the selection as it was.
 int SelectExComboItemByData(HWND combo, LPARAM data);
 
+// Extended combo box: makes its list open exactly as tall as its items, none hidden and no empty space below.
+void FitExComboDropDown(HWND combo);
+
 // List view made with LVS_SHAREIMAGELISTS that was given LVS_EX_CHECKBOXES: destroys the
 // check-box images the list made for itself, which such a list leaves to its owner even
 // when it is destroyed. Called as the list's dialog goes.

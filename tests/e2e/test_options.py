@@ -199,6 +199,8 @@ def test_start_with_windows_on_an_installed_copy_writes_and_removes_the_run_valu
         options = open_options(program, wine)
         box = options.control("Basics", IDS["IDC_BASICS_START_WITH_WINDOWS"])
         assert box["enabled"] and box["checked"] == 0
+        # The note a portable copy shows beside the greyed box has no place here.
+        assert not options.control("Basics", IDS["IDC_BASICS_START_NOTE"])["visible"]
         options.click("Basics", IDS["IDC_BASICS_START_WITH_WINDOWS"])
         wait_until(options.apply_enabled, 10, "Apply after the check box")
         options.click(None, IDS["IDC_OPTIONS_APPLY"])

@@ -30,7 +30,10 @@ void PageBasics::OnInit() {
     }
 
     if (utils::IsPortable()) {
+        // Greyed, and the note beside it says why.
         EnableWindow(Item(IDC_BASICS_START_WITH_WINDOWS), FALSE);
+        ShowWindow(Item(IDC_BASICS_START_NOTE), SW_SHOWNA);
+        OnLocaleChanged();
     } else {
         SetChecked(IDC_BASICS_START_WITH_WINDOWS, settings::IsStartWithWindows());
     }
@@ -38,6 +41,7 @@ void PageBasics::OnInit() {
     HWND interfaceList = Item(IDC_BASICS_INTERFACE);
     SendMessageW(interfaceList, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(ui::FlagImageList()));
     controls::FillLocaleList(interfaceList, locale::GetLocale().LanguageNumber());
+    ui::FitExComboDropDown(interfaceList);
 
     HWND sizes = Item(IDC_BASICS_TEXT_SIZE);
     for (const wchar_t* size : kTextSizes) {
@@ -58,6 +62,10 @@ void PageBasics::OnInit() {
     controls::SelectListItemByData(Item(IDC_BASICS_SECOND), settings.languageSecond);
 
     SetChecked(IDC_BASICS_ENABLE_HISTORY, settings.enableHistory);
+}
+
+void PageBasics::OnLocaleChanged() {
+    SetWindowTextW(Item(IDC_BASICS_START_NOTE), locale::GetString(IDS_START_ONLY_INSTALLED).c_str());
 }
 
 void PageBasics::OnDestroy() {

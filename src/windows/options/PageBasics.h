@@ -9,6 +9,9 @@ namespace windows {
 
 // Start with Windows, the interface language, the text size, the automatic language pair and the history switch.
 class PageBasics final : public Page<IDD_PAGE_BASICS> {
+public:
+    void OnLocaleChanged() override;
+
 protected:
     void OnInit() override;
     void OnDestroy() override;

@@ -21,6 +21,12 @@
 //       Tries to register the hot key (modifiers 1 Alt, 2 Ctrl, 4 Shift, 8 Win)
 //       and says whether the system gave it; when it did, holds it N seconds
 //       (saying "ready" on standard error) before letting it go.
+//   inspector extent (--text LINES | --text-file UTF8FILE)
+//       Measures texts as a window of this desktop draws them: each line is
+//       FACE<tab>POINTS<tab>WIDTH<tab>TEXT, the font asked for as a dialog asks
+//       for its own (the face at the screen's dots per inch), the text on one
+//       line when WIDTH is 0, else wrapped at WIDTH pixels. Answers one
+//       [width, height] in pixels per line.
 //   inspector run PROGRAM [ARGUMENTS...]
 //       Starts the program (in the desktop of --desktop), waits for it and exits
 //       with its exit code.
@@ -570,6 +576,51 @@ int MoveWindowTo(const Options& options) {
 
 // Sets a control's text and selects `--x` to `--y` (EM_SETSEL: -1 for the end; none puts the caret at the end), as a
 // user's typing and selecting would leave it, without depending on where the keyboard's input goes.
+std::vector<std::wstring> SplitOn(const std::wstring& text, wchar_t separator) {
+    std::vector<std::wstring> parts;
+    size_t start = 0;
+    for (size_t end = text.find(separator); end != std::wstring::npos; end = text.find(separator, start)) {
+        parts.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+int MeasureTexts(const Options& options) {
+    if (!options.hasText) {
+        return kExitUsage;
+    }
+    HDC screen = GetDC(nullptr);
+    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+    Json json;
+    json.BeginArray();
+    for (const std::wstring& line : SplitOn(options.text, L'\n')) {
+        const std::vector<std::wstring> fields = SplitOn(line, L'\t');
+        if (fields.size() != 4) {
+            continue;
+        }
+        const int points = _wtoi(fields[1].c_str());
+        const int width = _wtoi(fields[2].c_str());
+        HFONT font = CreateFontW(-MulDiv(points, dpi, 72), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, 0,
+                                 0, PROOF_QUALITY, FF_DONTCARE, fields[0].c_str());
+        HGDIOBJ old = SelectObject(screen, font);
+        RECT box{0, 0, width, 0};
+        const UINT format = DT_CALCRECT | DT_NOPREFIX | (width > 0 ? DT_WORDBREAK : DT_SINGLELINE);
+        DrawTextW(screen, fields[3].c_str(), static_cast<int>(fields[3].size()), &box, format);
+        SelectObject(screen, old);
+        DeleteObject(font);
+        json.BeginArray();
+        json.Number(box.right - box.left);
+        json.Number(box.bottom - box.top);
+        json.EndArray();
+    }
+    json.EndArray();
+    ReleaseDC(nullptr, screen);
+    json.Print();
+    return kExitOk;
+}
+
 int SetText(const Options& options) {
     if (!options.hasWindow || !options.hasText) {
         return kExitUsage;
@@ -767,6 +818,7 @@ int Usage() {
                      L"       inspector settext --hwnd N (--text TEXT | --text-file UTF8FILE) [--x FROM --y TO]\n"
                      L"       inspector clipboard\n"
                      L"       inspector focus | move --hwnd N --x N --y N | fullscreen --seconds N\n"
+                     L"       inspector extent (--text LINES | --text-file UTF8FILE)\n"
                      L"       inspector run PROGRAM [ARGUMENTS...]\n"
                      L"  (--desktop NAME before any verb joins that desktop)\n");
     return kExitUsage;
@@ -814,6 +866,8 @@ int wmain(int argc, wchar_t** argv) {
         code = MoveWindowTo(options);
     } else if (verb == L"fullscreen") {
         code = ShowFullScreen(options);
+    } else if (verb == L"extent") {
+        code = MeasureTexts(options);
     } else if (verb == L"hotkey") {
         code = TryHotKey(options);
     }
