@@ -16,6 +16,12 @@
 #define IDI_COPY 180
 #define IDI_ARROW_DOWN 182
 #define IDI_ARROW_UP 183
+// The mouse-mode strip's set, drawn for 100%, 150% and 200%
+#define IDI_STRIP_LOGO 190
+#define IDI_STRIP_SEARCH 191
+#define IDI_STRIP_LISTEN 192
+#define IDI_STRIP_LISTEN_STOP 193
+#define IDI_STRIP_COPY 194
 
 // Bitmaps: the language flags, 59 images of 16 x 11 side by side
 #define IDB_FLAGS 174
@@ -54,6 +60,7 @@
 #define IDC_MAIN_NEW 1021
 #define IDC_MAIN_PLAY_SOURCE 1027
 #define IDC_MAIN_PLAY_TRANSLATION 1028
+#define IDC_MAIN_COPY_TRANSLATION 1029
 #define IDC_MAIN_HEADER 1060
 #define IDC_MAIN_SPLITTER 1134
 
@@ -267,6 +274,11 @@
 #define IDS_ERROR_CONNECTION_CLOSED 228
 // The header of a translation that another service made in place of the current one.
 #define IDS_HEADER_OTHER_SERVICE 229
+// Tooltips of the main window's copy button and of the mouse-mode strip's cells
+#define IDS_TIP_COPY_TRANSLATION 233
+#define IDS_TIP_STRIP_TRANSLATE 234
+#define IDS_TIP_STRIP_WEB_SEARCH 235
+#define IDS_TIP_STRIP_COPY 236
 #define IDS_START_ONLY_INSTALLED 243
 #define IDS_HISTORY_OPEN ID_HISTORY_OPEN
 #define IDS_HISTORY_COPY_TRANSLATION ID_HISTORY_COPY_TRANSLATION

@@ -193,6 +193,8 @@ void ApplicationWindow::OnCreate() {
 
 void ApplicationWindow::OnDestroy() {
     shuttingDown_ = true;
+    // Not owned by this window, so not destroyed with it.
+    mainWindow_.Destroy();
     settingsChanged_.Stop();
     KillTimer(Handle(), kTrayClickTimer);
     tray_.Remove();

@@ -102,8 +102,11 @@ void RichEditContextMenu::Run(UINT command) {
         SendMessageW(window, EM_SETSEL, 0, -1);
         break;
     case kRichEditWebSearch:
-        // The window that owns the field's window: the application window, which has the popup show it.
-        if (HWND owner = GetAncestor(window, GA_ROOTOWNER); owner != nullptr && owner != GetAncestor(window, GA_ROOT)) {
+        // To the application window, which has the popup show it: the one given, or the owner of the field's window.
+        if (searchWindow_ != nullptr) {
+            PostMessageW(searchWindow_, UWM_WEB_SEARCH_SELECTION, 0, 0);
+        } else if (HWND owner = GetAncestor(window, GA_ROOTOWNER);
+                   owner != nullptr && owner != GetAncestor(window, GA_ROOT)) {
             PostMessageW(owner, UWM_WEB_SEARCH_SELECTION, 0, 0);
         }
         break;

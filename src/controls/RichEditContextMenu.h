@@ -43,12 +43,15 @@ public:
     HMENU Build(LONG spellPosition = -1);
     // Runs a command of the menu.
     void Run(UINT command);
+    // Where a web search goes (UWM_WEB_SEARCH_SELECTION); without one, to the window that owns the field's window.
+    void SendSearchesTo(HWND window) { searchWindow_ = window; }
     // WM_ENTERIDLE: while the menu is open the cursor is the arrow, not the text's I-beam.
     static void OnEnterIdle(WPARAM reason);
 
 private:
     RichEditCtrl& field_;
     RichEditSpelling& spelling_;
+    HWND searchWindow_ = nullptr; // not owned
 };
 
 } // namespace controls

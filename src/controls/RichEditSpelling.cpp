@@ -127,6 +127,11 @@ void RichEditSpelling::DrawMarks() const {
     }
 }
 
+void RichEditSpelling::LeaveUnchecked() {
+    unchecked_ = field_.GetText();
+    ClearMarks();
+}
+
 void RichEditSpelling::OnTextChanged() {
     if (on_) {
         RestartCheck();
@@ -218,6 +223,10 @@ void RichEditSpelling::Check() {
         return;
     }
     const std::wstring text = field_.GetText();
+    if (unchecked_ && *unchecked_ == text) {
+        return;
+    }
+    unchecked_.reset();
     if (text.empty()) {
         return;
     }

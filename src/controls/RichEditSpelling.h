@@ -50,6 +50,10 @@ public:
     // Draws the marks over the text the control painted.
     void DrawMarks() const;
 
+    // The text as it stands (a help text, not the user's) is neither checked nor marked; once it
+    // changes, checking goes on as before.
+    void LeaveUnchecked();
+
     // The text changed: while checking is on the marks go and a check is due.
     void OnTextChanged();
     // A key was released in the field: the keys that type or delete change the text.
@@ -82,6 +86,8 @@ private:
     std::vector<spelling::SpellResult> marks_;
     // The word under each mark when it was made.
     std::vector<std::wstring> words_;
+    // The text LeaveUnchecked was given, while it is unchanged.
+    std::optional<std::wstring> unchecked_;
     // The mark whose suggestions the context menu offers, and its word.
     std::optional<spelling::SpellResult> menuMark_;
     std::wstring menuWord_;

@@ -4,14 +4,17 @@ translation service that logs what it is asked."""
 
 import json
 import struct
+import subprocess
+import tempfile
 import time
 
 import pytest
-from PIL import Image
+from PIL import Image, ImageOps
 
 from desktop import desktop_fixtures
 from fakes import Apertium, FakeServer, Speech
-from harness import COMMAND_SHOW_MAIN_WINDOW, WM_COMMAND, resource_ids, wait_until
+from harness import COMMAND_SHOW_MAIN_WINDOW, WM_COMMAND, resource_ids, source_constant, wait_until
+from test_tray import screenshot
 
 DESKTOP = "linguarist-main"
 DIALOG_CLASS = "#32770"
@@ -25,6 +28,11 @@ TEXT = "The cat sleeps"
 INSTANT_DELAY = 0.8
 # The colour of a sure misspelling's wavy line.
 MARK_COLOUR = (255, 0, 255)
+# That of an unsure one.
+UNSURE_MARK_COLOUR = (0, 0, 128)
+SPELL_DELAY = source_constant("src/controls/RichEditSpelling.cpp", "kSpellDelay") / 1000
+# The Wine desktop's taskbar.
+TASKBAR_CLASS = "Shell_TrayWnd"
 HELP_FIRST_LINE = "LINGUARIST HELP"
 
 
@@ -150,6 +158,73 @@ def test_first_run_shows_the_help_text_and_a_closed_window_stays_hidden_next_tim
     main.program.start()
     window = main.window()
     assert window is None or not window["visible"]
+
+
+def mark_columns(wine, rect):
+    """The columns inside the rectangle where a wavy spelling mark is drawn."""
+    left, top, right, bottom = rect
+    pixels = screenshot(wine).load()
+    return sorted({x for x in range(left, right) for y in range(top, bottom)
+                   if pixels[x, y] in (MARK_COLOUR, UNSURE_MARK_COLOUR)})
+
+
+def taskbar_text(desk, wine):
+    """The taskbar's buttons as text recognition reads them (small text reads better enlarged and grey)."""
+    bar = next(w for w in desk.windows(TASKBAR_CLASS) if w["visible"])
+    strip = ImageOps.grayscale(screenshot(wine).crop(tuple(bar["rect"])))
+    strip = strip.resize((strip.width * 3, strip.height * 3), Image.LANCZOS)
+    with tempfile.NamedTemporaryFile(suffix=".png") as image:
+        strip.save(image.name)
+        done = subprocess.run(["tesseract", image.name, "-", "--psm", "6"], capture_output=True, text=True, timeout=60)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+def test_the_open_window_has_a_taskbar_button_that_goes_with_it(main):
+    open_main(main)
+    wait_until(lambda: "Linguarist" in taskbar_text(main.desk, main.wine), 20, "the main window's taskbar button")
+    main.click(SOURCE)
+    main.xdotool("key", "Escape")
+    wait_until(lambda: main.window() is None, 20, "the window to close")
+    wait_until(lambda: "Linguarist" not in taskbar_text(main.desk, main.wine), 20, "the taskbar button to go")
+    # It comes back with the window, and the program still ends with its Exit.
+    main.program.command(COMMAND_SHOW_MAIN_WINDOW)
+    main.shown()
+    wait_until(lambda: "Linguarist" in taskbar_text(main.desk, main.wine), 20, "the taskbar button again")
+    assert main.program.exit() == 0
+    assert main.window() is None
+
+
+def test_the_copy_button_copies_the_translation(main, fake):
+    open_main(main)
+    copy = IDS["IDC_MAIN_COPY_TRANSLATION"]
+    assert not main.child(copy)["enabled"]
+    main.type_into(SOURCE, TEXT)
+    main.command(IDS["IDC_MAIN_TRANSLATE"])
+    main.wait_text(TRANSLATION, f"[spa] {TEXT}", "the translation")
+    wait_until(lambda: main.child(copy)["enabled"], 10, "the copy button enabled")
+    main.click(copy, dx=5, dy=5)
+    wait_until(lambda: main.desk.clipboard()["text"] == f"[spa] {TEXT}", 10, "the translation on the clipboard")
+
+
+def test_the_first_run_help_gets_no_spelling_marks(main, local_engine):
+    # A first run that checks spelling: the settings come from the defaults beside the program.
+    (main.program.folder / "Defaults.json").write_bytes(
+        b"\xef\xbb\xbf" + json.dumps({"General": {"TranslateServiceId": 5, "SpellChecking": True},
+                                      "Internet": {"SpellHost": f"127.0.0.1:{local_engine}"}}).encode("utf-8"))
+    main.program.start()
+    main.shown()
+    assert main.text(SOURCE).startswith(HELP_FIRST_LINE)
+    # Long past the check a text of the user's would have had.
+    deadline = time.monotonic() + SPELL_DELAY + 4
+    while time.monotonic() < deadline:
+        assert mark_columns(main.wine, main.rect(SOURCE)) == []
+        time.sleep(0.5)
+    # The checker was there all along: the user's own text gets its marks.
+    main.click(SOURCE)
+    main.xdotool("key", "ctrl+a")
+    main.xdotool("type", "--delay", "30", "Teh cat")
+    wait_until(lambda: mark_columns(main.wine, main.rect(SOURCE)), 30, "the mark of the user's misspelling")
 
 
 def test_instant_translation_waits_for_the_last_key_and_records_nothing_until_translate(main, fake):

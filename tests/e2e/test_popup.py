@@ -414,18 +414,39 @@ def test_mouse_mode_shows_the_strip_which_widens_and_translates_where_it_stood(p
     assert desk.focus()["hwnd"] == notepad.field
 
 
-def test_with_only_the_copy_icon_its_cell_is_second_and_copies_the_selection(program, notepad, desk, scaled):
+def widened_strip(program, notepad, desk, scaled, popup_icons, cells):
+    """The strip of a mouse selection in notepad, hovered until it has widened to its cells;
+    returns its top left corner and the side of a cell."""
     notepad.write([SENTENCE])
-    program.write_options(icon_mode(popup_icons=8))
+    program.write_options(icon_mode(popup_icons))
     program.start()
     _, strip = drag_until_strip(notepad, desk, scaled)
     cell = scaled(22)
     left, top = strip["rect"][:2]
     notepad.xdotool("mousemove", left + cell // 2, top + cell // 2)
-    wait_until(lambda: (s := shown_strip(desk)) and s["rect"][2] - s["rect"][0] == 2 * cell, 5, "the strip to widen")
+    wait_until(lambda: (s := shown_strip(desk)) and s["rect"][2] - s["rect"][0] == cells * cell, 5,
+               "the strip to widen")
+    return left, top, cell
+
+
+def test_with_only_the_copy_icon_its_cell_is_second_and_copies_the_selection(program, notepad, desk, scaled):
+    left, top, cell = widened_strip(program, notepad, desk, scaled, 8, 2)
     notepad.xdotool("mousemove", left + cell + cell // 2, top + cell // 2, "click", "1")
     wait_until(lambda: desk.clipboard()["text"] == SENTENCE, 10, "the selection on the clipboard")
     assert shown_strip(desk) is None and shown_popup(desk) is None
+    assert desk.focus()["hwnd"] == notepad.field
+
+
+def test_each_cell_of_the_strip_says_what_it_does_when_hovered(program, notepad, desk, scaled):
+    left, top, cell = widened_strip(program, notepad, desk, scaled, 14, 4)
+    tips = ["Show the translation", "Search the web", "Listen to the text", "Copy the selected text"]
+    for index, tip in enumerate(tips):
+        # Two small moves: a tooltip waits for the pointer to rest within a tool.
+        x = left + index * cell + cell // 2
+        notepad.xdotool("mousemove", x - 1, top + cell // 2)
+        notepad.xdotool("mousemove", x, top + cell // 2)
+        wait_until(lambda: [t["text"] for t in desk.windows("tooltips_class32") if t["visible"]] == [tip], 10,
+                   f"the tooltip {tip!r}")
     assert desk.focus()["hwnd"] == notepad.field
 
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <richedit.h>
+
 #include "controls/RichEditCtrl.h"
 #include "resource.h"
 #include "services/ServicesFactory.h"
@@ -90,6 +92,17 @@ TEST(PaneLayoutTest, TranslationFieldKeepsItsMinimumAndTheLowerPaneGivesWay) {
     }
 }
 
+// "The cat" in English, translated into Spanish by the service.
+services::TranslateData CatRecord(int serviceId) {
+    services::TranslateData record;
+    record.serviceId = serviceId;
+    record.text = L"The cat";
+    record.sourceLang = 17;
+    record.translation = L"El gato";
+    record.translationLang = 50;
+    return record;
+}
+
 // A translation that another service made because the current one could not be reached names that
 // service and leaves the current one as it is; one of another service opened from the history makes it current.
 TEST(MainWindowRecordTest, AStandInServiceIsNamedAndNotMadeCurrent) {
@@ -105,12 +118,7 @@ TEST(MainWindowRecordTest, AStandInServiceIsNamedAndNotMadeCurrent) {
     ASSERT_NE(main.Handle(), nullptr);
     ShowWindow(main.Handle(), SW_HIDE);
 
-    services::TranslateData record;
-    record.serviceId = 12;
-    record.text = L"The cat";
-    record.sourceLang = 17;
-    record.translation = L"El gato";
-    record.translationLang = 50;
+    services::TranslateData record = CatRecord(12);
     record.fallback = true;
     const auto header = [&main] {
         wchar_t text[128] = {};
@@ -125,6 +133,64 @@ TEST(MainWindowRecordTest, AStandInServiceIsNamedAndNotMadeCurrent) {
     EXPECT_TRUE(main.LoadRecord(&record, true));
     EXPECT_EQ(header(), L"English to Spanish");
     EXPECT_EQ(factory.CurrentService()->GetId(), 12);
+    SendMessageW(main.Handle(), WM_CLOSE, 0, 0);
+    testing_support::PumpMessages();
+}
+
+// The rectangle of a control of the field's dialog in the field's client coordinates.
+RECT InField(HWND field, HWND control) {
+    RECT rect{};
+    GetWindowRect(control, &rect);
+    MapWindowPoints(nullptr, field, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+// The window has no owner (only such a window gets a taskbar button), and the text of both fields
+// ends left of the buttons that sit in them, at any size; the copy button waits for a translation.
+TEST(MainWindowLayoutTest, UnownedWithTheFieldsTextClearOfTheirButtons) {
+    ASSERT_TRUE(controls::RichEditCtrl::LoadLibrary());
+    const testing_support::LoadedServices loaded{{5, L"Apertium (local)"}};
+    ASSERT_TRUE(loaded.Started());
+    testing_support::TestWindow application;
+    testing_support::FakeRequests requests;
+    windows::MainWindow main{requests};
+    main.ShowMainWindow(application.Get());
+    ASSERT_NE(main.Handle(), nullptr);
+    EXPECT_EQ(GetWindow(main.Handle(), GW_OWNER), nullptr);
+    EXPECT_NE(GetWindowLongPtrW(main.Handle(), GWL_EXSTYLE) & WS_EX_APPWINDOW, 0);
+
+    HWND copy = GetDlgItem(main.Handle(), IDC_MAIN_COPY_TRANSLATION);
+    EXPECT_FALSE(IsWindowEnabled(copy));
+    const services::TranslateData record = CatRecord(5);
+    ASSERT_TRUE(main.LoadRecord(&record, true));
+    EXPECT_TRUE(IsWindowEnabled(copy));
+
+    const struct {
+        int field;
+        int leftmostButton;
+    } fields[] = {{IDC_MAIN_SOURCE, IDC_MAIN_PLAY_SOURCE}, {IDC_MAIN_TRANSLATION, IDC_MAIN_COPY_TRANSLATION}};
+    for (SIZE size : {SIZE{500, 420}, SIZE{800, 600}, SIZE{420, 360}}) {
+        SetWindowPos(main.Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        for (const auto& entry : fields) {
+            SCOPED_TRACE(testing::Message() << "field " << entry.field << " at " << size.cx << " x " << size.cy);
+            HWND field = GetDlgItem(main.Handle(), entry.field);
+            RECT format{};
+            SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+            const RECT button = InField(field, GetDlgItem(main.Handle(), entry.leftmostButton));
+            EXPECT_LT(format.right, button.left);
+            // Only the buttons' room is taken.
+            EXPECT_GT(format.right, button.left - 8);
+        }
+        // The copy button sits left of the listen button, on its line.
+        HWND translation = GetDlgItem(main.Handle(), IDC_MAIN_TRANSLATION);
+        const RECT play = InField(translation, GetDlgItem(main.Handle(), IDC_MAIN_PLAY_TRANSLATION));
+        const RECT copied = InField(translation, copy);
+        EXPECT_LE(copied.right, play.left);
+        EXPECT_EQ(copied.top, play.top);
+    }
+    EXPECT_FALSE(main.LoadRecord(nullptr, true));
+    EXPECT_FALSE(IsWindowEnabled(copy));
+    // Destroyed with the program though nothing owns it: the object's destruction ends it.
     SendMessageW(main.Handle(), WM_CLOSE, 0, 0);
     testing_support::PumpMessages();
 }

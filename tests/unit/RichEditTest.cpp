@@ -295,6 +295,12 @@ TEST_F(RichEditTest, ContextMenuCommands) {
     PumpMessages();
     EXPECT_EQ(application.searches, 1);
     SetWindowLongPtrW(parent_.Handle(), GWLP_HWNDPARENT, 0);
+    // A field of an unowned window (the main window) is told where its searches go.
+    field_.ContextMenu().SendSearchesTo(application.Handle());
+    field_.ContextMenu().Run(controls::kRichEditWebSearch);
+    PumpMessages();
+    EXPECT_EQ(application.searches, 2);
+    field_.ContextMenu().SendSearchesTo(nullptr);
     application.Destroy();
 }
 

@@ -1,5 +1,7 @@
 #include "windows/icons/WindowPopupIcons.h"
 
+#include <commctrl.h>
+
 #include <memory>
 #include <string>
 
@@ -7,10 +9,12 @@
 #include "controls/Drawing.h"
 #include "controls/OffscreenDC.h"
 #include "languages/Languages.h"
+#include "locale/Locale.h"
 #include "resource.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "ui/Images.h"
+#include "utils/UniqueHandle.h"
 #include "utils/WindowHelpers.h"
 #include "windows/popup/PopupColours.h"
 #include "worker/tasks/TaskWebSearch.h"
@@ -19,6 +23,21 @@ namespace windows {
 namespace {
 
 constexpr int kIconSize = 16;
+// The hovered cell's mark stands this far inside the cell.
+constexpr int kHoverInset = 1;
+// The hovered cell's mark: the system's selection colour over the back colour, in percent, as a
+// toolbar marks its hot button.
+constexpr int kHoverFill = 25;
+constexpr int kHoverOutline = 60;
+
+COLORREF Mix(COLORREF back, COLORREF over, int percent) {
+    const auto channel = [&](int shift) {
+        const int a = (back >> shift) & 0xFF;
+        const int b = (over >> shift) & 0xFF;
+        return static_cast<COLORREF>((a * (100 - percent) + b * percent) / 100) << shift;
+    };
+    return channel(0) | channel(8) | channel(16);
+}
 // A strip in front of this browser goes above and left of the cursor, clear of its own selection bubble.
 constexpr int kOperaLeft = 56;
 constexpr int kOperaUp = 48;
@@ -92,7 +111,58 @@ void WindowPopupIcons::OnHoverBegin() {
 }
 
 void WindowPopupIcons::OnHoverEnd() {
+    hotCell_ = -1;
     Resize(1);
+}
+
+UINT WindowPopupIcons::TooltipText(Cell cell) {
+    switch (cell) {
+    case Cell::Translate:
+        return IDS_TIP_STRIP_TRANSLATE;
+    case Cell::WebSearch:
+        return IDS_TIP_STRIP_WEB_SEARCH;
+    case Cell::Listen:
+        return IDS_TIP_LISTEN;
+    case Cell::Copy:
+        return IDS_TIP_STRIP_COPY;
+    case Cell::None:
+        break;
+    }
+    return 0;
+}
+
+void WindowPopupIcons::CreateTooltips() {
+    tooltip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, Instance(), nullptr);
+    if (tooltip_ == nullptr) {
+        return;
+    }
+    const int icons = settings::GetSettings().popupIcons;
+    const int cell = Scaled(kCell);
+    for (int index = 0; index < CellCount(icons); ++index) {
+        std::wstring text = locale::GetString(TooltipText(CellAt(index, icons)));
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        tool.uFlags = TTF_SUBCLASS;
+        tool.hwnd = Handle();
+        tool.uId = static_cast<UINT_PTR>(index);
+        tool.rect = RECT{index * cell, 0, (index + 1) * cell, cell};
+        tool.lpszText = text.data();
+        SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    }
+}
+
+void WindowPopupIcons::OnMouseMove(int x) {
+    RECT client{};
+    GetClientRect(Handle(), &client);
+    // One cell is the logo waiting to be hovered; the cells of a widened strip are buttons.
+    const int cell = Scaled(kCell);
+    const int hot = client.right > cell && x >= 0 && x < client.right ? x / cell : -1;
+    if (hot != hotCell_) {
+        hotCell_ = hot;
+        InvalidateRect(Handle(), nullptr, FALSE);
+    }
 }
 
 void WindowPopupIcons::Paint(HDC target) {
@@ -108,7 +178,18 @@ void WindowPopupIcons::Paint(HDC target) {
     const int cell = Scaled(kCell);
     const int iconSize = Scaled(kIconSize);
     const auto cellRect = [&](int index) { return RECT{index * cell, 0, (index + 1) * cell, cell}; };
-    controls::DrawIconCentred(cellRect(0), dc, ui::LoadIconImage(IDI_APP, iconSize), true);
+    const auto drawCell = [&](int index, HICON icon, bool enabled) {
+        if (index == hotCell_ && enabled && icon != nullptr) {
+            RECT mark = cellRect(index);
+            InflateRect(&mark, -Scaled(kHoverInset), -Scaled(kHoverInset));
+            const COLORREF highlight = GetSysColor(COLOR_HIGHLIGHT);
+            const utils::UniqueBrush brush(CreateSolidBrush(Mix(colours.back, highlight, kHoverFill)));
+            const utils::ScopedSelectObject selected(dc, brush.Get());
+            controls::DrawRoundOutline(mark, dc, Mix(colours.back, highlight, kHoverOutline));
+        }
+        controls::DrawIconCentred(cellRect(index), dc, icon, enabled);
+    };
+    drawCell(0, ui::LoadIconImage(IDI_STRIP_LOGO, iconSize), true);
     if (client.right > cell) {
         const int icons = settings::GetSettings().popupIcons;
         for (int index = 1; index < CellCount(icons); ++index) {
@@ -116,23 +197,22 @@ void WindowPopupIcons::Paint(HDC target) {
             bool enabled = true;
             switch (CellAt(index, icons)) {
             case Cell::WebSearch:
-                if (const services::ITranslateService* search =
-                        services::GetServicesFactory().FindService(tasks::TaskWebSearch::kWebSearchServiceId)) {
-                    icon = search->GetIcon();
+                if (services::GetServicesFactory().FindService(tasks::TaskWebSearch::kWebSearchServiceId) != nullptr) {
+                    icon = ui::LoadIconImage(IDI_STRIP_SEARCH, iconSize);
                 }
                 break;
             case Cell::Listen:
-                icon = ui::LoadIconImage(AudioPlaying() ? IDI_LISTEN_STOP : IDI_LISTEN, iconSize);
+                icon = ui::LoadIconImage(AudioPlaying() ? IDI_STRIP_LISTEN_STOP : IDI_STRIP_LISTEN, iconSize);
                 enabled = CurrentServiceCanListen();
                 listenEnabled_ = enabled;
                 break;
             case Cell::Copy:
-                icon = ui::LoadIconImage(IDI_COPY, iconSize);
+                icon = ui::LoadIconImage(IDI_STRIP_COPY, iconSize);
                 break;
             default:
                 break;
             }
-            controls::DrawIconCentred(cellRect(index), dc, icon, enabled);
+            drawCell(index, icon, enabled);
         }
     }
     controls::FrameWithColour(dc, client, colours.frame);
@@ -194,12 +274,21 @@ void WindowPopupIcons::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam
         if (audio::AudioPlayer* player = audio::GetAudioPlayer()) {
             player->AddObserver(this);
         }
+        CreateTooltips();
         handled = true;
         return;
     case WM_DESTROY:
         if (audio::AudioPlayer* player = audio::GetAudioPlayer()) {
             player->RemoveObserver(this);
         }
+        if (tooltip_ != nullptr) {
+            DestroyWindow(tooltip_);
+            tooltip_ = nullptr;
+        }
+        hotCell_ = -1;
+        break;
+    case WM_MOUSEMOVE:
+        OnMouseMove(static_cast<short>(LOWORD(lParam)));
         break;
     case WM_MOUSEACTIVATE:
         // Clicks leave the focus with the program the text was selected in.

@@ -41,6 +41,8 @@ public:
     // The action of the cell index-th from the left, with the icons of the setting.
     static Cell CellAt(int index, int popupIcons);
     static int CellCount(int popupIcons);
+    // The string that says what a cell does.
+    static UINT TooltipText(Cell cell);
 
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override;
 
@@ -51,12 +53,19 @@ private:
     void Paint(HDC dc);
     void OnClick(int x);
     void Resize(int cells) const;
+    // One tool for each cell the strip widens to.
+    void CreateTooltips();
+    // The cell under the mouse is marked as a button is.
+    void OnMouseMove(int x);
 
     worker::RequestQueue& requests_;
     WindowPopup& popup_;
     std::wstring text_;
     // Whether the listen icon was drawn enabled the last time.
     bool listenEnabled_ = false;
+    // The cell under the mouse of a widened strip, or -1.
+    int hotCell_ = -1;
+    HWND tooltip_ = nullptr;
 };
 
 } // namespace windows

@@ -1,12 +1,14 @@
 #include "windows/main/MainWindow.h"
 
 #include <commctrl.h>
+#include <richedit.h>
 
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "audio/AudioPlayer.h"
+#include "capture/SetClipboardText.h"
 #include "controls/LanguageList.h"
 #include "controls/WindowPlacement.h"
 #include "controls/WindowStyle.h"
@@ -37,6 +39,8 @@ constexpr COLORREF kBackTranslationColour = RGB(96, 96, 96);
 // bottom-right corner, clear of the scroll bar.
 constexpr int kPlayRightInset = 24;
 constexpr int kPlayBottomInset = 5;
+// Between the copy and the listen button, and between the text and the buttons.
+constexpr int kButtonGap = 2;
 
 std::wstring TrimmedText(const std::wstring& text) {
     const auto first = text.find_first_not_of(L" \t\r\n\v\f");
@@ -112,9 +116,11 @@ MainWindow::Subscriptions::Subscriptions(MainWindow& window)
     settingsChanged.Start();
 }
 
-void MainWindow::ShowMainWindow(HWND owner) {
+void MainWindow::ShowMainWindow(HWND application) {
     if (!Exists()) {
-        if (!CreateModelessDialog(IDD_MAIN_WINDOW, owner)) {
+        application_ = application;
+        // Unowned: only a window without an owner gets a button on the taskbar.
+        if (!CreateModelessDialog(IDD_MAIN_WINDOW, nullptr)) {
             return;
         }
         SetFocus(source_.Handle());
@@ -203,8 +209,12 @@ bool MainWindow::ForwardNotify(WPARAM wParam, LPARAM lParam, LRESULT& result) {
 }
 
 void MainWindow::OnEditPaint(HWND field) {
-    HWND button = GetDlgItem(Handle(), field == source_.Handle() ? IDC_MAIN_PLAY_SOURCE : IDC_MAIN_PLAY_TRANSLATION);
-    InvalidateRect(button, nullptr, FALSE);
+    if (field == source_.Handle()) {
+        InvalidateRect(GetDlgItem(Handle(), IDC_MAIN_PLAY_SOURCE), nullptr, FALSE);
+    } else {
+        InvalidateRect(GetDlgItem(Handle(), IDC_MAIN_PLAY_TRANSLATION), nullptr, FALSE);
+        InvalidateRect(GetDlgItem(Handle(), IDC_MAIN_COPY_TRANSLATION), nullptr, FALSE);
+    }
     InvalidateRect(field, nullptr, FALSE);
 }
 
@@ -227,7 +237,7 @@ void MainWindow::OnServiceButton(WPARAM index) {
 
 void MainWindow::OnSplitterMoved(HWND splitter) {
     if (splitter == splitter_.Handle()) {
-        PlaceTranslationPlayButton();
+        PlaceFieldButtons();
     }
 }
 
@@ -241,6 +251,8 @@ void MainWindow::OnInitDialog() {
     static_cast<void>(backTranslation_.Attach(GetDlgItem(dialog, IDC_MAIN_BACK_TRANSLATION)));
     source_.Completion().Enable(true);
     translation_.Completion().Enable(true);
+    source_.ContextMenu().SendSearchesTo(application_);
+    translation_.ContextMenu().SendSearchesTo(application_);
     backTranslation_.SetInsertedTextColour(kBackTranslationColour);
     backTranslation_.SetTextColour(kBackTranslationColour);
 
@@ -265,13 +277,16 @@ void MainWindow::OnInitDialog() {
     const struct {
         int control;
         int icon;
-    } icons[] = {{IDC_MAIN_NEW, IDI_NEW}, {IDC_MAIN_SWAP, IDI_SWAP}, {IDC_MAIN_OPTIONS, IDI_ARROW_DOWN}};
+    } icons[] = {{IDC_MAIN_NEW, IDI_NEW},
+                 {IDC_MAIN_SWAP, IDI_SWAP},
+                 {IDC_MAIN_OPTIONS, IDI_ARROW_DOWN},
+                 {IDC_MAIN_COPY_TRANSLATION, IDI_COPY}};
     for (const auto& entry : icons) {
         PostMessageW(GetDlgItem(dialog, entry.control), BM_SETIMAGE, IMAGE_ICON,
                      reinterpret_cast<LPARAM>(ui::LoadIconImage(entry.icon, Scaled(16))));
     }
     // Above the text fields they sit on.
-    for (int id : {IDC_MAIN_PLAY_SOURCE, IDC_MAIN_PLAY_TRANSLATION}) {
+    for (int id : {IDC_MAIN_PLAY_SOURCE, IDC_MAIN_PLAY_TRANSLATION, IDC_MAIN_COPY_TRANSLATION}) {
         SetWindowPos(GetDlgItem(dialog, id), HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
 
@@ -302,8 +317,13 @@ void MainWindow::OnInitDialog() {
 
     controls::RestoreWindowPlacement(dialog, settings.windowMainPlacement);
 
+    // Its changes enable and disable the copy button.
+    SendMessageW(translation_.Handle(), EM_SETEVENTMASK, 0,
+                 SendMessageW(translation_.Handle(), EM_GETEVENTMASK, 0, 0) | ENM_CHANGE);
+
     ApplyBackTranslationPane();
     UpdateCommandButtons();
+    UpdateCopyButton();
 }
 
 void MainWindow::OnDestroy() {
@@ -324,7 +344,8 @@ void MainWindow::CreateTooltips() {
     if (tooltip_ == nullptr) {
         return;
     }
-    for (int id : {IDC_MAIN_NEW, IDC_MAIN_TRANSLATE, IDC_MAIN_SWAP, IDC_MAIN_PLAY_SOURCE, IDC_MAIN_PLAY_TRANSLATION}) {
+    for (int id : {IDC_MAIN_NEW, IDC_MAIN_TRANSLATE, IDC_MAIN_SWAP, IDC_MAIN_PLAY_SOURCE, IDC_MAIN_PLAY_TRANSLATION,
+                   IDC_MAIN_COPY_TRANSLATION}) {
         TTTOOLINFOW tool{};
         tool.cbSize = sizeof(tool);
         tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
@@ -347,7 +368,8 @@ void MainWindow::UpdateTooltipTexts() {
                  {IDC_MAIN_TRANSLATE, IDS_TIP_TRANSLATE},
                  {IDC_MAIN_SWAP, IDS_TIP_SWAP},
                  {IDC_MAIN_PLAY_SOURCE, IDS_TIP_LISTEN},
-                 {IDC_MAIN_PLAY_TRANSLATION, IDS_TIP_LISTEN}};
+                 {IDC_MAIN_PLAY_TRANSLATION, IDS_TIP_LISTEN},
+                 {IDC_MAIN_COPY_TRANSLATION, IDS_TIP_COPY_TRANSLATION}};
     for (const auto& entry : tools) {
         std::wstring text = locale::GetString(entry.text);
         TTTOOLINFOW tool{};
@@ -361,7 +383,7 @@ void MainWindow::UpdateTooltipTexts() {
 
 void MainWindow::OnCommand(WORD id, WORD notification) {
     settings::Settings& settings = settings::GetSettings();
-    HWND application = GetWindow(Handle(), GW_OWNER);
+    HWND application = application_;
     switch (id) {
     case IDOK:
     case IDCANCEL:
@@ -400,6 +422,14 @@ void MainWindow::OnCommand(WORD id, WORD notification) {
         return;
     case IDC_MAIN_PLAY_TRANSLATION:
         ListenToField(translation_, IDC_MAIN_LANGUAGE_TO);
+        return;
+    case IDC_MAIN_COPY_TRANSLATION:
+        CopyTranslation();
+        return;
+    case IDC_MAIN_TRANSLATION:
+        if (notification == EN_CHANGE) {
+            UpdateCopyButton();
+        }
         return;
     default:
         break;
@@ -609,6 +639,7 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
         source_.SetText(nullptr);
         translation_.SetText(nullptr);
         backTranslation_.SetText(nullptr);
+        UpdateCopyButton();
         SetFocus(source_.Handle());
         return false;
     }
@@ -626,6 +657,7 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
     }
     translation_.SetText(text.c_str(), 0, -1, true);
     backTranslation_.SetText(nullptr);
+    UpdateCopyButton();
 
     // A service that only stood in for the current one does not take its place.
     services::ServicesFactory& factory = services::GetServicesFactory();
@@ -756,6 +788,8 @@ void MainWindow::ShowHelpText() {
         const std::wstring message = locale::GetString(IDS_CANT_FIND_FILE) + path;
         source_.SetText(message.c_str(), 0, -1, true);
     }
+    // The program's own words are not the user's to correct.
+    source_.Spelling().LeaveUnchecked();
 }
 
 bool MainWindow::HideCompletionLists() {
@@ -805,11 +839,47 @@ void MainWindow::LayoutPanes() {
         MoveChild(splitter_.Handle(), layout.splitter);
         MoveChild(backTranslation_.Handle(), layout.backTranslation);
     }
-    PlaceTranslationPlayButton();
+    PlaceFieldButtons();
 }
 
-void MainWindow::PlaceTranslationPlayButton() {
+void MainWindow::PlaceFieldButtons() {
     PlacePlayButton(IDC_MAIN_PLAY_TRANSLATION, translation_.Handle());
+    HWND dialog = Handle();
+    HWND copy = GetDlgItem(dialog, IDC_MAIN_COPY_TRANSLATION);
+    const RECT play = ChildRect(dialog, GetDlgItem(dialog, IDC_MAIN_PLAY_TRANSLATION));
+    const RECT own = ChildRect(dialog, copy);
+    SetWindowPos(copy, nullptr, play.left - Scaled(kButtonGap) - (own.right - own.left), play.top, 0, 0,
+                 SWP_NOZORDER | SWP_NOSIZE | SWP_NOACTIVATE);
+    InvalidateRect(copy, nullptr, FALSE);
+    ReserveButtonRoom(source_.Handle(), GetDlgItem(dialog, IDC_MAIN_PLAY_SOURCE));
+    ReserveButtonRoom(translation_.Handle(), copy);
+}
+
+void MainWindow::ReserveButtonRoom(HWND field, HWND leftmostButton) {
+    RECT button{};
+    GetWindowRect(leftmostButton, &button);
+    MapWindowPoints(nullptr, field, reinterpret_cast<POINT*>(&button), 2);
+    RECT format{};
+    SendMessageW(field, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    const LONG right = button.left - Scaled(kButtonGap);
+    if (format.right != right && right > format.left) {
+        format.right = right;
+        SendMessageW(field, EM_SETRECT, 0, reinterpret_cast<LPARAM>(&format));
+    }
+}
+
+void MainWindow::UpdateCopyButton() {
+    if (Exists()) {
+        EnableWindow(GetDlgItem(Handle(), IDC_MAIN_COPY_TRANSLATION),
+                     TrimmedText(translation_.GetText()).empty() ? FALSE : TRUE);
+    }
+}
+
+void MainWindow::CopyTranslation() {
+    const std::wstring text = translation_.GetText();
+    if (!TrimmedText(text).empty()) {
+        static_cast<void>(capture::SetClipboardText(text, Handle()));
+    }
 }
 
 void MainWindow::PlacePlayButton(int buttonId, HWND fieldWindow) {

@@ -52,8 +52,10 @@ public:
     void ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) override;
 
     // Creates the dialog when it does not exist (the source field gets the
-    // focus), shows or restores it and brings it to the foreground.
-    void ShowMainWindow(HWND owner);
+    // focus), shows or restores it and brings it to the foreground. The dialog
+    // has no owner, so that it has a taskbar button; `application` gets its
+    // commands, and destroys it before itself.
+    void ShowMainWindow(HWND application);
 
     // Shows a record (none: clears everything). False when the record is not a
     // translation to keep: no dialog, no record, or a message.
@@ -125,9 +127,14 @@ private:
     // Layout.
     void ApplyBackTranslationPane();
     void LayoutPanes();
-    void PlaceTranslationPlayButton();
+    // The translation's listen and copy buttons; then both fields keep their text clear of their buttons.
+    void PlaceFieldButtons();
     // Inside the field's bottom-right corner, clear of its scroll bar.
     void PlacePlayButton(int buttonId, HWND field);
+    // The field's text ends left of the button, on every line.
+    void ReserveButtonRoom(HWND field, HWND leftmostButton);
+    void UpdateCopyButton();
+    void CopyTranslation();
     int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
 
     worker::RequestQueue& requests_;
@@ -141,7 +148,8 @@ private:
     controls::StaticCtrl header_;
     controls::HSplitterCtrl splitter_;
     HWND tooltip_ = nullptr;
-    utils::UniqueMenu menu_; // loaded on first use
+    HWND application_ = nullptr; // not owned: the window the commands go to
+    utils::UniqueMenu menu_;     // loaded on first use
     services::TranslateData BackTranslationRecord;
     int dpi_ = 96;
 };
