@@ -264,6 +264,10 @@
 #define IDS_ERROR_CONNECTION_CLOSED 228
 // The header of a translation that another service made in place of the current one.
 #define IDS_HEADER_OTHER_SERVICE 229
+// The header over a failure's message.
+#define IDS_NOT_TRANSLATED 230
+// The tooltip's second line on the button of a service that runs on this computer.
+#define IDS_ON_THIS_COMPUTER 231
 #define IDS_HISTORY_OPEN ID_HISTORY_OPEN
 #define IDS_HISTORY_COPY_TRANSLATION ID_HISTORY_COPY_TRANSLATION
 #define IDS_HISTORY_DELETE ID_HISTORY_DELETE
