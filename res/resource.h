@@ -274,6 +274,10 @@
 #define IDS_ERROR_CONNECTION_CLOSED 228
 // The header of a translation that another service made in place of the current one.
 #define IDS_HEADER_OTHER_SERVICE 229
+// The header over a failure's message.
+#define IDS_NOT_TRANSLATED 230
+// The tooltip's second line on the button of a service that runs on this computer.
+#define IDS_ON_THIS_COMPUTER 231
 // Tooltips of the main window's copy button and of the mouse-mode strip's cells
 #define IDS_TIP_COPY_TRANSLATION 233
 #define IDS_TIP_STRIP_TRANSLATE 234

@@ -1,12 +1,61 @@
 #include "controls/ButtonGroupCtrl.h"
 
+#include <commctrl.h>
 #include <windowsx.h>
 
+#include <algorithm>
+
 #include "controls/OffscreenDC.h"
+#include "locale/Locale.h"
+#include "net/HttpClient.h"
+#include "resource.h"
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
+#include "utils/UniqueHandle.h"
 
 namespace controls {
+namespace {
+
+// Room between an item's edge (or its icon) and its text.
+constexpr int kTextGap = 3;
+// The selected item's face: the face tinted this many parts in 100 with the system's selection colour.
+constexpr int kSelectedTint = 28;
+// The bar along the selected item's bottom edge, at 96 dots per inch.
+constexpr int kSelectedBar = 2;
+
+COLORREF Blend(COLORREF from, COLORREF to, int parts) {
+    const auto mix = [parts](int a, int b) { return a + (b - a) * parts / 100; };
+    return RGB(mix(GetRValue(from), GetRValue(to)), mix(GetGValue(from), GetGValue(to)),
+               mix(GetBValue(from), GetBValue(to)));
+}
+
+bool RunsOnThisComputer(const services::ITranslateService& service) {
+    net::HttpHost host;
+    return net::ParseHttpHost(service.GetHost(), host) && net::IsThisComputer(host);
+}
+
+// A small monitor over the icon's lower right corner, in the colour of the program's
+// "on this computer" badge, with a ring of the face around it so it reads on any icon.
+void DrawThisComputerMark(HDC dc, const RECT& icon, COLORREF face) {
+    const int side = icon.bottom - icon.top;
+    const int width = std::max(9, side * 5 / 8);
+    const int screen = width * 2 / 3;
+    const int height = screen + std::max(2, width / 5);
+    const RECT mark{icon.right - width + 1, icon.bottom - height + 1, icon.right + 1, icon.bottom + 1};
+    RECT ring = mark;
+    InflateRect(&ring, 1, 1);
+    FillSolid(dc, ring, face);
+    const COLORREF edge = RGB(20, 100, 36);
+    const RECT display{mark.left, mark.top, mark.right, mark.top + screen};
+    FillSolid(dc, display, RGB(52, 178, 72));
+    FrameWithColour(dc, display, edge);
+    const int stand = std::max(1, width / 6);
+    const int middle = (mark.left + mark.right) / 2;
+    FillSolid(dc, RECT{middle - stand / 2 - 1, display.bottom, middle + stand / 2 + 1, mark.bottom - 1}, edge);
+    FillSolid(dc, RECT{mark.left + width / 5, mark.bottom - 1, mark.right - width / 5, mark.bottom}, edge);
+}
+
+} // namespace
 
 bool ButtonGroupCtrl::Create(HWND parent) {
     ui::WindowClassInfo windowClass;
@@ -20,16 +69,70 @@ bool ButtonGroupCtrl::Create(HWND parent) {
     info.width = 0;
     info.height = 0;
     info.parent = parent;
-    return ui::WindowImpl::Create(windowClass, info);
+    if (!ui::WindowImpl::Create(windowClass, info)) {
+        return false;
+    }
+    CreateTooltip();
+    return true;
 }
 
-void ButtonGroupCtrl::AddItem(int key, std::wstring text, HICON icon) {
-    items_.push_back(ButtonGroupItem{key, std::move(text), 0, icon});
+void ButtonGroupCtrl::CreateTooltip() {
+    // Always: the popup that holds the group never becomes the active window.
+    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    if (tooltip_ != nullptr) {
+        // Wide enough for a service's name on one line; the line for a service on this computer goes below.
+        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, ui::ScaledToScreen(400));
+    }
+    UpdateTools();
+}
+
+void ButtonGroupCtrl::UpdateTools() {
+    if (tooltip_ == nullptr || Handle() == nullptr) {
+        return;
+    }
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = Handle();
+    const int count = static_cast<int>(SendMessageW(tooltip_, TTM_GETTOOLCOUNT, 0, 0));
+    const std::vector<ButtonGroupSegment> segments = Segments();
+    for (int i = 0; i < std::max(count, static_cast<int>(segments.size())); ++i) {
+        tool.uId = static_cast<UINT_PTR>(i);
+        if (i >= static_cast<int>(segments.size())) {
+            SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+            continue;
+        }
+        RECT client{};
+        GetClientRect(Handle(), &client);
+        tool.rect = RECT{segments[i].left + 1, client.top, segments[i].right, client.bottom};
+        if (i >= count) {
+            tool.uFlags = TTF_SUBCLASS;
+            tool.lpszText = LPSTR_TEXTCALLBACKW;
+            SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+        } else {
+            SendMessageW(tooltip_, TTM_NEWTOOLRECTW, 0, reinterpret_cast<LPARAM>(&tool));
+        }
+    }
+}
+
+std::wstring ButtonGroupCtrl::TipText(UINT_PTR index) const {
+    const ButtonGroupItem* item = ItemAt(index);
+    if (item == nullptr) {
+        return {};
+    }
+    return item->onThisComputer ? item->text + L"\n" + locale::GetString(IDS_ON_THIS_COMPUTER) : item->text;
+}
+
+void ButtonGroupCtrl::AddItem(int key, std::wstring text, HICON icon, bool onThisComputer) {
+    items_.push_back(ButtonGroupItem{key, std::move(text), 0, icon, onThisComputer});
+    UpdateTools();
 }
 
 void ButtonGroupCtrl::RemoveAllItems() {
     items_.clear();
     pressedKey_ = -1;
+    UpdateTools();
 }
 
 bool ButtonGroupCtrl::SelectItem(int key) {
@@ -49,22 +152,82 @@ bool ButtonGroupCtrl::SelectItem(int key) {
     if (target != nullptr) {
         target->state |= ButtonGroupItem::kSelected;
     }
+    // On a narrow strip the selected button is the wide one.
+    UpdateTools();
     Redraw();
     return target != nullptr;
 }
 
 int ButtonGroupCtrl::HitTest(int x) const {
-    if (items_.empty() || Handle() == nullptr) {
-        return -1;
+    const std::vector<ButtonGroupSegment> segments = Segments();
+    for (int i = 0; i < static_cast<int>(segments.size()); ++i) {
+        if (segments[i].left < x && x < segments[i].right) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+int ButtonGroupCtrl::NamedWidth(HDC dc, const ButtonGroupItem& item, int height) const {
+    SIZE extent{};
+    GetTextExtentPoint32W(dc, item.text.c_str(), static_cast<int>(item.text.size()), &extent);
+    // The frame or separator on either side, the icon's square, the gaps around the text and the text.
+    return 2 + (item.icon != nullptr ? height : 0) + 2 * kTextGap + extent.cx;
+}
+
+std::vector<ButtonGroupSegment> ButtonGroupCtrl::Segments() const {
+    std::vector<ButtonGroupSegment> segments;
+    const int count = static_cast<int>(items_.size());
+    if (count == 0 || Handle() == nullptr) {
+        return segments;
     }
     RECT client{};
     GetClientRect(Handle(), &client);
-    const int width = (client.right - client.left) / static_cast<int>(items_.size());
-    if (width <= 0 || x <= 0 || x % width == 0) {
-        return -1;
+    const int total = client.right - client.left;
+    const int height = std::max(0, static_cast<int>(client.bottom - client.top) - 2);
+    const int equal = total / count;
+    int needed = 0;
+    int selected = -1;
+    std::vector<int> named(count, 0);
+    if (const utils::ScopedDC dc(Handle()); dc) {
+        const utils::ScopedSelectObject font(dc.Get(), ResolveFont());
+        for (int i = 0; i < count; ++i) {
+            named[i] = NamedWidth(dc.Get(), items_[i], height);
+            needed = std::max(needed, named[i]);
+        }
     }
-    const int index = x / width;
-    return index < static_cast<int>(items_.size()) ? index : -1;
+    for (int i = 0; i < count; ++i) {
+        if ((items_[i].state & ButtonGroupItem::kSelected) != 0) {
+            selected = i;
+        }
+    }
+    // The icons-only buttons are at least a square, with a little room on either side of the icon.
+    const int iconOnly = height + 4;
+    int selectedWidth = selected >= 0 ? named[selected] : 0;
+    int otherWidth = count > 1 ? (total - selectedWidth) / (count - 1) : 0;
+    if (otherWidth < iconOnly && count > 1) {
+        otherWidth = iconOnly;
+        selectedWidth = total - otherWidth * (count - 1);
+    }
+    const bool compact = equal < needed && selected >= 0 && count > 1 && selectedWidth >= iconOnly;
+    int left = 0;
+    for (int i = 0; i < count; ++i) {
+        ButtonGroupSegment segment;
+        segment.left = left;
+        if (!compact) {
+            segment.right = left + equal;
+            segment.named = items_[i].icon == nullptr || equal >= needed;
+        } else if (i == selected) {
+            // What the integer division leaves over goes to the selected button.
+            segment.right = left + total - otherWidth * (count - 1);
+        } else {
+            segment.right = left + otherWidth;
+            segment.named = items_[i].icon == nullptr;
+        }
+        left = segment.right;
+        segments.push_back(segment);
+    }
+    return segments;
 }
 
 void ButtonGroupCtrl::Redraw() const {
@@ -159,12 +322,30 @@ void ButtonGroupCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam,
         OnMouseLeave();
         handled = true;
         break;
+    case WM_SIZE:
+        UpdateTools();
+        break;
+    case WM_NOTIFY:
+        if (auto* info = reinterpret_cast<NMTTDISPINFOW*>(lParam);
+            info != nullptr && info->hdr.hwndFrom == tooltip_ && info->hdr.code == TTN_GETDISPINFOW) {
+            // Asked for at every showing, so a change of the interface language is followed.
+            tipText_ = TipText(info->hdr.idFrom);
+            info->lpszText = tipText_.data();
+            handled = true;
+        }
+        break;
+    case WM_DESTROY:
+        if (tooltip_ != nullptr) {
+            DestroyWindow(tooltip_);
+            tooltip_ = nullptr;
+        }
+        break;
     default:
         break;
     }
 }
 
-HFONT ButtonGroupCtrl::ResolveFont() {
+HFONT ButtonGroupCtrl::ResolveFont() const {
     if (font_ == nullptr) {
         font_ = reinterpret_cast<HFONT>(SendMessageW(Handle(), WM_GETFONT, 0, 0));
     }
@@ -202,37 +383,15 @@ void ButtonGroupCtrl::Paint(HDC target) {
     const HGDIOBJ oldBrush = SelectObject(dc, GetStockObject(NULL_BRUSH));
     const int oldMode = SetBkMode(dc, TRANSPARENT);
 
-    const int count = static_cast<int>(items_.size());
-    const int width = count > 0 ? (client.right - client.left) / count : 0;
+    const std::vector<ButtonGroupSegment> segments = Segments();
+    const int count = static_cast<int>(segments.size());
     for (int i = 0; i < count; ++i) {
-        const ButtonGroupItem& item = items_[i];
-        RECT rect{inner.left + i * width, inner.top, inner.left + i * width + width - 1, inner.bottom};
         const bool last = i == count - 1;
-        if (last) {
-            rect.right = inner.right;
-        }
-        const bool selected = (item.state & ButtonGroupItem::kSelected) != 0;
-        const ButtonColours colours =
-            ComputeButtonColours(face_, (item.state & ButtonGroupItem::kHot) != 0, selected,
-                                 (item.state & ButtonGroupItem::kPressed) != 0, selected, enabled, text, frame);
-        if (selected) {
-            FillSolid(dc, rect, colours.c0);
-        } else {
-            FillTwoPartGradient(rect, dc, colours.c0, colours.c1, colours.c2, colours.c3, false);
-        }
+        const RECT rect{inner.left + segments[i].left, inner.top,
+                        last ? inner.right : inner.left + segments[i].right - 1, inner.bottom};
+        PaintItem(dc, items_[i], segments[i], rect, enabled, text, frame);
         if (!last) {
-            DrawColouredLine(dc, rect.right, rect.top, rect.right, rect.bottom, colours.outline);
-        }
-        int textLeft = rect.left + 3;
-        if (item.icon != nullptr) {
-            const RECT square{rect.left, rect.top, rect.left + (rect.bottom - rect.top), rect.bottom};
-            textLeft = DrawIconCentred(square, dc, item.icon, true) + 3;
-        }
-        RECT textRect{textLeft, rect.top, rect.right - 3, rect.bottom};
-        if (textRect.right > textRect.left) {
-            SetTextColor(dc, colours.text);
-            DrawTextW(dc, item.text.c_str(), static_cast<int>(item.text.size()), &textRect,
-                      DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
+            DrawColouredLine(dc, rect.right, rect.top, rect.right, rect.bottom, group.outline);
         }
     }
     DrawRoundOutline(client, dc, group.outline);
@@ -241,6 +400,44 @@ void ButtonGroupCtrl::Paint(HDC target) {
     SelectObject(dc, oldBrush);
     SelectObject(dc, oldFont);
     offscreen.End();
+}
+
+void ButtonGroupCtrl::PaintItem(HDC dc, const ButtonGroupItem& item, const ButtonGroupSegment& segment,
+                                const RECT& rect, bool enabled, COLORREF text, COLORREF frame) const {
+    const bool selected = (item.state & ButtonGroupItem::kSelected) != 0;
+    const ButtonColours colours =
+        ComputeButtonColours(face_, (item.state & ButtonGroupItem::kHot) != 0, false,
+                             (item.state & ButtonGroupItem::kPressed) != 0, selected, enabled, text, frame);
+    const COLORREF accent = GetSysColor(enabled ? COLOR_HIGHLIGHT : COLOR_GRAYTEXT);
+    const COLORREF selectedFace =
+        Blend(face_ == DefaultColour ? GetSysColor(COLOR_BTNFACE) : face_, accent, kSelectedTint);
+    if (selected) {
+        // Plainly the chosen one on any face: tinted with the selection colour, framed and underlined in it.
+        FillSolid(dc, rect, selectedFace);
+        FrameWithColour(dc, rect, accent);
+        const int bar = ui::ScaledToScreen(kSelectedBar);
+        FillSolid(dc, RECT{rect.left, rect.bottom - bar, rect.right, rect.bottom}, accent);
+    } else {
+        FillTwoPartGradient(rect, dc, colours.c0, colours.c1, colours.c2, colours.c3, false);
+    }
+    const int height = rect.bottom - rect.top;
+    int textLeft = rect.left + kTextGap;
+    if (item.icon != nullptr) {
+        const RECT square = segment.named ? RECT{rect.left, rect.top, rect.left + height, rect.bottom} : rect;
+        const int right = DrawIconCentred(square, dc, item.icon, true);
+        if (item.onThisComputer) {
+            const int side = IconSquareSide(dc);
+            const int top = rect.top + (height - side) / 2;
+            DrawThisComputerMark(dc, RECT{right - side, top, right, top + side}, selected ? selectedFace : colours.c2);
+        }
+        textLeft = right + kTextGap;
+    }
+    RECT textRect{textLeft, rect.top, rect.right - kTextGap, rect.bottom};
+    if (segment.named && textRect.right > textRect.left) {
+        SetTextColor(dc, colours.text);
+        DrawTextW(dc, item.text.c_str(), static_cast<int>(item.text.size()), &textRect,
+                  DT_SINGLELINE | DT_VCENTER | DT_LEFT | DT_END_ELLIPSIS | DT_NOPREFIX);
+    }
 }
 
 void FillServiceButtons(ButtonGroupCtrl& group, HWND parent, const services::ServicesFactory& registry) {
@@ -252,7 +449,7 @@ void FillServiceButtons(ButtonGroupCtrl& group, HWND parent, const services::Ser
     for (services::ITranslateService* service : registry.Services()) {
         if (service->IsVisible() && service->HasCapability(services::CapabilityTranslate) &&
             !options.IsServiceDisabled(service->GetId())) {
-            group.AddItem(service->GetId(), service->GetName(), service->GetIcon());
+            group.AddItem(service->GetId(), service->GetName(), service->GetIcon(), RunsOnThisComputer(*service));
         }
     }
     // The group's own text names its buttons in order, one per line, for

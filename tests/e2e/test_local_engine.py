@@ -16,7 +16,8 @@ from pathlib import Path
 import pytest
 
 from fakes import Apertium, FakeServer
-from harness import COMMAND_SHOW_MAIN_WINDOW, WM_COMMAND, free_port, resource_ids, run_local_engine, wait_until
+from harness import (COMMAND_SHOW_MAIN_WINDOW, NOT_TRANSLATED, WM_COMMAND, free_port, resource_ids, run_local_engine,
+                     wait_until)
 
 SCRIPT_TIMEOUT = 90
 
@@ -423,7 +424,7 @@ class MainWindow:
 
     def translate(self, text_file, timeout):
         """Puts the text of the file into the source field, translates it and returns the
-        header and the translation, or no header and the message that came instead."""
+        header and the translation, or the failure's header and the message that came instead."""
         self.send_command(IDS["IDC_MAIN_NEW"])
         self.inspector.call("settext", "--hwnd", self.source, "--text-file", "Z:" + str(text_file).replace("/", "\\"))
         self.send_command(IDS["IDC_MAIN_TRANSLATE"])
@@ -432,7 +433,7 @@ class MainWindow:
             texts = {c["id"]: c["text"] for c in self.shown()["children"]}
             header, translation = texts[IDS["IDC_MAIN_HEADER"]], texts[IDS["IDC_MAIN_TRANSLATION"]]
             # A read may come between the header and the translation, which follows it.
-            return (header or translation.startswith("<Info> ")) and translation and (header, translation)
+            return header and translation and (header, translation)
 
         header, translation = wait_until(shown, timeout, "the translation")
         # Its task may still be ending: the next Translate would find the worker busy.
@@ -480,7 +481,7 @@ def test_short_words_of_the_pair_are_taken_in_the_pair(main_window, engine, tmp_
     for _, text in PAIR_WORDS + OTHER_TEXTS:
         source.write_text(text, encoding="utf-8")
         header, translation = main_window.translate(source, timeout=30)
-        detected[text] = header.split(" to ")[0] or translation
+        detected[text] = translation if header == NOT_TRANSLATED else header.split(" to ")[0]
 
     before = sum(first_best(post_json(engine, "/identifyLang", q=text)) == language for language, text in PAIR_WORDS)
     now = sum(detected[text] == LANGUAGE_NAMES[language] for language, text in PAIR_WORDS)

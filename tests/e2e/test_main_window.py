@@ -13,7 +13,7 @@ from PIL import Image, ImageOps
 
 from desktop import desktop_fixtures
 from fakes import Apertium, FakeServer, Speech
-from harness import COMMAND_SHOW_MAIN_WINDOW, WM_COMMAND, resource_ids, source_constant, wait_until
+from harness import COMMAND_SHOW_MAIN_WINDOW, NOT_TRANSLATED, WM_COMMAND, resource_ids, source_constant, wait_until
 from test_tray import screenshot
 
 DESKTOP = "linguarist-main"
@@ -267,10 +267,10 @@ def test_choosing_a_language_translates_at_once_and_a_message_is_shown_but_not_k
     # fake's log.
     main.wait_text(SOURCE, TEXT, "the typed text")
     assert main.program.idle() and fake.texts() == []
-    # After Spanish comes Swahili, which the service cannot translate into: its message, no header.
+    # After Spanish comes Swahili, which the service cannot translate into: its message under the failure's header.
     main.choose_in_list(IDS["IDC_MAIN_LANGUAGE_TO"], "Down", "Return")
-    main.wait_text(TRANSLATION, "<Info> Service doesn't support a destination language.", "the service's message")
-    assert main.text(HEADER) == "" and fake.texts() == []
+    main.wait_text(TRANSLATION, "Service doesn't support a destination language.", "the service's message")
+    assert main.text(HEADER) == NOT_TRANSLATED and fake.texts() == []
     # The automatic entry at the top: English goes to the second language of the pair, Spanish.
     main.choose_in_list(IDS["IDC_MAIN_LANGUAGE_TO"], "Home", "Return")
     wait_until(lambda: fake.texts() == [TEXT], 20, "the translation with the automatic target")

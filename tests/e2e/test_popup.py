@@ -9,7 +9,7 @@ import pytest
 
 from desktop import desktop_fixtures
 from fakes import Apertium, FakeServer, Search
-from harness import free_port, resource_ids, source_constant, wait_until
+from harness import NOT_TRANSLATED, free_port, resource_ids, source_constant, wait_until
 
 DESKTOP = "linguarist-popup"
 POPUP = "Linguarist_WindowPopup"
@@ -41,6 +41,9 @@ BACK_COLOUR = 0xCCFFFF  # COLORREF of RGB(255, 255, 204)
 # A shown popup looks at the cursor this often and hides once it is away. Nothing tells that a look
 # found it near and kept the popup: only the time of a look passing without the popup going shows it.
 HIDE_TICK = source_constant("src/windows/popup/WindowPopupBase.h", "kHideDelay") / 1000
+# The popup's padding inside its one-pixel frame, and the gap between its title, text and service buttons.
+SPACING = source_constant("src/windows/popup/WindowPopup.h", "kSpacing")
+TOOLTIP = "tooltips_class32"
 
 
 @pytest.fixture(scope="module")
@@ -161,10 +164,56 @@ def test_a_long_translation_gives_the_largest_popup_with_a_scroll_bar(program, n
     assert scaled(380) <= width <= scaled(400) and height == scaled(300)
     assert popup_text(popup) == LONG_TRANSLATION
     field = children(popup, RICH_EDIT)[0]
-    # The field runs from below the title strip to above the service buttons.
-    assert field["rect"][1] - popup["rect"][1] == scaled(2) + scaled(18)
+    # The field runs from a spacing unit below the title strip to a spacing unit above the service buttons.
+    assert field["rect"][1] - popup["rect"][1] == 1 + scaled(SPACING) + scaled(18) + scaled(SPACING)
     buttons = children(popup, SERVICE_BUTTONS)[0]
-    assert buttons["visible"] and buttons["rect"][1] == field["rect"][3]
+    assert buttons["visible"] and buttons["rect"][1] == field["rect"][3] + scaled(SPACING)
+
+
+def test_the_popup_pads_its_text_and_icons_by_one_spacing_unit_in_its_back_colour(program, notepad, desk, wine,
+                                                                                  scaled):
+    program.start()
+    notepad.write([FIRST_LINE, SENTENCE])
+    notepad.select_last_line()
+    popup = press_for_popup(notepad, desk)
+    assert popup_text(popup) == TRANSLATION
+    from test_tray import screenshot
+
+    image = screenshot(wine)
+    left, top, right, bottom = popup["rect"]
+    back = image.getpixel((left + 1, top + 1))
+    pad = 1 + scaled(SPACING)
+    # The padding band inside the frame is the back colour all round: nothing stray is drawn there.
+    band = [(x, y) for x in range(left + 1, right - 1) for y in range(top + 1, bottom - 1)
+            if not (left + pad <= x < right - pad and top + pad <= y < bottom - pad)]
+    assert {image.getpixel(point) for point in band} == {back}
+    # The text's first glyph starts a spacing unit inside the frame (its own bearing may add a pixel).
+    field = children(popup, RICH_EDIT)[0]["rect"]
+    rows = range(field[1], field[1] + scaled(14))
+    ink = min(x for x in range(left, left + scaled(40)) for y in rows if sum(image.getpixel((x, y))) < 300)
+    assert left + pad <= ink <= left + pad + scaled(2)
+    # Copy and listen stand a spacing unit apart, the listen icon a spacing unit inside the frame.
+    close, copy, listen = children(popup, ICON_BUTTON)
+    assert listen["rect"][0] - copy["rect"][2] == scaled(SPACING)
+    assert right - listen["rect"][2] == pad and close["rect"][0] - left == pad
+
+
+def test_each_service_button_has_a_tooltip_with_the_services_full_name(program, notepad, desk):
+    program.start()
+    notepad.write([FIRST_LINE, SENTENCE])
+    notepad.select_last_line()
+    popup = press_for_popup(notepad, desk)
+    buttons = children(popup, SERVICE_BUTTONS)[0]
+    left, top, right, bottom = buttons["rect"]
+    # Both fakes answer on this computer: each tooltip says so under the name. The local service's button keeps its
+    # name and the other shows only its icon at the right of the bar, so both places are inside their buttons.
+    for x, name in ((left + 30, "Apertium (local)"), (right - 8, "Apertium")):
+        notepad.xdotool("mousemove", x, (top + bottom) // 2)
+        tip = wait_until(lambda: next((w for w in desk.windows(TOOLTIP) if w["visible"] and w["text"]), None), 10,
+                         f"the tooltip of {name}")
+        assert tip["text"] == f"{name}\nRuns on this computer"
+        notepad.xdotool("mousemove", *CURSOR)
+        wait_until(lambda: not any(w["visible"] for w in desk.windows(TOOLTIP)), 10, "the tooltip to go")
 
 
 def test_copy_puts_the_text_on_the_clipboard_and_the_focus_goes_back_to_notepad(program, notepad, desk):
@@ -173,7 +222,7 @@ def test_copy_puts_the_text_on_the_clipboard_and_the_focus_goes_back_to_notepad(
     notepad.select_last_line()
     popup = press_for_popup(notepad, desk)
     close, copy, listen = children(popup, ICON_BUTTON)
-    assert copy["rect"][2] == listen["rect"][0] and close["rect"][0] < copy["rect"][0]
+    assert close["rect"][0] < copy["rect"][2] < listen["rect"][0]
 
     notepad.xdotool("mousemove", *centre(copy["rect"]), "click", "1")
     wait_until(lambda: desk.clipboard()["text"] == TRANSLATION, 10, "the translation on the clipboard")
@@ -243,7 +292,7 @@ def test_a_failing_service_shows_its_message_and_records_nothing(program, notepa
     notepad.write([FIRST_LINE, SENTENCE])
     notepad.select_last_line()
     popup = press_for_popup(notepad, desk)
-    assert popup["title"] == "<Info> "
+    assert popup["title"] == NOT_TRANSLATED
     message = popup_text(popup)
     assert message and not message.startswith("<Info>") and message != SENTENCE
     assert program.exit() == 0

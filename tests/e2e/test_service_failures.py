@@ -11,7 +11,7 @@ import pytest
 
 from desktop import desktop_fixtures, fill_user_clipboard
 from fakes import Apertium, FakeServer
-from harness import COMMAND_SHOW_MAIN_WINDOW, free_port, resource_ids, wait_until
+from harness import COMMAND_SHOW_MAIN_WINDOW, NOT_TRANSLATED, free_port, resource_ids, wait_until
 from test_popup import main_window, scaled  # noqa: F401 (scaled is a fixture)
 
 DESKTOP = "linguarist-failures"
@@ -42,11 +42,11 @@ class Case(NamedTuple):
 DOES_NOT_ANSWER = "\u201cApertium (local)\u201d does not answer at 127.0.0.1:{port}."
 CASES = {
     "current down, another answers": Case("down", True, True, 17, ONLINE, f"{HEADER} (Apertium)"),
-    "current down, fallback off": Case("down", True, False, 17, DOES_NOT_ANSWER, "<Info> "),
-    "every service down": Case("down", False, True, 17, DOES_NOT_ANSWER, "<Info> "),
+    "current down, fallback off": Case("down", True, False, 17, DOES_NOT_ANSWER, NOT_TRANSLATED),
+    "every service down": Case("down", False, True, 17, DOES_NOT_ANSWER, NOT_TRANSLATED),
     # Auto-Detect: the detector is the engine that is down, which is what the user hears.
-    "detector down": Case("down", True, False, 1, DOES_NOT_ANSWER, "<Info> "),
-    "connection reset": Case("resets", True, False, 17, "The service closed the connection.", "<Info> "),
+    "detector down": Case("down", True, False, 1, DOES_NOT_ANSWER, NOT_TRANSLATED),
+    "connection reset": Case("resets", True, False, 17, "The service closed the connection.", NOT_TRANSLATED),
 }
 
 
@@ -89,7 +89,7 @@ def test_a_failing_service_changes_nothing_of_the_users_and_says_why(program_fac
     program = program_factory(desk, services, options)
     program.start()
     translation = case.translation.format(port=port)
-    failed = case.header.startswith("<Info>")
+    failed = case.header == NOT_TRANSLATED
     original = f"{FIRST_LINE}\r\n{SENTENCE}"
 
     def press(key):
@@ -135,16 +135,16 @@ def test_a_failing_service_changes_nothing_of_the_users_and_says_why(program_fac
             assert notepad.text() == (replaced if key == REPLACE_KEY and not failed else original), key
             assert (driver.clipboard() == user) == (failed or key == REPLACE_KEY), key
 
-        if not failed:
-            # The main window's Translate stands in the same way, and names the service too.
-            program.command(COMMAND_SHOW_MAIN_WINDOW)
-            window = wait_until(lambda: main_window(desk), 20, "the main window")
-            source = child(window, "IDC_MAIN_SOURCE")
-            desk.call("settext", "--hwnd", source["hwnd"], "--text", SENTENCE)
-            desk.command("#32770", IDS["IDC_MAIN_TRANSLATE"])
-            wait_until(lambda: child(main_window(desk), "IDC_MAIN_TRANSLATION")["text"] == translation, 20,
-                       "the main window's translation")
-            assert child(main_window(desk), "IDC_MAIN_HEADER")["text"] == case.header
+        # The main window's Translate stands in the same way and names the service too, or shows the message
+        # under the same header.
+        program.command(COMMAND_SHOW_MAIN_WINDOW)
+        window = wait_until(lambda: main_window(desk), 20, "the main window")
+        source = child(window, "IDC_MAIN_SOURCE")
+        desk.call("settext", "--hwnd", source["hwnd"], "--text", SENTENCE)
+        desk.command("#32770", IDS["IDC_MAIN_TRANSLATE"])
+        wait_until(lambda: child(main_window(desk), "IDC_MAIN_TRANSLATION")["text"] == translation, 20,
+                   "the main window's translation")
+        assert child(main_window(desk), "IDC_MAIN_HEADER")["text"] == case.header
     finally:
         notepad.xdotool("mousemove", *AWAY)
 

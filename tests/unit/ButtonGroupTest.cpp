@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -14,6 +18,7 @@
 #include "support/TestWindows.h"
 #include "ui/Fonts.h"
 #include "ui/WindowImpl.h"
+#include "utils/UniqueHandle.h"
 
 namespace {
 
@@ -164,19 +169,38 @@ TEST_F(ButtonGroupTest, TheMouseMarksPressesAndSelects) {
     }
 }
 
-TEST_F(ButtonGroupTest, SelectedAndHotButtonsLookDifferent) {
-    ASSERT_TRUE(group_.SelectItem(20));
-    MoveTo(-1);
-    ASSERT_TRUE(SettleUntil([&] { return States() == std::vector<int>{0, kSelected, 0}; }));
+// How far apart two colours are: the largest difference of a channel.
+int Distance(COLORREF a, COLORREF b) {
+    return std::max({std::abs(GetRValue(a) - GetRValue(b)), std::abs(GetGValue(a) - GetGValue(b)),
+                     std::abs(GetBValue(a) - GetBValue(b))});
+}
+
+TEST_F(ButtonGroupTest, TheSelectedButtonIsPlainlyMarkedOnAnyFaceAndTheHotOneChanges) {
     using testing_support::ScreenPixel;
-    // The right part of each button, above the text's line: face colours only.
+    const COLORREF accent = GetSysColor(COLOR_HIGHLIGHT);
+    // The system's face, and a popup's dark one.
+    for (const COLORREF face : {controls::DefaultColour, RGB(32, 32, 32)}) {
+        group_.SetFaceColour(face);
+        ASSERT_TRUE(group_.SelectItem(20));
+        group_.Redraw();
+        MoveTo(-1);
+        ASSERT_TRUE(SettleUntil([&] { return States() == std::vector<int>{0, kSelected, 0}; }));
+        testing_support::Settle();
+        // The right part of each button, above the text's line: face colours only.
+        const COLORREF plain = ScreenPixel(group_.Handle(), 230, 4);
+        const COLORREF selected = ScreenPixel(group_.Handle(), 150, 4);
+        // Not a shade of the face: tinted towards the selection colour, and framed and underlined in it.
+        EXPECT_GE(Distance(plain, selected), 20) << std::hex << face;
+        EXPECT_LT(Distance(selected, accent), Distance(plain, accent)) << std::hex << face;
+        EXPECT_EQ(ScreenPixel(group_.Handle(), 150, 17), accent) << "the bar under the selected button";
+        EXPECT_EQ(ScreenPixel(group_.Handle(), 150, 1), accent) << "its frame";
+        EXPECT_EQ(ScreenPixel(group_.Handle(), 70, 4), plain) << "Alpha looks as Gamma does";
+        EXPECT_NE(ScreenPixel(group_.Handle(), 70, 17), accent);
+    }
+    group_.SetFaceColour(controls::DefaultColour);
+    group_.Redraw();
+    testing_support::Settle();
     const COLORREF plain = ScreenPixel(group_.Handle(), 230, 4);
-    const COLORREF selected = ScreenPixel(group_.Handle(), 150, 4);
-    EXPECT_EQ(selected, controls::ComputeButtonColours(controls::DefaultColour, false, true, false, true, true,
-                                                       controls::DefaultColour, controls::DefaultColour)
-                            .c0);
-    EXPECT_NE(plain, selected);
-    EXPECT_EQ(ScreenPixel(group_.Handle(), 70, 4), plain) << "Alpha looks as Gamma does";
     MoveTo(40);
     ASSERT_TRUE(SettleUntil([&] { return States() == std::vector<int>{kHot, kSelected, 0}; }));
     EXPECT_NE(ScreenPixel(group_.Handle(), 70, 4), plain) << "the hot button changes";
@@ -187,6 +211,89 @@ TEST_F(ButtonGroupTest, SelectedAndHotButtonsLookDifferent) {
     MouseButton(false);
     testing_support::Settle();
     EXPECT_TRUE(parent_.selected.empty()) << "a disabled group takes no clicks";
+}
+
+TEST_F(ButtonGroupTest, EachButtonHasATooltipWithItsFullNameOverItsPlace) {
+    group_.RemoveAllItems();
+    const HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+    group_.AddItem(10, L"Google Translate", icon);
+    group_.AddItem(20, L"Apertium (local)", icon, true);
+    group_.AddItem(30, L"MyMemory", icon);
+    ASSERT_TRUE(group_.SelectItem(30));
+    const HWND tooltip = group_.Tooltip();
+    ASSERT_NE(tooltip, nullptr);
+    ASSERT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 3);
+    const std::vector<controls::ButtonGroupSegment> segments = group_.Segments();
+    for (int i = 0; i < 3; ++i) {
+        TTTOOLINFOW tool{};
+        tool.cbSize = sizeof(tool);
+        ASSERT_TRUE(SendMessageW(tooltip, TTM_ENUMTOOLSW, i, reinterpret_cast<LPARAM>(&tool)));
+        EXPECT_EQ(tool.rect.left, segments[tool.uId].left + 1) << i;
+        EXPECT_EQ(tool.rect.right, segments[tool.uId].right) << i;
+    }
+
+    // What the user sees with the pointer resting on a button, the one on this computer saying so.
+    const struct {
+        int item;
+        const wchar_t* tip;
+    } cases[] = {{0, L"Google Translate"}, {1, L"Apertium (local)\nRuns on this computer"}};
+    for (const auto& c : cases) {
+        MoveTo(-1);
+        SettleUntil([&] { return IsWindowVisible(tooltip) == FALSE; });
+        MoveTo((segments[c.item].left + segments[c.item].right) / 2);
+        wchar_t text[128]{};
+        ASSERT_TRUE(SettleUntil([&] {
+            return IsWindowVisible(tooltip) != FALSE && GetWindowTextW(tooltip, text, 128) > 0 &&
+                   std::wstring(text) == c.tip;
+        })) << c.item
+            << ": " << std::wstring(text).size();
+    }
+    group_.RemoveAllItems();
+    EXPECT_EQ(SendMessageW(tooltip, TTM_GETTOOLCOUNT, 0, 0), 0);
+}
+
+TEST_F(ButtonGroupTest, ANarrowBarShowsIconsAndTheSelectedNameWholeAndChangesStatesOnceAsItWidens) {
+    group_.RemoveAllItems();
+    const HICON icon = LoadIconW(nullptr, IDI_APPLICATION);
+    const wchar_t* names[] = {L"Google Translate", L"Apertium", L"Apertium (local)", L"LibreTranslate", L"MyMemory"};
+    for (int i = 0; i < 5; ++i) {
+        group_.AddItem(i, names[i], icon);
+    }
+    ASSERT_TRUE(group_.SelectItem(2));
+    // The selected name's whole width, as the group measures it with its font.
+    SIZE name{};
+    {
+        const utils::ScopedDC dc(group_.Handle());
+        const utils::ScopedSelectObject font(dc.Get(), ui::DialogFont());
+        GetTextExtentPoint32W(dc.Get(), names[2], 16, &name);
+    }
+    group_.SetFont(ui::DialogFont());
+    bool named = false;
+    int changes = 0;
+    for (int width = 200; width <= 1000; width += 10) {
+        MoveWindow(group_.Handle(), 10, 10, width, 20, FALSE);
+        const std::vector<controls::ButtonGroupSegment> segments = group_.Segments();
+        ASSERT_EQ(segments.size(), 5u);
+        const bool all = std::all_of(segments.begin(), segments.end(), [](const auto& s) { return s.named; });
+        const bool iconsOnly = std::none_of(segments.begin(), segments.end(),
+                                            [&](const auto& s) { return s.named && &s != &segments[2]; });
+        EXPECT_TRUE(all || iconsOnly) << width;
+        EXPECT_TRUE(segments[2].named) << width;
+        // The text area of a button: inside its edges, right of the icon's square, the gaps around the text.
+        EXPECT_GE(segments[2].right - segments[2].left - 18 - 7, name.cx) << width;
+        EXPECT_EQ(segments.back().right, width - width % (all ? 5 : 1)) << width;
+        for (int i = 0; i < 5; ++i) {
+            EXPECT_EQ(group_.HitTest((segments[i].left + segments[i].right) / 2), i) << width;
+            if (i > 0) {
+                EXPECT_EQ(segments[i].left, segments[i - 1].right);
+                EXPECT_EQ(group_.HitTest(segments[i].left), -1) << width;
+            }
+        }
+        changes += all != named ? 1 : 0;
+        named = all;
+    }
+    EXPECT_TRUE(named) << "every name fits a wide bar";
+    EXPECT_EQ(changes, 1) << "from icons to names once, never back";
 }
 
 bool AlwaysUp() {

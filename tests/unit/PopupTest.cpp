@@ -56,11 +56,11 @@ TEST(PopupSize, TheMeasuredTextGivesSizesWithinTheLimits) {
         SIZE expected;
     };
     const Case cases[] = {
-        {{30, 14}, 20, {S(200), S(64)}},                         // one word: the smallest popup
-        {{S(400), 0}, 20, {S(400), S(64)}},                      // an empty text
-        {{S(300), S(100)}, 20, {S(300) + S(8), S(100) + S(46)}}, // in between
-        {{S(300), S(100)}, 0, {S(300) + S(8), S(100) + S(26)}},  // no service buttons
-        {{S(400), S(900)}, 20, {S(400), S(300)}},                // a long text: the largest
+        {{30, 14}, 20, {S(200), S(60) + 14}},                     // one word: the narrowest popup
+        {{S(400), 0}, 20, {S(400), S(64)}},                       // an empty text
+        {{S(300), S(100)}, 20, {S(300) + S(12), S(100) + S(60)}}, // in between
+        {{S(300), S(100)}, 0, {S(300) + S(12), S(100) + S(36)}},  // no service buttons
+        {{S(400), S(900)}, 20, {S(400), S(300)}},                 // a long text: the largest
     };
     for (const Case& c : cases) {
         const SIZE size = WindowPopup::SizeForText(c.measured, c.bar);
@@ -189,9 +189,12 @@ TEST_F(PopupWindowTest, ASearchResultHidesTheServiceButtonsAndATranslationInPlac
     popup_.SetContent(true, L"Cat\r\nThe cat is a small mammal.", L"Web search results", windows::PopupWebSearch);
     RECT client{};
     GetClientRect(popup_.Handle(), &client);
+    // The frame, then a spacing unit of padding all round and between the title, the text and the bar.
+    const int pad = 1 + S(windows::WindowPopup::kSpacing);
     EXPECT_FALSE(ChildVisible(group));
-    EXPECT_EQ(ChildRect(L"RichEdit20W").bottom, client.bottom - S(2));
-    EXPECT_EQ(ChildRect(L"RichEdit20W").top, S(2) + S(18));
+    EXPECT_EQ(ChildRect(L"RichEdit20W").bottom, client.bottom - pad);
+    EXPECT_EQ(ChildRect(L"RichEdit20W").top, pad + S(18) + S(windows::WindowPopup::kSpacing));
+    EXPECT_EQ(ChildRect(L"RichEdit20W").left, pad);
 
     // No resize: the window keeps its size, the bar comes back under the text.
     const SIZE before = WindowSize();
@@ -199,8 +202,9 @@ TEST_F(PopupWindowTest, ASearchResultHidesTheServiceButtonsAndATranslationInPlac
     EXPECT_EQ(WindowSize().cx, before.cx);
     EXPECT_EQ(WindowSize().cy, before.cy);
     EXPECT_TRUE(ChildVisible(group));
-    EXPECT_EQ(ChildRect(L"RichEdit20W").bottom, client.bottom - S(2) - S(20));
-    EXPECT_EQ(ChildRect(group).top, client.bottom - S(2) - S(20));
+    EXPECT_EQ(ChildRect(L"RichEdit20W").bottom, client.bottom - pad - S(20) - S(windows::WindowPopup::kSpacing));
+    EXPECT_EQ(ChildRect(group).top, client.bottom - pad - S(20));
+    EXPECT_EQ(ChildRect(group).bottom, client.bottom - pad);
     EXPECT_EQ(popup_.TextField().GetText(), L"gato");
 }
 
@@ -246,11 +250,15 @@ TEST_F(PopupWindowTest, ARepliedTranslationIsShownWhereTheRequestSaidWithItsLang
     EXPECT_EQ(popup_.Header(), L"English to Spanish");
     EXPECT_EQ(popup_.TextField().GetText(), L"El gato");
     EXPECT_EQ(popup_.Record().text, L"The cat");
+    EXPECT_FALSE(popup_.ShowsFailure());
 
-    // A message has the marker as its header and leaves the popup's record to the request it answers.
+    // A message comes under the failure's header and warning icon, without the marker.
     ShowReply(Translated(L"The dog", L"<Info> Unable to connect to the Internet"), POINT{150, 160});
-    EXPECT_EQ(popup_.Header(), L"<Info> ");
+    EXPECT_EQ(popup_.Header(), L"Not translated");
+    EXPECT_TRUE(popup_.ShowsFailure());
     EXPECT_EQ(popup_.TextField().GetText(), L"Unable to connect to the Internet");
+    ShowReply(Translated(L"The cat", L"El gato"), POINT{150, 160});
+    EXPECT_FALSE(popup_.ShowsFailure());
 }
 
 TEST_F(PopupWindowTest, ATranslationByAServiceStandingInNamesItInTheHeader) {
@@ -277,7 +285,7 @@ TEST_F(PopupWindowTest, AFailureOfAnotherWindowsRequestIsShownByTheCursorWithout
     popup_.ShowFailure(reply);
     EXPECT_TRUE(IsWindowVisible(popup_.Handle()));
     EXPECT_NE(GetForegroundWindow(), popup_.Handle());
-    EXPECT_EQ(popup_.Header(), L"<Info> ");
+    EXPECT_EQ(popup_.Header(), L"Not translated");
     EXPECT_EQ(popup_.TextField().GetText(), L"The service closed the connection.");
     POINT anchor{};
     WindowPopupBase::CursorAnchor(anchor, true);

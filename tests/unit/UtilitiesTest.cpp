@@ -600,6 +600,8 @@ TEST(Resources, BuiltInStringTable) {
         {227, L"\x201C%s\x201D does not answer at %s."},
         {228, L"The service closed the connection."},
         {229, L"%s to %s (%s)"},
+        {230, L"Not translated"},
+        {231, L"Runs on this computer"},
         {32811, L"Spell checking"},
         {32812, L"Instant translation"},
         {32813, L"Read phonetically"},
@@ -613,7 +615,7 @@ TEST(Resources, BuiltInStringTable) {
     for (const Entry& e : table) {
         EXPECT_EQ(ResourceString(e.id), e.text) << e.id;
     }
-    for (UINT absent : {170u, 175u, 230u, 32818u, 32819u}) {
+    for (UINT absent : {170u, 175u, 232u, 32818u, 32819u}) {
         EXPECT_EQ(ResourceString(absent), L"") << absent;
     }
 }

@@ -643,14 +643,15 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
         SetFocus(source_.Handle());
         return false;
     }
-    std::wstring text = record->translation;
+    const bool message = IsMessageText(record->translation);
+    // The marker stays the program's own: the user reads the message under a header that says what it is.
+    std::wstring text = message ? record->translation.substr(services::kInfoMarker.size()) : record->translation;
     if (!record->romanization.empty() && settings::GetSettings().readPhonetically) {
         text += L"\r\r";
         text += locale::GetString(IDS_ROMANIZATION);
         text += record->romanization;
     }
-    const bool message = IsMessageText(record->translation);
-    const std::wstring header = message ? std::wstring() : TranslationHeader(*record);
+    const std::wstring header = message ? locale::GetString(IDS_NOT_TRANSLATED) : TranslationHeader(*record);
     SetWindowTextW(header_.Handle(), header.c_str());
     if (setSource) {
         source_.SetText(record->text.c_str(), 0, -1, true);
@@ -684,7 +685,9 @@ void MainWindow::OnTranslationResult(const services::TranslateData& record, LPAR
 
 void MainWindow::OnBackTranslationResult(const services::TranslateData& record) {
     if (Exists()) {
-        backTranslation_.SetText(record.translation.c_str(), 0, -1, true);
+        const std::wstring& text = record.translation;
+        const size_t start = IsMessageText(text) ? services::kInfoMarker.size() : 0;
+        backTranslation_.SetText(text.c_str() + start, 0, -1, true);
     }
 }
 

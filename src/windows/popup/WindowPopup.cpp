@@ -24,11 +24,14 @@ namespace windows {
 namespace {
 
 constexpr int kIconSize = 16;
-constexpr int kTextMargin = 8;
-// Title strip, frames and the text field's own margins around the measured text.
-constexpr int kChromeHeight = 26;
-constexpr int kHeaderInset = 2;
-constexpr int kInnerInset = 2;
+// The frame is one pixel at every scale.
+constexpr int kFrame = 1;
+// Around the measured text: the frame and the padding on both sides, and room for the caret.
+constexpr int kTextMargin = 2 * (kFrame + WindowPopup::kSpacing) + 2;
+// Above and below the measured text: the frame and the padding on both sides, the title strip, the spacing
+// under it and the text field's own lines above and below the text.
+constexpr int kChromeHeight =
+    2 * (kFrame + WindowPopup::kSpacing) + WindowPopup::kTitleHeight + WindowPopup::kSpacing + 4;
 
 bool CurrentServiceCanListen() {
     const services::ITranslateService* service = services::GetServicesFactory().CurrentService();
@@ -53,9 +56,10 @@ bool WindowPopup::Create(HWND owner) {
 SIZE WindowPopup::SizeForText(SIZE measured, int barHeight) {
     const int width =
         std::clamp(static_cast<int>(measured.cx) + Scaled(kTextMargin), Scaled(kMinWidth), Scaled(kMaxWidth));
-    const int height =
-        std::max(std::min(Scaled(barHeight + kChromeHeight) + static_cast<int>(measured.cy), Scaled(kMaxHeight)),
-                 Scaled(kMinHeight));
+    // The service buttons come with a spacing unit above them.
+    const int bar = barHeight != 0 ? barHeight + kSpacing : 0;
+    const int height = std::max(
+        std::min(Scaled(bar + kChromeHeight) + static_cast<int>(measured.cy), Scaled(kMaxHeight)), Scaled(kMinHeight));
     return SIZE{width, height};
 }
 
@@ -88,6 +92,7 @@ void WindowPopup::SetContent(bool resize, const std::wstring& text, const std::w
     // Also the window's text, which screen readers and tests read.
     SetWindowTextW(Handle(), header.c_str());
     mode_ = mode;
+    failure_ = false;
     EnableWindow(listenButton_.Handle(), mode == PopupTranslation && CurrentServiceCanListen() ? TRUE : FALSE);
     const int previousBar = barHeight_;
     barHeight_ = mode == PopupWebSearch ? 0 : kBarHeight;
@@ -128,9 +133,24 @@ void WindowPopup::Hide() {
 RECT WindowPopup::InnerRect() const {
     RECT inner{};
     GetClientRect(Handle(), &inner);
-    const int inset = Scaled(kInnerInset);
+    const int inset = kFrame + Scaled(kSpacing);
     InflateRect(&inner, -inset, -inset);
     return inner;
+}
+
+RECT WindowPopup::TitleStrip() const {
+    const RECT inner = InnerRect();
+    const int step = Scaled(kButtonSide) + Scaled(kSpacing);
+    RECT strip{inner.left, inner.top, inner.right, inner.top + Scaled(kTitleHeight)};
+    if (IsWindowVisible(closeButton_.Handle())) {
+        strip.left += step;
+    }
+    for (const controls::IconButtonCtrl* button : {&copyButton_, &listenButton_}) {
+        if (IsWindowVisible(button->Handle())) {
+            strip.right -= step;
+        }
+    }
+    return strip;
 }
 
 void WindowPopup::LayoutChildren() {
@@ -138,9 +158,11 @@ void WindowPopup::LayoutChildren() {
         return;
     }
     const RECT inner = InnerRect();
+    const int spacing = Scaled(kSpacing);
     const int title = Scaled(kTitleHeight);
     const int bar = Scaled(barHeight_);
-    MoveChild(textField_.Handle(), RECT{inner.left, inner.top + title, inner.right, inner.bottom - bar}, true);
+    const int textBottom = barHeight_ != 0 ? inner.bottom - bar - spacing : inner.bottom;
+    MoveChild(textField_.Handle(), RECT{inner.left, inner.top + title + spacing, inner.right, textBottom}, true);
     if (barHeight_ != 0) {
         MoveChild(serviceButtons_.Handle(), RECT{inner.left, inner.bottom - bar, inner.right, inner.bottom}, false);
         ShowWindow(serviceButtons_.Handle(), SW_SHOWNA);
@@ -154,7 +176,7 @@ void WindowPopup::LayoutChildren() {
         InvalidateRect(button.Handle(), nullptr, FALSE);
     };
     place(closeButton_, inner.left);
-    place(copyButton_, inner.right - 2 * side);
+    place(copyButton_, inner.right - 2 * side - spacing);
     place(listenButton_, inner.right - side);
 }
 
@@ -164,6 +186,8 @@ void WindowPopup::ApplyAppearance() {
     }
     const PopupColours& colours = GetPopupColours();
     SendMessageW(textField_.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(ui::DialogFont()), FALSE);
+    // The padding is the popup's: the text starts one spacing unit inside the frame.
+    SendMessageW(textField_.Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     textField_.SetTextSize(settings::GetSettings().textSize);
     SendMessageW(textField_.Handle(), EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(colours.back));
     textField_.SetTextColour(colours.text);
@@ -349,12 +373,23 @@ void WindowPopup::ShowFailure(const worker::Reply& reply) {
     ShowTranslation(shown);
 }
 
+void WindowPopup::SetFailure(bool failure) {
+    failure_ = failure;
+    if (failure_ && !warningIcon_) {
+        const int side = Scaled(kIconSize);
+        // Not shared: a shared system icon keeps the size it was first loaded at.
+        warningIcon_.Reset(static_cast<HICON>(LoadImageW(nullptr, IDI_WARNING, IMAGE_ICON, side, side, 0)));
+    }
+}
+
 void WindowPopup::ShowTranslation(const worker::Reply& reply) {
     const services::TranslateData& record = reply.record;
     std::wstring text = record.translation;
     std::wstring header;
-    if (text.starts_with(services::kInfoMarker)) {
-        header = services::kInfoMarker;
+    // The marker is the program's own sign of a message: the user reads a header and the message.
+    const bool failure = text.starts_with(services::kInfoMarker);
+    if (failure) {
+        header = locale::GetString(IDS_NOT_TRANSLATED);
         text.erase(0, services::kInfoMarker.size());
     } else {
         header = TranslationHeader(record);
@@ -366,6 +401,7 @@ void WindowPopup::ShowTranslation(const worker::Reply& reply) {
     const PopupMode previous = mode_;
     const worker::Placement placement = reply.request.placement;
     SetContent(!pinned && placement != worker::Placement::Default, text, header, PopupTranslation);
+    SetFailure(failure);
     if (pinned) {
         // Where the user put it, at the size it has.
         if (previous != PopupTranslation) {
@@ -397,7 +433,13 @@ void WindowPopup::ShowWebSearch(const worker::Reply& reply) {
     record_ = reply.record;
     const bool pinned = IsPinned();
     const PopupMode previous = mode_;
-    SetContent(!pinned, reply.record.translation, locale::GetString(IDS_WEB_SEARCH_RESULTS), PopupWebSearch);
+    std::wstring text = reply.record.translation;
+    const bool failure = text.starts_with(services::kInfoMarker);
+    if (failure) {
+        text.erase(0, services::kInfoMarker.size());
+    }
+    SetContent(!pinned, text, locale::GetString(IDS_WEB_SEARCH_RESULTS), PopupWebSearch);
+    SetFailure(failure);
     if (pinned) {
         if (previous != PopupWebSearch) {
             LayoutChildren();
@@ -428,7 +470,8 @@ void WindowPopup::OnCaptionDoubleClick(POINT screen) {
     }
     RECT window{};
     GetWindowRect(Handle(), &window);
-    if (screen.y >= window.top + Scaled(kTitleHeight)) {
+    // The title row, with the frame and padding above it.
+    if (screen.y >= window.top + TitleStrip().bottom) {
         return;
     }
     Hide();
@@ -482,31 +525,22 @@ void WindowPopup::Paint(HDC target) {
     }
     HDC dc = offscreen.Get();
     const PopupColours& colours = GetPopupColours();
+    // All of it: the offscreen bitmap starts black, and the padding is the children's to leave uncovered.
+    controls::FillSolid(dc, client, colours.back);
     controls::FrameWithColour(dc, client, colours.frame);
-    RECT innerFrame = client;
-    InflateRect(&innerFrame, -1, -1);
-    controls::FrameWithColour(dc, innerFrame, colours.back);
 
-    const RECT inner = InnerRect();
-    const int side = Scaled(kButtonSide);
-    RECT strip{inner.left, inner.top, inner.right, inner.top + Scaled(kTitleHeight)};
-    if (IsWindowVisible(closeButton_.Handle())) {
-        strip.left += side;
-    }
-    for (const controls::IconButtonCtrl* button : {&copyButton_, &listenButton_}) {
-        if (IsWindowVisible(button->Handle())) {
-            strip.right -= side;
-        }
-    }
-    controls::FillSolid(dc, strip, colours.back);
+    const RECT strip = TitleStrip();
     const RECT line{strip.left, strip.bottom - 1, strip.right, strip.bottom};
     controls::FillTwoPartGradient(line, dc, colours.back, colours.frame, colours.frame, colours.back, true);
 
     RECT headerRect = strip;
-    const int inset = Scaled(kHeaderInset);
-    headerRect.left += inset;
-    headerRect.right -= inset;
     headerRect.bottom -= 1;
+    if (failure_ && warningIcon_) {
+        const int side = Scaled(kIconSize);
+        const int top = headerRect.top + (headerRect.bottom - headerRect.top - side) / 2;
+        DrawIconEx(dc, headerRect.left, top, warningIcon_.Get(), side, side, 0, nullptr, DI_NORMAL);
+        headerRect.left += side + Scaled(kSpacing);
+    }
     const HGDIOBJ previousFont = SelectObject(dc, ui::DialogFont());
     SetBkMode(dc, TRANSPARENT);
     SetTextColor(dc, colours.text);

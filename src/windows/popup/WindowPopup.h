@@ -9,6 +9,7 @@
 #include "controls/IconButtonCtrl.h"
 #include "controls/RichEditCtrl.h"
 #include "services/ServicesFactoryObserver.h"
+#include "utils/UniqueHandle.h"
 #include "windows/options/SettingsChange.h"
 #include "windows/popup/WindowPopupBase.h"
 #include "worker/Request.h"
@@ -42,6 +43,9 @@ public:
     static constexpr int kMaxWidth = 400;
     static constexpr int kMinHeight = 64;
     static constexpr int kMaxHeight = 300;
+    // The popup's one spacing unit: between its frame and what it holds, between the icons of its
+    // title row, and between the title, the text and the service buttons.
+    static constexpr int kSpacing = 4;
 
     // Opens a record in the main window (the double click on the title).
     using OpenInMainWindow = std::function<void(const services::TranslateData&)>;
@@ -80,6 +84,8 @@ public:
 
     PopupMode Mode() const { return mode_; }
     const std::wstring& Header() const { return header_; }
+    // Whether the popup shows a failure's message (under a warning icon) rather than a result.
+    bool ShowsFailure() const { return failure_; }
     controls::RichEditCtrl& TextField() { return textField_; }
 
     // The window size for a measured text: the width of the text plus its margins
@@ -111,7 +117,12 @@ private:
     void ShowTranslation(const worker::Reply& reply);
     void ShowWebSearch(const worker::Reply& reply);
     void OnSettingsChanged(SettingsChange code, LPARAM flags);
+    // The client rectangle inside the frame and the padding.
     RECT InnerRect() const;
+    // The title row of the inner rectangle, between the close button and the copy and listen buttons
+    // (with a spacing unit to each of them that is shown).
+    RECT TitleStrip() const;
+    void SetFailure(bool failure);
 
     worker::RequestQueue& requests_;
     OpenInMainWindow openInMainWindow_;
@@ -125,7 +136,9 @@ private:
     controls::IconButtonCtrl listenButton_;
     std::wstring text_;
     std::wstring header_;
-    int barHeight_ = kBarHeight; // unscaled: 20 with the service buttons, 0 without
+    bool failure_ = false;
+    utils::UniqueIcon warningIcon_; // the system's, at the title row's icon size
+    int barHeight_ = kBarHeight;    // unscaled: 20 with the service buttons, 0 without
     PopupMode mode_ = PopupNone;
     // The window that was in the foreground when the user clicked into the
     // popup, not owned: it gets the focus back when the popup hides.
