@@ -68,6 +68,7 @@
 #define ID_ABOUT 32775
 #define ID_EXIT 32776
 #define ID_SHOW_MAIN_WINDOW 32777
+#define ID_MOUSE_MODE_ON 32778
 #define ID_OPTIONS 32784
 #define ID_MOUSE_MODE_SHOW_ICON 32792
 #define ID_MOUSE_MODE_SHOW_TRANSLATION 32793
@@ -109,6 +110,8 @@
 #define IDS_UPDATE_AVAILABLE 181
 #define IDS_UP_TO_DATE 182
 #define IDS_CHECKING_UPDATE 183
+// The about box's status when no update host is set.
+#define IDS_UPDATE_CHECKS_OFF 239
 #define IDS_HISTORY 184
 #define IDS_OPTIONS 185
 #define IDS_ROMANIZATION 186
@@ -129,6 +132,10 @@
 #define IDS_MOUSE_MODE 201
 #define IDS_SHOW_ICON 202
 #define IDS_SHOW_TRANSLATION 203
+// The tray icon's tooltip under the program's name: the popup hot key and whether mouse mode is on.
+#define IDS_TRAY_TIP_MOUSE_ON 237
+#define IDS_TRAY_TIP_MOUSE_OFF 238
+#define IDS_MOUSE_MODE_ON ID_MOUSE_MODE_ON
 #define IDS_ERROR_OFFLINE 204
 #define IDS_ERROR_UNREADABLE_REPLY 205
 #define IDS_ERROR_HTTP_STATUS 206

@@ -217,6 +217,10 @@ bool ApplicationWindow::OnCommand(WORD id) {
     case ID_EXIT:
         Shutdown();
         return true;
+    case ID_MOUSE_MODE_ON:
+        // As a single click on the tray icon.
+        SetMouseMode(!settings.mouseModeOn);
+        return true;
     case ID_MOUSE_MODE_SHOW_ICON:
         settings.mouseMode = settings::MouseMode::ShowIcons;
         return true;
@@ -492,6 +496,8 @@ void ApplicationWindow::OnSettingsChanged(windows::SettingsChange code) {
         break;
     case windows::kChangeHotKeys:
         hotKeys_.Register(Handle(), !hotKeysSuspended_, settings::GetSettings());
+        // The tooltip names the popup hot key.
+        tray_.Update(settings::GetSettings().mouseModeOn);
         break;
     default:
         break;

@@ -6,13 +6,13 @@
 #include <string>
 
 #include "app/AppMessages.h"
+#include "controls/HotKeyCtrl.h"
 #include "locale/Locale.h"
 #include "resource.h"
 #include "settings/Settings.h"
 #include "ui/ControlHelpers.h"
 #include "ui/Fonts.h"
 #include "utils/UniqueHandle.h"
-#include "utils/Version.h"
 
 namespace app {
 namespace {
@@ -46,10 +46,27 @@ int FirstSubMenuPosition(HMENU menu) {
 
 } // namespace
 
+std::wstring TrayTooltip(bool mouseModeOn) {
+    const settings::Settings& settings = settings::GetSettings();
+    const std::wstring hotKey =
+        controls::HotKeyCtrl::TextOfValue(settings.enableHotKeys ? settings.hotKeyPopupWindow : 0);
+    std::wstring lines = locale::GetString(mouseModeOn ? IDS_TRAY_TIP_MOUSE_ON : IDS_TRAY_TIP_MOUSE_OFF);
+    // The key's name is put in, never read as a format.
+    const size_t at = lines.find(L"%s");
+    if (at != std::wstring::npos) {
+        lines.replace(at, 2, hotKey);
+    }
+    return L"Linguarist\n" + lines;
+}
+
 void TrayIcon::Fill(bool mouseModeOn) {
     mouseModeOn_ = mouseModeOn;
     data_.hIcon = LoadTrayImage(mouseModeOn);
-    swprintf(data_.szTip, std::size(data_.szTip), L"%ls %ls", L"Linguarist", LINGUARIST_VERSION_WIDE);
+    // The notification area shows at most szTip's size; a longer text (a long translation) is cut.
+    const std::wstring tip = TrayTooltip(mouseModeOn);
+    const size_t length = std::min(tip.size(), std::size(data_.szTip) - 1);
+    wmemcpy(data_.szTip, tip.c_str(), length);
+    data_.szTip[length] = L'\0';
 }
 
 bool TrayIcon::Add(HWND window, bool mouseModeOn) {
@@ -62,6 +79,8 @@ bool TrayIcon::Add(HWND window, bool mouseModeOn) {
     data_.uCallbackMessage = app::UWM_TRAY_NOTIFY;
     Fill(mouseModeOn);
     wanted_ = true;
+    locale::GetLocale().Register(this);
+    localeObserved_ = true;
     if (TryAdd()) {
         return true;
     }
@@ -107,7 +126,15 @@ void TrayIcon::Update(bool mouseModeOn) {
     }
 }
 
+void TrayIcon::OnLocaleChanged() {
+    Update(mouseModeOn_);
+}
+
 void TrayIcon::Remove() {
+    if (localeObserved_) {
+        locale::GetLocale().Unregister(this);
+        localeObserved_ = false;
+    }
     StopRetrying();
     if (data_.hWnd != nullptr) {
         // Also when the last add failed: the shell may hold an icon of an earlier one.
@@ -117,14 +144,7 @@ void TrayIcon::Remove() {
     wanted_ = false;
 }
 
-void ShowTrayMenu(HWND window) {
-    const utils::UniqueMenu bar(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TRAY_MENU)));
-    if (!bar) {
-        return;
-    }
-    HMENU menu = GetSubMenu(bar.Get(), 0);
-    const settings::Settings& settings = settings::GetSettings();
-
+void PrepareTrayMenu(HMENU menu, const settings::Settings& settings) {
     SetMenuDefaultItem(menu, ID_SHOW_MAIN_WINDOW, FALSE);
     if (settings.enableHistory) {
         SetItemText(menu, ID_SHOW_HISTORY, false, IDS_HISTORY);
@@ -136,6 +156,8 @@ void ShowTrayMenu(HWND window) {
     if (mousePosition >= 0) {
         SetItemText(menu, static_cast<UINT>(mousePosition), true, IDS_MOUSE_MODE);
         HMENU mouseMenu = GetSubMenu(menu, mousePosition);
+        SetItemText(mouseMenu, ID_MOUSE_MODE_ON, false, IDS_MOUSE_MODE_ON);
+        CheckMenuItem(mouseMenu, ID_MOUSE_MODE_ON, MF_BYCOMMAND | (settings.mouseModeOn ? MF_CHECKED : MF_UNCHECKED));
         SetItemText(mouseMenu, ID_MOUSE_MODE_SHOW_ICON, false, IDS_SHOW_ICON);
         SetItemText(mouseMenu, ID_MOUSE_MODE_SHOW_TRANSLATION, false, IDS_SHOW_TRANSLATION);
         const UINT checked = settings.mouseMode == settings::MouseMode::ShowTranslation ? ID_MOUSE_MODE_SHOW_TRANSLATION
@@ -145,6 +167,15 @@ void ShowTrayMenu(HWND window) {
     SetItemText(menu, ID_OPTIONS, false, IDS_OPTIONS);
     SetItemText(menu, ID_ABOUT, false, IDS_ABOUT);
     SetItemText(menu, ID_EXIT, false, IDS_EXIT);
+}
+
+void ShowTrayMenu(HWND window) {
+    const utils::UniqueMenu bar(LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TRAY_MENU)));
+    if (!bar) {
+        return;
+    }
+    HMENU menu = GetSubMenu(bar.Get(), 0);
+    PrepareTrayMenu(menu, settings::GetSettings());
 
     POINT cursor{};
     GetCursorPos(&cursor);

@@ -64,9 +64,12 @@ def test_the_status_line_tells_what_the_server_answered(app, update_server, stat
     assert [request.path for request in update_server.requests] == ["/version"]
 
 
-def test_without_an_update_host_nothing_is_asked(app, update_server):
+def test_without_an_update_host_nothing_is_asked_and_the_checks_are_said_to_be_off(app, update_server):
     open_about(app, None)
-    wait_until(lambda: status(app) == "Update server is not available", 20, "the status")
+    wait_until(lambda: status(app) == "Update checks are off", 20, "the status")
+    # It stays so: no answer comes later to replace it.
+    time.sleep(1)
+    assert status(app) == "Update checks are off"
     assert update_server.requests == []
 
 

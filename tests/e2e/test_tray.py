@@ -12,9 +12,10 @@ from PIL import Image, ImageChops
 
 from desktop import NOTEPAD_POINT, desktop_fixtures, fill_user_clipboard
 from fakes import Apertium, FakeServer
-from harness import wait_until
+from harness import resource_ids, wait_until
 
 DESKTOP = "linguarist-tray"
+IDS = resource_ids()
 # Where the first line of notepad's text is drawn.
 FIRST_LINE_Y = 52
 FIRST_LINE = "This line stays as it is."
@@ -299,3 +300,37 @@ def test_a_click_on_the_tray_icon_switches_mouse_mode_and_a_double_click_does_no
     notepad.xdotool("mousemove", *NOTEPAD_POINT)
     assert tray.exit() == 0
     assert tray.options()["General"]["MouseModeOn"] is True
+
+
+def tray_tooltip(desk, notepad, icon):
+    """The tooltip the notification area shows for the icon, once the pointer rests on it."""
+    notepad.xdotool("mousemove", icon[0] - 40, icon[1])
+    wait_until(lambda: not [w for w in desk.windows("tooltips_class32") if w["visible"]], 10, "no tooltip")
+    notepad.xdotool("mousemove", *icon)
+    shown = wait_until(lambda: [w for w in desk.windows("tooltips_class32") if w["visible"] and w["text"]], 10,
+                       "the tray icon's tooltip")
+    return shown[0]["text"].split("\n")
+
+
+def test_the_tray_menus_on_item_switches_mouse_mode_which_the_tooltip_tells(tray, notepad, desk, wine):
+    tray.write_options(tray_options(MouseModeOn=False))
+    tray.start()
+    icon = (TRAY_AREA[2] - 12, TRAY_AREA[1] + 9)
+    title, hot_key, mouse_mode = tray_tooltip(desk, notepad, icon)
+    # The popup hot key, Ctrl+Q, with the system's key names.
+    assert (title, mouse_mode) == ("Linguarist", "Mouse mode: off")
+    assert hot_key.startswith("Translate: ") and hot_key.endswith(" + Q"), hot_key
+    off = screenshot(wine).crop(TRAY_AREA)
+
+    tray.command(IDS["ID_MOUSE_MODE_ON"])
+    wait_until(lambda: ImageChops.difference(off, screenshot(wine).crop(TRAY_AREA)).getbbox(), 5, "the mouse icon")
+    assert tray_tooltip(desk, notepad, icon) == [title, hot_key, "Mouse mode: on"]
+    tray.command(IDS["ID_MOUSE_MODE_ON"])
+    wait_until(lambda: not ImageChops.difference(off, screenshot(wine).crop(TRAY_AREA)).getbbox(), 5,
+               "the program icon back")
+    assert tray_tooltip(desk, notepad, icon)[2] == "Mouse mode: off"
+    tray.command(IDS["ID_MOUSE_MODE_ON"])
+    notepad.xdotool("mousemove", *NOTEPAD_POINT)
+    assert tray.exit() == 0
+    assert tray.options()["General"]["MouseModeOn"] is True
+

@@ -1,7 +1,9 @@
 // The on-screen keyboard's tables and key rules: every layout complete, the
-// keys where they belong, and what a click sends for latched modifiers.
+// keys where they belong, what a click sends for latched modifiers, and the
+// drawn arrows of the arrow keys.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cwchar>
 #include <set>
 #include <stdexcept>
@@ -183,6 +185,84 @@ TEST_F(KeyboardClicks, LatchedModifiersGoDownInOrderAroundTheKeyAndAreReleased) 
     EXPECT_EQ(Click(Character(26), english), (std::vector<Event>{{true, L'a', false}, {true, L'a', true}}));
     // Without a layout nothing is sent.
     EXPECT_TRUE(KeyboardWindow::ReleaseKey(keys, Character(26), nullptr).empty());
+}
+
+// The pixels an arrow key's glyph covers on a white key of `width` x `height`, as rows of '#' and '.'
+// cut to the glyph's bounding box.
+std::vector<std::string> ArrowGlyph(WORD virtualKey, int width, int height) {
+    HDC screen = GetDC(nullptr);
+    HDC dc = CreateCompatibleDC(screen);
+    HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+    ReleaseDC(nullptr, screen);
+    HGDIOBJ old = SelectObject(dc, bitmap);
+    const RECT key{0, 0, width, height};
+    FillRect(dc, &key, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+    EXPECT_TRUE(KeyboardWindow::DrawArrow(dc, key, virtualKey, RGB(0, 0, 0)));
+    int left = width, top = height, right = -1, bottom = -1;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const COLORREF pixel = GetPixel(dc, x, y);
+            EXPECT_TRUE(pixel == RGB(0, 0, 0) || pixel == RGB(255, 255, 255)) << "a blended pixel at " << x << "," << y;
+            if (pixel == RGB(0, 0, 0)) {
+                left = std::min(left, x);
+                top = std::min(top, y);
+                right = std::max(right, x);
+                bottom = std::max(bottom, y);
+            }
+        }
+    }
+    std::vector<std::string> rows;
+    for (int y = top; y <= bottom; ++y) {
+        std::string row;
+        for (int x = left; x <= right; ++x) {
+            row += GetPixel(dc, x, y) == RGB(0, 0, 0) ? '#' : '.';
+        }
+        rows.push_back(row);
+    }
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+    return rows;
+}
+
+std::vector<std::string> Flipped(std::vector<std::string> rows) {
+    std::reverse(rows.begin(), rows.end());
+    return rows;
+}
+
+std::vector<std::string> Transposed(const std::vector<std::string>& rows) {
+    std::vector<std::string> columns(rows.empty() ? 0 : rows[0].size());
+    for (const std::string& row : rows) {
+        for (std::size_t x = 0; x < row.size(); ++x) {
+            columns[x] += row[x];
+        }
+    }
+    return columns;
+}
+
+TEST(KeyboardArrows, OneArrowShapeTurnedFourWaysHalfTheKeyLongAtEveryScale) {
+    // The design size and 150%.
+    const struct { int width, height, length, shaft; } sizes[] = {{30, 20, 10, 2}, {45, 30, 15, 3}};
+    for (const auto& size : sizes) {
+        SCOPED_TRACE(size.height);
+        const std::vector<std::string> up = ArrowGlyph(VK_UP, size.width, size.height);
+        ASSERT_EQ(up.size(), static_cast<std::size_t>(size.length));
+        // A head widening by one pixel on each side per row, then a shaft as wide as the tip.
+        const int headRows = size.length / 2;
+        for (int row = 0; row < size.length; ++row) {
+            const int width = row < headRows ? size.shaft + 2 * row : size.shaft;
+            const std::size_t margin = (up[row].size() - width) / 2;
+            EXPECT_EQ(up[row], std::string(margin, '.') + std::string(width, '#') + std::string(margin, '.')) << row;
+        }
+        EXPECT_EQ(ArrowGlyph(VK_DOWN, size.width, size.height), Flipped(up));
+        const std::vector<std::string> left = Transposed(up);
+        EXPECT_EQ(ArrowGlyph(VK_LEFT, size.width, size.height), left);
+        EXPECT_EQ(ArrowGlyph(VK_RIGHT, size.width, size.height), Transposed(Flipped(up)));
+    }
+    // Other keys keep their labels.
+    HDC dc = CreateCompatibleDC(nullptr);
+    EXPECT_FALSE(KeyboardWindow::DrawArrow(dc, RECT{0, 0, 30, 20}, VK_ESCAPE, RGB(0, 0, 0)));
+    DeleteDC(dc);
 }
 
 } // namespace

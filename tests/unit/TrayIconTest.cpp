@@ -7,6 +7,9 @@
 #include <vector>
 
 #include "app/TrayIcon.h"
+#include "controls/HotKeyCtrl.h"
+#include "resource.h"
+#include "settings/Settings.h"
 #include "support/TestWindows.h"
 
 namespace {
@@ -19,9 +22,14 @@ struct ShellStub {
     int refusals = 0;
     std::vector<std::wstring> log;
     bool shown = false;
+    // The tooltip of the last add or change.
+    std::wstring tip;
 
     TrayIcon::Notify Function() {
-        return [this](DWORD message, NOTIFYICONDATAW*) -> BOOL {
+        return [this](DWORD message, NOTIFYICONDATAW* data) -> BOOL {
+            if (message == NIM_ADD || message == NIM_MODIFY) {
+                tip = data->szTip;
+            }
             switch (message) {
             case NIM_ADD:
                 if (refusals > 0) {
@@ -121,6 +129,59 @@ TEST(TrayIcon, TheShellsAnnouncementBeforeAnyAddAddsNothing) {
     TrayIcon icon(shell.Function(), {50, 300});
     icon.OnShellStarted();
     EXPECT_TRUE(shell.log.empty()) << "before the services are loaded there is no icon to show";
+}
+
+TEST(TrayIcon, TheTooltipNamesThePopupHotKeyAndWhetherMouseModeIsOn) {
+    settings::Settings& settings = settings::GetSettings();
+    const settings::Settings saved = settings;
+    settings.enableHotKeys = true;
+    settings.hotKeyPopupWindow = 0x200 | 'Q';
+    // The key names as the options' hot-key fields write them: the system's ("Ctrl", or "Control" under Wine).
+    const auto named = [](uint16_t value) { return controls::HotKeyCtrl::TextOfValue(value); };
+    ShellStub shell;
+    TrayIcon icon(shell.Function(), {50, 300});
+    TrayWindow window(icon);
+    ASSERT_TRUE(icon.Add(window.Get(), false));
+    EXPECT_EQ(shell.tip, L"Linguarist\nTranslate: " + named(0x200 | 'Q') + L"\nMouse mode: off");
+    icon.Update(true);
+    EXPECT_EQ(shell.tip, L"Linguarist\nTranslate: " + named(0x200 | 'Q') + L"\nMouse mode: on");
+
+    // Another popup hot key, then none while the hot keys are off.
+    settings.hotKeyPopupWindow = 0x600 | 'T';
+    icon.Update(true);
+    EXPECT_EQ(shell.tip, L"Linguarist\nTranslate: " + named(0x600 | 'T') + L"\nMouse mode: on");
+    settings.enableHotKeys = false;
+    icon.Update(false);
+    EXPECT_EQ(shell.tip, L"Linguarist\nTranslate: None\nMouse mode: off");
+    settings = saved;
+}
+
+bool Checked(HMENU menu, UINT id) {
+    return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_CHECKED) != 0;
+}
+
+TEST(TrayMenu, MouseModesOnItemIsAtTheTopOfItsSubMenuAndCheckedWhileMouseModeIsOn) {
+    for (const bool on : {false, true}) {
+        SCOPED_TRACE(on);
+        HMENU bar = LoadMenuW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDR_TRAY_MENU));
+        ASSERT_NE(bar, nullptr);
+        HMENU menu = GetSubMenu(bar, 0);
+        settings::Settings settings;
+        settings.mouseModeOn = on;
+        settings.mouseMode = settings::MouseMode::ShowTranslation;
+        app::PrepareTrayMenu(menu, settings);
+        HMENU mouseMode = GetSubMenu(menu, 3);
+        ASSERT_NE(mouseMode, nullptr);
+        EXPECT_EQ(GetMenuItemID(mouseMode, 0), static_cast<UINT>(ID_MOUSE_MODE_ON));
+        wchar_t text[32] = {};
+        GetMenuStringW(mouseMode, ID_MOUSE_MODE_ON, text, static_cast<int>(std::size(text)), MF_BYCOMMAND);
+        EXPECT_STREQ(text, L"On");
+        EXPECT_EQ(Checked(mouseMode, ID_MOUSE_MODE_ON), on);
+        // The way of answering keeps its own mark, whether mouse mode is on or not.
+        EXPECT_TRUE(Checked(mouseMode, ID_MOUSE_MODE_SHOW_TRANSLATION));
+        EXPECT_FALSE(Checked(mouseMode, ID_MOUSE_MODE_SHOW_ICON));
+        DestroyMenu(bar);
+    }
 }
 
 } // namespace

@@ -658,9 +658,12 @@ TEST(Resources, TrayMenu) {
     HMENU mouseMode = GetSubMenu(tray, 3);
     ASSERT_NE(mouseMode, nullptr);
     const std::vector<MenuEntry> modes = MenuEntries(mouseMode);
-    ASSERT_EQ(modes.size(), 2u);
-    EXPECT_EQ(modes[0].id, 32792u);
-    EXPECT_EQ(modes[1].id, 32793u);
+    ASSERT_EQ(modes.size(), 4u);
+    // "On" at the top, apart from the two ways of answering.
+    EXPECT_EQ(modes[0].id, 32778u);
+    EXPECT_TRUE(modes[1].separator);
+    EXPECT_EQ(modes[2].id, 32792u);
+    EXPECT_EQ(modes[3].id, 32793u);
     DestroyMenu(menu);
 }
 

@@ -111,13 +111,17 @@ void AboutWindow::OnInitDialog() {
     HWND dialog = Handle();
     // The check works from copies of its own: the settings may change, and the box close, while it runs.
     const LONG generation = ++generation_;
-    static_cast<void>(check_.Start([dialog, generation, host = settings::GetSettings().updateHost,
-                                    connection = services::GetSettingsCopy().connection] {
-        auto answer = std::make_unique<UpdateAnswer>();
-        answer->generation = generation;
-        answer->text = FetchLatestVersion(host, connection);
-        static_cast<void>(utils::PostOwned(dialog, kUpdateAnswer, std::move(answer)));
-    }));
+    const std::wstring& host = settings::GetSettings().updateHost;
+    // Without an update host there is nothing to ask, and the box says the checks are off.
+    checking_ = !host.empty();
+    if (checking_) {
+        static_cast<void>(check_.Start([dialog, generation, host, connection = services::GetSettingsCopy().connection] {
+            auto answer = std::make_unique<UpdateAnswer>();
+            answer->generation = generation;
+            answer->text = FetchLatestVersion(host, connection);
+            static_cast<void>(utils::PostOwned(dialog, kUpdateAnswer, std::move(answer)));
+        }));
+    }
 
     SetDlgItemTextW(dialog, IDC_ABOUT_NAME, kProductName);
     icon_ = ui::LoadIconImage(IDI_APP, ui::ScaledToScreen(kIconSize));
@@ -157,7 +161,8 @@ void AboutWindow::OnLocaleChanged() {
     SetWindowTextW(dialog, locale::GetString(IDS_ABOUT).c_str());
     SetDlgItemTextW(dialog, IDC_ABOUT_VERSION, (locale::GetString(IDS_VERSION) + LINGUARIST_VERSION_WIDE).c_str());
     SetDlgItemTextW(dialog, IDC_ABOUT_LINE, locale::GetString(IDS_ABOUT_DESCRIPTION).c_str());
-    SetDlgItemTextW(dialog, IDC_ABOUT_STATUS, locale::GetString(IDS_CHECKING_UPDATE).c_str());
+    SetDlgItemTextW(dialog, IDC_ABOUT_STATUS,
+                    locale::GetString(checking_ ? IDS_CHECKING_UPDATE : IDS_UPDATE_CHECKS_OFF).c_str());
 }
 
 bool AboutWindow::FilterMessage(MSG& message, HACCEL) {

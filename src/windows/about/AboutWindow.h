@@ -47,6 +47,8 @@ private:
 
     // Each opening is a generation; an answer of an earlier opening is dropped.
     LONG generation_ = 0;
+    // This opening asks the update host (one is set).
+    bool checking_ = false;
     // The check of the latest opening; one the box no longer waits for is let go with what it owns.
     utils::Thread check_;
     // The window's frame follows the window-style setting while it is open.

@@ -29,6 +29,9 @@ constexpr int kCharacterWidth = 30;
 constexpr int kKeyPitch = 31;
 // Between the lowest keys and the language list, at 96 dots per inch.
 constexpr int kListGap = 7;
+// How often the keyboard looks whether another window came to the foreground (Wine gives no event for it).
+constexpr UINT_PTR kForegroundTimer = 1;
+constexpr UINT kForegroundTimerMs = 200;
 // The modifiers a release sends around the key it modifies, in this order.
 constexpr WORD kModifiers[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_LMENU, VK_RMENU};
 
@@ -79,10 +82,11 @@ std::vector<KeyboardKey> DesignKeys() {
     keys.push_back(FunctionKey(VK_SPACE, L"", 125, 111, 248, 131));
     keys.push_back(FunctionKey(VK_RMENU, L"AltGr", 249, 111, 291, 131));
     keys.push_back(FunctionKey(VK_APPS, L"Apps", 292, 111, 332, 131));
-    keys.push_back(FunctionKey(VK_UP, L"^", 333, 111, 363, 131));
-    keys.push_back(FunctionKey(VK_DOWN, L"v", 364, 111, 394, 131));
-    keys.push_back(FunctionKey(VK_LEFT, L"<", 395, 111, 425, 131));
-    keys.push_back(FunctionKey(VK_RIGHT, L">", 426, 111, 456, 131));
+    // The arrow keys show a drawn arrow (DrawArrow), not a label.
+    keys.push_back(FunctionKey(VK_UP, L"", 333, 111, 363, 131));
+    keys.push_back(FunctionKey(VK_DOWN, L"", 364, 111, 394, 131));
+    keys.push_back(FunctionKey(VK_LEFT, L"", 395, 111, 425, 131));
+    keys.push_back(FunctionKey(VK_RIGHT, L"", 426, 111, 456, 131));
     return keys;
 }
 
@@ -202,7 +206,15 @@ void KeyboardWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, 
     case WM_MOUSELEAVE:
         controls::TrackMouseLeave(true, Handle());
         tracking_ = false;
+        // Off the client area (onto the frame, the language list or another window) no key is under the pointer.
+        static_cast<void>(MarkKeys(SharedKeyboardKeys(), {-1, -1}, 0, 0, Handle()));
         handled = true;
+        break;
+    case WM_TIMER:
+        if (wParam == kForegroundTimer) {
+            OnForegroundTimer();
+            handled = true;
+        }
         break;
     case WM_LBUTTONDOWN:
     // The dialog class asks for double-clicks: the second press of a key clicked
@@ -234,9 +246,12 @@ void KeyboardWindow::OnInitDialog() {
     static_cast<void>(controls::ApplyWindowStyle(dialog));
     ui::RegisterMessageFilter(this);
     styleChanged_.Start();
+    foreground_ = GetForegroundWindow();
+    SetTimer(dialog, kForegroundTimer, kForegroundTimerMs, nullptr);
 }
 
 void KeyboardWindow::OnDestroy() {
+    KillTimer(Handle(), kForegroundTimer);
     static_cast<void>(controls::RemoveWindowStyle(Handle()));
     styleChanged_.Stop();
     ui::UnregisterMessageFilter(this);
@@ -253,6 +268,24 @@ void KeyboardWindow::OnLocaleChanged() {
 
 bool KeyboardWindow::FilterMessage(MSG& message, HACCEL) {
     return Exists() && IsDialogMessageW(Handle(), &message) != FALSE;
+}
+
+void KeyboardWindow::OnForegroundTimer() {
+    // Wine restacks a window on the screen only when its place in the z-order changes: a window
+    // that became active, or one shown after the keyboard, can cover it there although the keyboard
+    // is still first in the z-order. Out of the topmost band and back in moves it above them again.
+    HWND foreground = GetForegroundWindow();
+    if (foreground == foreground_) {
+        return;
+    }
+    foreground_ = foreground;
+    HWND window = Handle();
+    if (!IsWindowVisible(window)) {
+        return;
+    }
+    constexpr UINT kKeepPlace = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER;
+    SetWindowPos(window, HWND_NOTOPMOST, 0, 0, 0, 0, kKeepPlace);
+    SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, kKeepPlace);
 }
 
 void KeyboardWindow::FillLanguages() {
@@ -400,10 +433,10 @@ void KeyboardWindow::Paint() {
                                           controls::ChangeLuminance(base, -100), controls::ChangeLuminance(base, -300),
                                           false);
             controls::DrawRoundOutline(key.rect, dc, kOutline);
-            if (key.virtualKey != 0) {
-                DrawCentred(dc, key.label, -1, key.rect);
-            } else {
+            if (key.virtualKey == 0) {
                 DrawCentred(dc, chars + key.position, 1, key.rect);
+            } else if (!DrawArrow(dc, key.rect, key.virtualKey, GetSysColor(COLOR_BTNTEXT))) {
+                DrawCentred(dc, key.label, -1, key.rect);
             }
         }
         SelectObject(dc, oldBrush);
@@ -413,6 +446,38 @@ void KeyboardWindow::Paint() {
     SelectObject(dc, oldFont);
     offscreen.End();
     EndPaint(window, &paint);
+}
+
+bool KeyboardWindow::DrawArrow(HDC dc, const RECT& rect, WORD virtualKey, COLORREF colour) {
+    if (virtualKey != VK_UP && virtualKey != VK_DOWN && virtualKey != VK_LEFT && virtualKey != VK_RIGHT) {
+        return false;
+    }
+    // Whole-pixel rows only, so the arrow stays crisp at any scale: a head whose sides
+    // step one pixel per row and a shaft as wide as its tip; half the key's height long
+    // (10 pixels on a 20-pixel key, 15 on a 30-pixel one).
+    const int size = std::min(rect.right - rect.left, rect.bottom - rect.top);
+    const int length = std::max(5, size / 2);
+    const int shaft = std::max(1, (size + 5) / 10);
+    const int headRows = length / 2;
+    const bool vertical = virtualKey == VK_UP || virtualKey == VK_DOWN;
+    const bool backwards = virtualKey == VK_DOWN || virtualKey == VK_RIGHT;
+    const int along = vertical ? rect.top + ((rect.bottom - rect.top) - length) / 2
+                               : rect.left + ((rect.right - rect.left) - length) / 2;
+    const int across = vertical ? (rect.left + rect.right) / 2 : (rect.top + rect.bottom) / 2;
+    // Rows `from` to `to` (counted from the tip) of the given width.
+    const auto fill = [&](int from, int to, int width) {
+        const int first = backwards ? along + length - 1 - to : along + from;
+        const int last = backwards ? along + length - 1 - from : along + to;
+        const int start = across - width / 2;
+        const RECT part =
+            vertical ? RECT{start, first, start + width, last + 1} : RECT{first, start, last + 1, start + width};
+        controls::FillSolid(dc, part, colour);
+    };
+    for (int row = 0; row < headRows; ++row) {
+        fill(row, row, shaft + 2 * row);
+    }
+    fill(headRows, length - 1, shaft);
+    return true;
 }
 
 KeyboardKey* KeyboardWindow::KeyAt(KeyboardKeys& keys, POINT point) {

@@ -57,6 +57,8 @@ public:
     void OnLocaleChanged() override;
     bool FilterMessage(MSG& message, HACCEL accelerators) override;
 
+    // Draws the arrow of an arrow key centred in `rect`; false (nothing drawn) for any other key.
+    static bool DrawArrow(HDC dc, const RECT& rect, WORD virtualKey, COLORREF colour);
     // The key under a client point, or null.
     [[nodiscard]] static KeyboardKey* KeyAt(KeyboardKeys& keys, POINT point);
     // Gives the key under the point `set` and takes `clear` from it; every other
@@ -81,11 +83,14 @@ private:
     void OnButtonDown(POINT point);
     void OnButtonUp(POINT point);
     void RedrawKeys();
+    void OnForegroundTimer();
     [[nodiscard]] const KeyboardLayout* SelectedLayout() const;
 
     HWND languages_ = nullptr; // a child of the dialog, not owned
     const KeyboardKey* pressed_ = nullptr;
     bool tracking_ = false;
+    // The foreground window the keyboard last put itself above; not owned.
+    HWND foreground_ = nullptr;
     // The window's frame follows the window-style setting while it is open.
     SettingsSubscription styleChanged_{[this](SettingsChange code, LPARAM) {
         if (code == kChangeWindowStyle) {
