@@ -95,7 +95,9 @@ void HistoryWindow::ShowHistoryWindow(HWND owner) {
 
 void HistoryWindow::SavePlacement() {
     if (Exists()) {
-        static_cast<void>(controls::SaveWindowPlacement(Handle(), settings::GetSettings().windowHistoryPlacement));
+        settings::Settings& settings = settings::GetSettings();
+        static_cast<void>(controls::SaveWindowPlacement(Handle(), settings.windowHistoryPlacement,
+                                                        settings.windowHistoryPlacementDpi));
     }
 }
 
@@ -203,7 +205,8 @@ void HistoryWindow::OnInitDialog() {
                        controls::kLayoutBottom);
     layout_.AddControl(IDOK, controls::kLayoutKeepSize, controls::kLayoutKeepSize, controls::kLayoutRight,
                        controls::kLayoutBottom);
-    controls::RestoreWindowPlacement(dialog, settings::GetSettings().windowHistoryPlacement);
+    const settings::Settings& settings = settings::GetSettings();
+    controls::RestoreWindowPlacement(dialog, settings.windowHistoryPlacement, settings.windowHistoryPlacementDpi);
 }
 
 void HistoryWindow::OnDestroy() {
