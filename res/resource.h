@@ -17,8 +17,10 @@
 #define IDI_ARROW_DOWN 182
 #define IDI_ARROW_UP 183
 
-// Bitmaps: the language flags, 59 images of 16 x 11 side by side
+// Bitmaps: the language flags, 59 images of 16 x 11 side by side, and the same
+// drawn at 24 x 16 for screens at 150% and more
 #define IDB_FLAGS 174
+#define IDB_FLAGS_LARGE 189
 
 // Dialogs and their controls
 #define IDD_ABOUT 133
@@ -264,6 +266,7 @@
 #define IDS_ERROR_CONNECTION_CLOSED 228
 // The header of a translation that another service made in place of the current one.
 #define IDS_HEADER_OTHER_SERVICE 229
+#define IDS_AUTO_PAIR 240
 #define IDS_HISTORY_OPEN ID_HISTORY_OPEN
 #define IDS_HISTORY_COPY_TRANSLATION ID_HISTORY_COPY_TRANSLATION
 #define IDS_HISTORY_DELETE ID_HISTORY_DELETE
