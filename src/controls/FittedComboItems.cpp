@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "ui/Fonts.h"
@@ -257,6 +258,33 @@ void FitComboItems(HWND comboEx) {
     }
     SetWindowSubclass(comboEx, BoxProc, kSubclassId, reinterpret_cast<DWORD_PTR>(state));
     InvalidateRect(comboEx, nullptr, TRUE);
+}
+
+void WidenListToItems(HWND comboEx) {
+    const utils::ScopedDC dc(comboEx);
+    const utils::ScopedSelectObject font(dc.Get(), BoxFont(comboEx));
+    int widest = 0;
+    const int count = static_cast<int>(SendMessageW(comboEx, CB_GETCOUNT, 0, 0));
+    Item item;
+    for (int index = 0; index < count; ++index) {
+        SIZE extent{};
+        if (GetItem(comboEx, index, item) &&
+            GetTextExtentPoint32W(dc.Get(), item.text.c_str(), static_cast<int>(item.text.size()), &extent)) {
+            widest = std::max(widest, static_cast<int>(extent.cx));
+        }
+    }
+    const RECT row{0, 0, 0, 0};
+    const RECT text = TextRect(comboEx, row);
+    int width = widest + (text.left - row.left) + (row.right - text.right) + GetSystemMetrics(SM_CXVSCROLL) +
+                2 * GetSystemMetrics(SM_CXEDGE);
+    RECT box{};
+    GetWindowRect(comboEx, &box);
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    GetMonitorInfoW(MonitorFromWindow(comboEx, MONITOR_DEFAULTTONEAREST), &monitor);
+    width = std::min(std::max(width, static_cast<int>(box.right - box.left)),
+                     static_cast<int>(monitor.rcWork.right - monitor.rcWork.left));
+    SendMessageW(comboEx, CB_SETDROPPEDWIDTH, static_cast<WPARAM>(width), 0);
 }
 
 std::wstring ShownComboItemText(HWND comboEx, int index, ComboPart part) {

@@ -12,6 +12,10 @@ namespace controls {
 // destroyed.
 void FitComboItems(HWND comboEx);
 
+// Opens the box's list wide enough for its widest item (never narrower than
+// the box, never wider than the work area), so that only the closed box cuts.
+void WidenListToItems(HWND comboEx);
+
 // Where the box shows item `index`: in the open list, or (false) in the closed
 // box, whose item is the selected one.
 enum class ComboPart { Closed, List };

@@ -42,6 +42,7 @@ void FillLanguageList(HWND combo, const LanguageListOptions& options, const serv
     if (selected == CB_ERR || SelectListItemByData(combo, language) < 0) {
         SendMessageW(combo, CB_SETCURSEL, 0, 0);
     }
+    WidenListToItems(combo);
 }
 
 int AddListItem(const std::wstring& text, int image, HWND combo, int position, LPARAM data) {
@@ -71,6 +72,7 @@ int FillLocaleList(HWND combo, int currentLanguage, std::wstring_view localesRoo
         }
     }
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    WidenListToItems(combo);
     return selected;
 }
 
