@@ -23,8 +23,10 @@
 #define IDI_STRIP_LISTEN_STOP 193
 #define IDI_STRIP_COPY 194
 
-// Bitmaps: the language flags, 59 images of 16 x 11 side by side
+// Bitmaps: the language flags, 59 images of 16 x 11 side by side, and the same
+// drawn at 24 x 16 for screens at 150% and more
 #define IDB_FLAGS 174
+#define IDB_FLAGS_LARGE 189
 
 // Dialogs and their controls
 #define IDD_ABOUT 133
@@ -111,7 +113,7 @@
 #define IDS_UP_TO_DATE 182
 #define IDS_CHECKING_UPDATE 183
 // The about box's status when no update host is set.
-#define IDS_UPDATE_CHECKS_OFF 239
+#define IDS_UPDATE_CHECKS_OFF 238
 #define IDS_HISTORY 184
 #define IDS_OPTIONS 185
 #define IDS_ROMANIZATION 186
@@ -133,8 +135,8 @@
 #define IDS_SHOW_ICON 202
 #define IDS_SHOW_TRANSLATION 203
 // The tray icon's tooltip under the program's name: the popup hot key and whether mouse mode is on.
-#define IDS_TRAY_TIP_MOUSE_ON 237
-#define IDS_TRAY_TIP_MOUSE_OFF 238
+#define IDS_TRAY_TIP_MOUSE_ON 236
+#define IDS_TRAY_TIP_MOUSE_OFF 237
 #define IDS_MOUSE_MODE_ON ID_MOUSE_MODE_ON
 #define IDS_ERROR_OFFLINE 204
 #define IDS_ERROR_UNREADABLE_REPLY 205
@@ -286,11 +288,13 @@
 // The tooltip's second line on the button of a service that runs on this computer.
 #define IDS_ON_THIS_COMPUTER 231
 // Tooltips of the main window's copy button and of the mouse-mode strip's cells
-#define IDS_TIP_COPY_TRANSLATION 233
-#define IDS_TIP_STRIP_TRANSLATE 234
-#define IDS_TIP_STRIP_WEB_SEARCH 235
-#define IDS_TIP_STRIP_COPY 236
-#define IDS_START_ONLY_INSTALLED 243
+#define IDS_TIP_COPY_TRANSLATION 232
+#define IDS_TIP_STRIP_TRANSLATE 233
+#define IDS_TIP_STRIP_WEB_SEARCH 234
+#define IDS_TIP_STRIP_COPY 235
+// The target list's automatic choice
+#define IDS_AUTO_PAIR 239
+#define IDS_START_ONLY_INSTALLED 240
 #define IDS_HISTORY_OPEN ID_HISTORY_OPEN
 #define IDS_HISTORY_COPY_TRANSLATION ID_HISTORY_COPY_TRANSLATION
 #define IDS_HISTORY_DELETE ID_HISTORY_DELETE

@@ -1,8 +1,9 @@
 #!/usr/bin/python3
 """Draws the program's icons and the language flag strip.
 
-Writes res/icons/*.ico (16, 32 and 48 pixels, 32-bit with alpha) and res/flags.bmp
-(944 x 11, 8-bit palettised, 59 images of 16 x 11). The output is deterministic: running
+Writes res/icons/*.ico (16, 32 and 48 pixels, 32-bit with alpha), res/flags.bmp
+(944 x 11, 8-bit palettised, 59 images of 16 x 11) and res/flags24.bmp (1416 x 16, the same
+flags drawn again at 24 x 16 for screens at 150% and more). The output is deterministic: running
 the script again reproduces the files byte for byte, so the results are committed and
 Windows builds need no Python.
 
@@ -22,6 +23,7 @@ from PIL import Image, ImageDraw
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 ICON_DIR = os.path.join(ROOT, "res", "icons")
 FLAGS_PATH = os.path.join(ROOT, "res", "flags.bmp")
+LARGE_FLAGS_PATH = os.path.join(ROOT, "res", "flags24.bmp")
 
 ICON_SIZES = (16, 32, 48)
 SS = 8  # supersampling factor of the vector drawings
@@ -505,10 +507,16 @@ def ico_bytes(images):
 
 
 # ---------------------------------------------------------------------------------------
-# Flags: 16 x 11 pixel art in a shared palette of plain flag colours.
+# Flags: 16 x 11 pixel art in a shared palette of plain flag colours. The drawings are made
+# in 16 x 11 units and rendered at the cell size: a pixel takes the colour of the shape its
+# centre lies in, so a larger cell gets its stripes and crosses drawn anew, sharp, and the
+# pixel art its cells as blocks, never a blurred scaling.
 
 FW, FH = 16, 11
+LARGE_CELL = (24, 16)
 FLAG_COUNT = 59
+# The pixel size the flags are drawn at: flag_strip sets it.
+cell_size = (FW, FH)
 
 C = {
     "white": (255, 255, 255),
@@ -537,17 +545,25 @@ C = {
 }
 
 
+def centres_in(a0, a1, scale, count):
+    """The pixels (of `count` at `scale` pixels a unit) whose centres lie in [a0, a1) units."""
+    edge = lambda a: math.ceil(round(a * scale - 0.5, 9))
+    return range(max(0, edge(a0)), min(count, edge(a1)))
+
+
 class Flag:
     def __init__(self):
-        self.img = Image.new("RGB", (FW, FH), C["white"])
+        self.w, self.h = cell_size
+        self.sx, self.sy = self.w / FW, self.h / FH
+        self.img = Image.new("RGB", cell_size, C["white"])
         self.px = self.img.load()
 
     def fill(self, name):
         self.rect(0, 0, FW, FH, name)
 
     def rect(self, x0, y0, x1, y1, name):
-        for y in range(max(0, y0), min(FH, y1)):
-            for x in range(max(0, x0), min(FW, x1)):
+        for y in centres_in(y0, y1, self.sy, self.h):
+            for x in centres_in(x0, x1, self.sx, self.w):
                 self.px[x, y] = C[name]
 
     def hstripes(self, *bands):
@@ -565,17 +581,16 @@ class Flag:
 
     def art(self, x, y, rows, colours):
         for px, py, ch in pixel_rows(rows):
-            if 0 <= x + px < FW and 0 <= y + py < FH:
-                self.px[x + px, y + py] = C[colours[ch]]
+            self.rect(x + px, y + py, x + px + 1, y + py + 1, colours[ch])
 
     def where(self, predicate, name, samples=4):
-        """Colours the pixels whose area is at least half covered by a shape."""
-        for y in range(FH):
-            for x in range(FW):
+        """Colours the pixels whose area is at least half covered by a shape (in flag units)."""
+        for y in range(self.h):
+            for x in range(self.w):
                 hits = 0
                 for sy in range(samples):
                     for sx in range(samples):
-                        if predicate(x + (sx + 0.5) / samples, y + (sy + 0.5) / samples):
+                        if predicate((x + (sx + 0.5) / samples) / self.sx, (y + (sy + 0.5) / samples) / self.sy):
                             hits += 1
                 if hits * 2 >= samples * samples:
                     self.px[x, y] = C[name]
@@ -599,15 +614,16 @@ class Flag:
             self.rect(0, 5, FW, 6, inner)
 
 
+# Equal thirds: 4, 3 and 4 rows at 11 pixels, 5, 6 and 5 at 16.
 def tricolour_h(a, b, c):
     f = Flag()
-    f.hstripes((a, 4), (b, 3), (c, 4))
+    f.hstripes((a, FH / 3), (b, FH / 3), (c, FH / 3))
     return f
 
 
 def tricolour_v(a, b, c):
     f = Flag()
-    f.vstripes((a, 5), (b, 6), (c, 5))
+    f.vstripes((a, FW / 3), (b, FW / 3), (c, FW / 3))
     return f
 
 
@@ -771,7 +787,7 @@ def flag_croatia():
 
 def flag_czech():
     f = Flag()
-    f.hstripes(("white", 5), ("red", 6))
+    f.hstripes(("white", FH / 2), ("red", FH / 2))
     f.where(lambda x, y: x < 8 * (1 - abs(y - FH / 2) / (FH / 2)), "blue")
     return f
 
@@ -897,7 +913,7 @@ def flag_iceland():
 
 def flag_indonesia():
     f = Flag()
-    f.hstripes(("red", 5), ("white", 6))
+    f.hstripes(("red", FH / 2), ("white", FH / 2))
     return f
 
 
@@ -1004,7 +1020,7 @@ def flag_iran():
 
 def flag_poland():
     f = Flag()
-    f.hstripes(("white", 5), ("red", 6))
+    f.hstripes(("white", FH / 2), ("red", FH / 2))
     return f
 
 
@@ -1247,18 +1263,21 @@ def shade(rgb, factor=0.74):
     return tuple(int(v * factor) for v in rgb)
 
 
-def flag_strip():
+def flag_strip(size=(FW, FH)):
+    global cell_size
     assert len(FLAGS) == FLAG_COUNT
-    strip = Image.new("RGB", (FW * FLAG_COUNT, FH))
+    cell_size = size
+    w, h = size
+    strip = Image.new("RGB", (w * FLAG_COUNT, h))
     for i, make in enumerate(FLAGS):
         cell = make().img
         px = cell.load()
         # A darker rim keeps white and pale flags apart from a white list background.
-        for y in range(FH):
-            for x in range(FW):
-                if x in (0, FW - 1) or y in (0, FH - 1):
+        for y in range(h):
+            for x in range(w):
+                if x in (0, w - 1) or y in (0, h - 1):
                     px[x, y] = shade(px[x, y])
-        strip.paste(cell, (i * FW, 0))
+        strip.paste(cell, (i * w, 0))
     return strip
 
 
@@ -1371,8 +1390,9 @@ def main():
         data = ico_bytes([draw(s) for s in ICON_SIZES])
         if write_if_changed(icon_path(name), data):
             changed.append(icon_path(name))
-    if write_if_changed(FLAGS_PATH, bmp8_bytes(flag_strip())):
-        changed.append(FLAGS_PATH)
+    for path, size in ((FLAGS_PATH, (FW, FH)), (LARGE_FLAGS_PATH, LARGE_CELL)):
+        if write_if_changed(path, bmp8_bytes(flag_strip(size))):
+            changed.append(path)
     for path in changed:
         print("wrote", os.path.relpath(path, ROOT))
     if args.sheet:

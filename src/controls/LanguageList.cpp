@@ -2,11 +2,15 @@
 
 #include <commctrl.h>
 
+#include "controls/FittedComboItems.h"
 #include "languages/Languages.h"
+#include "locale/Locale.h"
 #include "locale/LocaleList.h"
+#include "resource.h"
 #include "settings/Settings.h"
 #include "ui/ControlHelpers.h"
 #include "ui/Images.h"
+#include "utils/TextFormat.h"
 
 namespace controls {
 
@@ -14,6 +18,7 @@ using languages::LanguageName;
 
 void FillLanguageList(HWND combo, const LanguageListOptions& options, const services::ServicesFactory& registry) {
     SendMessageW(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(ui::FlagImageList()));
+    FitComboItems(combo);
     // The language stays selected, not the position: switching languages off moves the others.
     const LRESULT selected = SendMessageW(combo, CB_GETCURSEL, 0, 0);
     const LPARAM language = selected != CB_ERR ? GetListItemData(static_cast<int>(selected), combo) : -1;
@@ -21,14 +26,8 @@ void FillLanguageList(HWND combo, const LanguageListOptions& options, const serv
 
     const settings::Settings& settings = settings::GetSettings();
     if (options.autoEntry) {
-        std::wstring text = LanguageName(languages::kLanguageAuto);
-        if (options.autoPair) {
-            text += L" (";
-            text += LanguageName(settings.languageFirst);
-            text += L"-";
-            text += LanguageName(settings.languageSecond);
-            text += L")";
-        }
+        const std::wstring text = options.autoPair ? AutoPairText(settings.languageFirst, settings.languageSecond)
+                                                   : std::wstring(LanguageName(languages::kLanguageAuto));
         AddListItem(text, 0, combo, -1, languages::kLanguageAuto);
     }
     const services::ITranslateService* current = options.markUnsupported ? registry.CurrentService() : nullptr;
@@ -43,6 +42,7 @@ void FillLanguageList(HWND combo, const LanguageListOptions& options, const serv
     if (selected == CB_ERR || SelectListItemByData(combo, language) < 0) {
         SendMessageW(combo, CB_SETCURSEL, 0, 0);
     }
+    WidenListToItems(combo);
 }
 
 int AddListItem(const std::wstring& text, int image, HWND combo, int position, LPARAM data) {
@@ -57,7 +57,12 @@ int SelectListItemByData(HWND combo, LPARAM data) {
     return ui::SelectExComboItemByData(combo, data);
 }
 
+std::wstring AutoPairText(int first, int second) {
+    return utils::FillPlaceholders(locale::GetString(IDS_AUTO_PAIR), {LanguageName(first), LanguageName(second)});
+}
+
 int FillLocaleList(HWND combo, int currentLanguage, std::wstring_view localesRoot) {
+    FitComboItems(combo);
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
     int selected = -1;
     for (const locale::LocaleListItem& installed : locale::ListInstalledLocales(localesRoot)) {
@@ -67,6 +72,7 @@ int FillLocaleList(HWND combo, int currentLanguage, std::wstring_view localesRoo
         }
     }
     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(selected), 0);
+    WidenListToItems(combo);
     return selected;
 }
 

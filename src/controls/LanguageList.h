@@ -12,7 +12,7 @@ namespace controls {
 struct LanguageListOptions {
     // An "Auto-Detect" entry first (item data 1).
     bool autoEntry = false;
-    // The automatic entry names the first/second pair: "Auto-Detect (English-Russian)".
+    // The automatic entry names the first/second pair in the short form of AutoPairText.
     bool autoPair = false;
     // Languages in the DisabledLanguages setting are listed as well.
     bool includeDisabled = false;
@@ -20,8 +20,13 @@ struct LanguageListOptions {
     bool markUnsupported = false;
 };
 
+// The automatic entry that names the first/second pair: "Auto (English–Russian)",
+// short enough for the main window's target list.
+[[nodiscard]] std::wstring AutoPairText(int first, int second);
+
 // Fills an extended combo box (ComboBoxEx32) with the language list, flags
-// included; item data is the language number. The selected position is kept.
+// included, fitted (FitComboItems); item data is the language number. The
+// selected position is kept.
 // Unsupported languages are those of the registry's current service.
 void FillLanguageList(HWND combo, const LanguageListOptions& options,
                       const services::ServicesFactory& registry = services::GetServicesFactory());
@@ -35,7 +40,7 @@ int SelectListItemByData(HWND combo, LPARAM data);
 
 // Empties an extended combo box, fills it with the installed interface locales
 // (the language number as item data) and selects the item of
-// `currentLanguage`. The caller gives the box the flag image list. Returns the
+// `currentLanguage`. The caller gives the box the flag image list; the box is fitted. Returns the
 // selected index, or -1 when that language is not listed. `localesRoot` empty
 // means the program's Locales folder.
 int FillLocaleList(HWND combo, int currentLanguage, std::wstring_view localesRoot = {});

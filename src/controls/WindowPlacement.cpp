@@ -4,6 +4,8 @@
 #include <climits>
 
 #include "controls/TopmostWindow.h"
+#include "settings/Placement.h"
+#include "ui/Fonts.h"
 
 namespace controls {
 
@@ -109,7 +111,7 @@ RECT NormalRectOnScreen(HWND window, const RECT& normal) {
     return {x - origin.x, y - origin.y, x - origin.x + fittedWidth, y - origin.y + fittedHeight};
 }
 
-void RestoreWindowPlacement(HWND window, const WINDOWPLACEMENT& saved) {
+void RestoreWindowPlacement(HWND window, const WINDOWPLACEMENT& saved, int savedDpi) {
     if (window == nullptr) {
         return;
     }
@@ -120,7 +122,7 @@ void RestoreWindowPlacement(HWND window, const WINDOWPLACEMENT& saved) {
     if ((saved.flags & kPlacementTopmost) != 0) {
         SetWindowPos(window, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
     }
-    WINDOWPLACEMENT placement = saved;
+    WINDOWPLACEMENT placement = settings::PlacementAtDpi(saved, savedDpi, ui::ScreenDpi());
     placement.length = sizeof(placement);
     // Our own bit means nothing to the system.
     placement.flags &= ~kPlacementTopmost;
@@ -134,7 +136,7 @@ void RestoreWindowPlacement(HWND window, const WINDOWPLACEMENT& saved) {
     SetWindowPlacement(window, &placement);
 }
 
-bool SaveWindowPlacement(HWND window, WINDOWPLACEMENT& saved) {
+bool SaveWindowPlacement(HWND window, WINDOWPLACEMENT& saved, int& dpi) {
     WINDOWPLACEMENT placement{};
     placement.length = sizeof(placement);
     if (window == nullptr || !GetWindowPlacement(window, &placement)) {
@@ -147,6 +149,7 @@ bool SaveWindowPlacement(HWND window, WINDOWPLACEMENT& saved) {
     }
     placement.flags = IsTopmost(window) ? kPlacementTopmost : 0;
     saved = placement;
+    dpi = ui::ScreenDpi();
     return true;
 }
 

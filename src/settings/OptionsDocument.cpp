@@ -85,9 +85,13 @@ constexpr const wchar_t kAppearance[] = L"Appearance";
 constexpr Field kFields[] = {
     {kGeneral, L"TranslateServiceId", &Settings::translateServiceId, Kind::Integer, OnLoad::NotZero},
     {kGeneral, L"WindowMainPlacement", &Settings::windowMainPlacement, Kind::Placement, OnLoad::AsRead},
+    {kGeneral, L"WindowMainPlacementDpi", &Settings::windowMainPlacementDpi, Kind::Integer, OnLoad::AsRead},
     {kGeneral, L"WindowOptionsPlacement", &Settings::windowOptionsPlacement, Kind::Placement, OnLoad::AsRead},
+    {kGeneral, L"WindowOptionsPlacementDpi", &Settings::windowOptionsPlacementDpi, Kind::Integer, OnLoad::AsRead},
     {kGeneral, L"WindowKeyboardPlacement", &Settings::windowKeyboardPlacement, Kind::Placement, OnLoad::AsRead},
+    {kGeneral, L"WindowKeyboardPlacementDpi", &Settings::windowKeyboardPlacementDpi, Kind::Integer, OnLoad::AsRead},
     {kGeneral, L"WindowHistoryPlacement", &Settings::windowHistoryPlacement, Kind::Placement, OnLoad::AsRead},
+    {kGeneral, L"WindowHistoryPlacementDpi", &Settings::windowHistoryPlacementDpi, Kind::Integer, OnLoad::AsRead},
     {kGeneral, L"LanguageUI", &Settings::languageUI, Kind::Integer, OnLoad::RealLanguage},
     {kGeneral, L"LanguageFrom", &Settings::languageFrom, Kind::Integer, OnLoad::LanguageOrAuto},
     {kGeneral, L"LanguageTo", &Settings::languageTo, Kind::Integer, OnLoad::LanguageOrAuto},

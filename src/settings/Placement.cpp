@@ -1,6 +1,8 @@
 #include "settings/Placement.h"
 
+#include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 
@@ -73,6 +75,28 @@ WINDOWPLACEMENT PlacementFromText(std::wstring_view text) {
     placement.ptMaxPosition = {static_cast<LONG>(words[5]), static_cast<LONG>(words[6])};
     placement.rcNormalPosition = {static_cast<LONG>(words[7]), static_cast<LONG>(words[8]), static_cast<LONG>(words[9]),
                                   static_cast<LONG>(words[10])};
+    return placement;
+}
+
+int PlacementDpi(int stored) {
+    return stored > 0 ? stored : USER_DEFAULT_SCREEN_DPI;
+}
+
+WINDOWPLACEMENT PlacementAtDpi(const WINDOWPLACEMENT& saved, int savedDpi, int dpi) {
+    const int from = PlacementDpi(savedDpi);
+    const int to = PlacementDpi(dpi);
+    WINDOWPLACEMENT placement = saved;
+    if (from == to) {
+        return placement;
+    }
+    RECT& normal = placement.rcNormalPosition;
+    // A damaged file may hold any values: the size is scaled in 64 bits and kept in range.
+    const auto scaled = [&](LONG low, LONG high) {
+        const long long size = ((static_cast<long long>(high) - low) * to + from / 2) / from;
+        return static_cast<LONG>(std::clamp<long long>(low + size, LONG_MIN, LONG_MAX));
+    };
+    normal.right = scaled(normal.left, normal.right);
+    normal.bottom = scaled(normal.top, normal.bottom);
     return placement;
 }
 

@@ -14,4 +14,14 @@ std::wstring PlacementToText(const WINDOWPLACEMENT& placement);
 // not exactly 88 characters long gives an all-zero placement.
 WINDOWPLACEMENT PlacementFromText(std::wstring_view text);
 
+// The dots per inch a placement was saved at, from its Dpi key: files of
+// earlier versions have none (0), and they were all saved at 96.
+[[nodiscard]] int PlacementDpi(int stored);
+
+// A placement saved at `savedDpi` (a Dpi key, as PlacementDpi reads it) as it
+// is at `dpi`: the normal rectangle's size is scaled and its top-left corner
+// kept, since the screen's pixels stay where they were when only its scale
+// changes. A placement never saved stays all zero.
+[[nodiscard]] WINDOWPLACEMENT PlacementAtDpi(const WINDOWPLACEMENT& saved, int savedDpi, int dpi);
+
 } // namespace settings

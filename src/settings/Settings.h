@@ -46,6 +46,11 @@ struct Settings {
     WINDOWPLACEMENT windowOptionsPlacement{};
     WINDOWPLACEMENT windowKeyboardPlacement{};
     WINDOWPLACEMENT windowHistoryPlacement{};
+    // The dots per inch each placement was saved at; 0 (a file of an earlier version) means 96.
+    int windowMainPlacementDpi = 0;
+    int windowOptionsPlacementDpi = 0;
+    int windowKeyboardPlacementDpi = 0;
+    int windowHistoryPlacementDpi = 0;
     int languageUI = languages::kLanguageEnglish;
     int languageFrom = languages::kLanguageAuto;
     int languageTo = languages::kLanguageAuto;

@@ -1,27 +1,43 @@
 #include "ui/Images.h"
 
 #include "resource.h"
+#include "ui/Fonts.h"
 #include "utils/UniqueHandle.h"
 
 namespace ui {
 namespace {
 
-utils::UniqueImageList flagImages;
+struct FlagStrip {
+    int resourceId;
+    int flagWidth;
+    utils::UniqueImageList images;
+};
 
-constexpr int kFlagWidth = 16;
+FlagStrip smallFlags{IDB_FLAGS, 16, {}};
+FlagStrip largeFlags{IDB_FLAGS_LARGE, 24, {}};
+
+// 150%: from there the small flags look lost beside the text.
+constexpr int kLargeFlagsDpi = 144;
 
 } // namespace
 
-HIMAGELIST FlagImageList() {
-    if (!flagImages) {
-        flagImages.Reset(ImageList_LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(IDB_FLAGS), kFlagWidth, 0,
-                                              CLR_NONE, IMAGE_BITMAP, LR_CREATEDIBSECTION | LR_SHARED));
+HIMAGELIST FlagImageListForDpi(int dpi) {
+    FlagStrip& strip = dpi >= kLargeFlagsDpi ? largeFlags : smallFlags;
+    if (!strip.images) {
+        strip.images.Reset(ImageList_LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(strip.resourceId),
+                                                strip.flagWidth, 0, CLR_NONE, IMAGE_BITMAP,
+                                                LR_CREATEDIBSECTION | LR_SHARED));
     }
-    return flagImages.Get();
+    return strip.images.Get();
+}
+
+HIMAGELIST FlagImageList() {
+    return FlagImageListForDpi(ScreenDpi());
 }
 
 void DestroyFlagImageList() {
-    flagImages.Reset();
+    smallFlags.images.Reset();
+    largeFlags.images.Reset();
 }
 
 HICON LoadIconImage(int resourceId, int size) {

@@ -4,9 +4,13 @@
 
 namespace ui {
 
-// The language flags from bitmap 174: 59 images of 16 x 11, image n - 1 for language
-// n (2 to 59) and image 0 where no language applies. Built on first use on the
-// user-interface thread and kept until DestroyFlagImageList at the end of the run.
+// The language flags for a screen at `dpi` dots per inch: 59 images, image n - 1 for
+// language n (2 to 59) and image 0 where no language applies; below 144 the 16 x 11
+// strip of bitmap 174, from 144 (150%) the 24 x 16 one drawn for it. Each is built
+// on first use on the user-interface thread and kept until DestroyFlagImageList at
+// the end of the run.
+HIMAGELIST FlagImageListForDpi(int dpi);
+// The flags for the screen's dots per inch.
 HIMAGELIST FlagImageList();
 void DestroyFlagImageList();
 

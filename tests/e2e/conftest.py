@@ -62,11 +62,8 @@ def display():
 def wine(build_dir, display):
     environment = Wine(build_dir, display)
     environment.ensure_prefix()
-    environment.start_server()
-    try:
+    with environment.serving():
         yield environment
-    finally:
-        environment.stop_server()
 
 
 @pytest.fixture(scope="session")

@@ -1,6 +1,7 @@
 """The pieces the end-to-end tests drive: the Wine prefix, the inspector and the
 program itself."""
 
+import contextlib
 import json
 import os
 import re
@@ -170,6 +171,15 @@ class Wine:
                 self.server.kill()
                 self.server.wait(timeout=10)
         self.server = None
+
+    @contextlib.contextmanager
+    def serving(self):
+        """The persistent wineserver for the time of a with block."""
+        self.start_server()
+        try:
+            yield self
+        finally:
+            self.stop_server()
 
 
 class Inspector:

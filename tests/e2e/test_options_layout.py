@@ -204,7 +204,7 @@ def test_a_portable_copy_greys_start_with_windows_and_says_why_beside_it(opened)
     box = control(window, "Basics", "IDC_BASICS_START_WITH_WINDOWS")
     note = control(window, "Basics", "IDC_BASICS_START_NOTE")
     assert not box["enabled"]
-    assert note["visible"] and note["text"] == strings[243]
+    assert note["visible"] and note["text"] == strings[240]
     assert beside(box, note, scaled(12))
 
 

@@ -11,6 +11,7 @@
 #include "controls/WindowPlacement.h"
 #include "settings/Placement.h"
 #include "support/TestWindows.h"
+#include "ui/Fonts.h"
 #include "ui/WindowImpl.h"
 
 namespace {
@@ -291,51 +292,79 @@ RECT WindowRect(HWND window) {
 
 TEST(WindowPlacementTest, TopmostWindowReopensTopmostAtItsPlace) {
     WINDOWPLACEMENT saved{};
+    int savedDpi = 0;
     {
         LayoutWindow first({150, 120, 550, 420});
         ToggleTopmost(first.Handle());
-        ASSERT_TRUE(SaveWindowPlacement(first.Handle(), saved));
+        ASSERT_TRUE(SaveWindowPlacement(first.Handle(), saved, savedDpi));
         EXPECT_EQ(saved.flags, kPlacementTopmost);
     }
     LayoutWindow second;
     ASSERT_FALSE(IsTopmost(second.Handle()));
-    RestoreWindowPlacement(second.Handle(), ThroughSettings(saved));
+    RestoreWindowPlacement(second.Handle(), ThroughSettings(saved), savedDpi);
     EXPECT_TRUE(IsTopmost(second.Handle()));
     EXPECT_EQ(Describe(WindowRect(second.Handle())), Describe(RECT{150, 120, 550, 420}));
 
     // An ordinary window is saved without the bit and stays ordinary.
     ToggleTopmost(second.Handle());
-    ASSERT_TRUE(SaveWindowPlacement(second.Handle(), saved));
+    ASSERT_TRUE(SaveWindowPlacement(second.Handle(), saved, savedDpi));
     EXPECT_EQ(saved.flags, 0u);
     LayoutWindow third;
-    RestoreWindowPlacement(third.Handle(), ThroughSettings(saved));
+    RestoreWindowPlacement(third.Handle(), ThroughSettings(saved), savedDpi);
     EXPECT_FALSE(IsTopmost(third.Handle()));
 }
 
 TEST(WindowPlacementTest, MinimisedWindowReopensNormalAndMaximisedMaximised) {
     WINDOWPLACEMENT saved{};
+    int savedDpi = 0;
     {
         LayoutWindow first({140, 110, 540, 410});
         ShowWindow(first.Handle(), SW_SHOWNORMAL);
         ShowWindow(first.Handle(), SW_MINIMIZE);
         ASSERT_TRUE(IsIconic(first.Handle()));
-        ASSERT_TRUE(SaveWindowPlacement(first.Handle(), saved));
+        ASSERT_TRUE(SaveWindowPlacement(first.Handle(), saved, savedDpi));
     }
     EXPECT_EQ(saved.showCmd, static_cast<UINT>(SW_SHOWNORMAL));
     LayoutWindow second;
-    RestoreWindowPlacement(second.Handle(), ThroughSettings(saved));
+    RestoreWindowPlacement(second.Handle(), ThroughSettings(saved), savedDpi);
     EXPECT_FALSE(IsIconic(second.Handle()));
     EXPECT_TRUE(IsWindowVisible(second.Handle()));
     EXPECT_EQ(Describe(WindowRect(second.Handle())), Describe(RECT{140, 110, 540, 410}));
 
     ShowWindow(second.Handle(), SW_MAXIMIZE);
-    ASSERT_TRUE(SaveWindowPlacement(second.Handle(), saved));
+    ASSERT_TRUE(SaveWindowPlacement(second.Handle(), saved, savedDpi));
     EXPECT_EQ(saved.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
     LayoutWindow third;
-    RestoreWindowPlacement(third.Handle(), ThroughSettings(saved));
+    RestoreWindowPlacement(third.Handle(), ThroughSettings(saved), savedDpi);
     EXPECT_TRUE(IsZoomed(third.Handle()));
     ShowWindow(third.Handle(), SW_RESTORE);
     EXPECT_EQ(Describe(WindowRect(third.Handle())), Describe(RECT{140, 110, 540, 410}));
+}
+
+// The screen of these tests is at 96 dots per inch; a placement saved on one at
+// another scale keeps its size in inches, and its corner.
+TEST(WindowPlacementTest, PlacementSavedAtAnotherScaleKeepsItsSizeOnThisOne) {
+    int savedDpi = 0;
+    WINDOWPLACEMENT saved{};
+    {
+        LayoutWindow first({100, 80, 900, 580});
+        ASSERT_TRUE(SaveWindowPlacement(first.Handle(), saved, savedDpi));
+    }
+    EXPECT_EQ(savedDpi, ui::ScreenDpi());
+    ASSERT_EQ(savedDpi, 96);
+    const struct {
+        int savedDpi;
+        RECT shown;
+    } cases[] = {
+        {0, {100, 80, 900, 580}},   {96, {100, 80, 900, 580}},  {192, {100, 80, 500, 330}},
+        {144, {100, 80, 633, 413}}, {120, {100, 80, 740, 480}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.savedDpi);
+        LayoutWindow reopened;
+        RestoreWindowPlacement(reopened.Handle(), ThroughSettings(saved), c.savedDpi);
+        EXPECT_EQ(Describe(WindowRect(reopened.Handle())), Describe(c.shown));
+    }
 }
 
 TEST(WindowPlacementTest, OffScreenPlacementComesBackAndNoneSavedIsCentred) {
@@ -343,6 +372,7 @@ TEST(WindowPlacementTest, OffScreenPlacementComesBackAndNoneSavedIsCentred) {
     monitor.cbSize = sizeof(monitor);
     GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &monitor);
     const RECT work = monitor.rcWork;
+    const int savedDpi = ui::ScreenDpi();
 
     WINDOWPLACEMENT lost{};
     lost.length = sizeof(lost);
@@ -359,7 +389,7 @@ TEST(WindowPlacementTest, OffScreenPlacementComesBackAndNoneSavedIsCentred) {
     };
     // The system may correct a lost rectangle itself (Wine does); ours must not rely on it.
     expectOnWorkArea(NormalRectOnScreen(window.Handle(), lost.rcNormalPosition), 400, 300);
-    RestoreWindowPlacement(window.Handle(), lost);
+    RestoreWindowPlacement(window.Handle(), lost, savedDpi);
     expectOnWorkArea(WindowRect(window.Handle()), 400, 300);
     // Larger than the screen, far to the upper left: brought back and made to fit.
     const RECT huge{-9000, -9000, -9000 + 4000, -9000 + 3000};
@@ -393,7 +423,7 @@ TEST(WindowPlacementTest, OffScreenPlacementComesBackAndNoneSavedIsCentred) {
     LayoutWindow small({0, 0, 400, 300});
     WINDOWPLACEMENT tiny = lost;
     tiny.rcNormalPosition = {work.right - 5, work.bottom - 5, work.right, work.bottom};
-    RestoreWindowPlacement(small.Handle(), ThroughSettings(tiny));
+    RestoreWindowPlacement(small.Handle(), ThroughSettings(tiny), savedDpi);
     const RECT grown = WindowRect(small.Handle());
     expectOnWorkArea(grown, grown.right - grown.left, grown.bottom - grown.top);
     EXPECT_GT(grown.right - grown.left, 5);
@@ -405,12 +435,12 @@ TEST(WindowPlacementTest, OffScreenPlacementComesBackAndNoneSavedIsCentred) {
         damaged.rcNormalPosition = c.normal;
         damaged.ptMinPosition = {LONG_MIN, LONG_MIN};
         damaged.ptMaxPosition = {LONG_MAX, LONG_MAX};
-        RestoreWindowPlacement(reopened.Handle(), ThroughSettings(damaged));
+        RestoreWindowPlacement(reopened.Handle(), ThroughSettings(damaged), savedDpi);
         expectOnWorkArea(WindowRect(reopened.Handle()), c.width, c.height);
     }
 
     LayoutWindow fresh({0, 0, 400, 300});
-    RestoreWindowPlacement(fresh.Handle(), WINDOWPLACEMENT{});
+    RestoreWindowPlacement(fresh.Handle(), WINDOWPLACEMENT{}, savedDpi);
     const RECT centred = WindowRect(fresh.Handle());
     EXPECT_NEAR(centred.left - work.left, work.right - centred.right, 1);
     EXPECT_NEAR(centred.top - work.top, work.bottom - centred.bottom, 1);

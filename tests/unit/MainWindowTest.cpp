@@ -2,10 +2,15 @@
 #include <windows.h>
 
 #include <richedit.h>
+#include <utility>
 
+#include "controls/FittedComboItems.h"
+#include "controls/LanguageList.h"
 #include "controls/RichEditCtrl.h"
+#include "languages/Languages.h"
 #include "resource.h"
 #include "services/ServicesFactory.h"
+#include "settings/Settings.h"
 #include "support/FakeRequests.h"
 #include "support/ServiceFixtures.h"
 #include "support/TestWindows.h"
@@ -193,6 +198,47 @@ TEST(MainWindowLayoutTest, UnownedWithTheFieldsTextClearOfTheirButtons) {
     // Destroyed with the program though nothing owns it: the object's destruction ends it.
     SendMessageW(main.Handle(), WM_CLOSE, 0, 0);
     testing_support::PumpMessages();
+}
+
+// The target list's automatic choice, at the window's default size, measured
+// with the font the list draws with; a text that is cut gets its ellipsis and
+// its tooltip.
+TEST(MainWindowListsTest, TheAutomaticChoiceFitsTheTargetListAndALongerTextEndsInAnEllipsis) {
+    ASSERT_TRUE(controls::RichEditCtrl::LoadLibrary());
+    const testing_support::LoadedServices loaded{{5, L"Apertium (local)"}};
+    ASSERT_TRUE(loaded.Started());
+    settings::Settings& settings = settings::GetSettings();
+    const settings::Settings kept = settings;
+    testing_support::TestWindow owner;
+    testing_support::FakeRequests requests;
+    for (const auto& [first, second] : {std::pair{17, 46}, std::pair{17, 50}, std::pair{23, 21}}) {
+        settings.languageFirst = first;
+        settings.languageSecond = second;
+        settings.languageTo = languages::kLanguageAuto;
+        windows::MainWindow main{requests};
+        main.ShowMainWindow(owner.Get());
+        ASSERT_NE(main.Handle(), nullptr);
+        HWND target = GetDlgItem(main.Handle(), IDC_MAIN_LANGUAGE_TO);
+        ASSERT_EQ(controls::GetListItemData(-1, target), languages::kLanguageAuto);
+        const std::wstring text = controls::AutoPairText(first, second);
+        EXPECT_EQ(controls::ShownComboItemText(target, -1, controls::ComboPart::Closed), text);
+        EXPECT_EQ(controls::ComboItemTip(target, -1, controls::ComboPart::Closed), L"");
+
+        // Half as wide, the list cuts the same text.
+        RECT box{};
+        GetWindowRect(target, &box);
+        SetWindowPos(target, nullptr, 0, 0, (box.right - box.left) / 2, box.bottom - box.top,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        const std::wstring cut = controls::ShownComboItemText(target, -1, controls::ComboPart::Closed);
+        ASSERT_FALSE(cut.empty());
+        EXPECT_LT(cut.size(), text.size());
+        // DrawText's ellipsis: three dots under Wine, one character on Windows.
+        EXPECT_TRUE(cut.ends_with(L"...") || cut.ends_with(L"\u2026")) << cut;
+        EXPECT_EQ(controls::ComboItemTip(target, -1, controls::ComboPart::Closed), text);
+        SendMessageW(main.Handle(), WM_CLOSE, 0, 0);
+        testing_support::PumpMessages();
+    }
+    settings = kept;
 }
 
 } // namespace

@@ -796,7 +796,7 @@ TEST_F(ServicesFactoryTest, FillsALanguageListOnAnExtendedComboBox) {
     ASSERT_EQ(SendMessageW(combo, CB_GETCOUNT, 0, 0), 58);
     EXPECT_EQ(SendMessageW(combo, CB_GETCURSEL, 0, 0), 0);
     const ListItem automatic = ItemAt(combo, 0);
-    EXPECT_EQ(automatic.text, L"Auto-Detect (English-Russian)");
+    EXPECT_EQ(automatic.text, L"Auto (English\u2013Russian)");
     EXPECT_EQ(automatic.data, 1);
     EXPECT_EQ(automatic.image, 0);
     int expected = 2;

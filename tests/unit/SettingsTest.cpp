@@ -53,9 +53,13 @@ void ExpectSameRecord(const Settings& a, const Settings& b) {
 #define EXPECT_FIELD(name) EXPECT_EQ(a.name, b.name) << #name
     EXPECT_FIELD(translateServiceId);
     EXPECT_TRUE(SamePlacement(a.windowMainPlacement, b.windowMainPlacement)) << "windowMainPlacement";
+    EXPECT_FIELD(windowMainPlacementDpi);
     EXPECT_TRUE(SamePlacement(a.windowOptionsPlacement, b.windowOptionsPlacement)) << "windowOptionsPlacement";
+    EXPECT_FIELD(windowOptionsPlacementDpi);
     EXPECT_TRUE(SamePlacement(a.windowKeyboardPlacement, b.windowKeyboardPlacement)) << "windowKeyboardPlacement";
+    EXPECT_FIELD(windowKeyboardPlacementDpi);
     EXPECT_TRUE(SamePlacement(a.windowHistoryPlacement, b.windowHistoryPlacement)) << "windowHistoryPlacement";
+    EXPECT_FIELD(windowHistoryPlacementDpi);
     EXPECT_FIELD(languageUI);
     EXPECT_FIELD(languageFrom);
     EXPECT_FIELD(languageTo);
@@ -107,6 +111,10 @@ void FillNonDefault(Settings& s) {
     s.windowOptionsPlacement = SamplePlacement(2);
     s.windowKeyboardPlacement = SamplePlacement(3);
     s.windowHistoryPlacement = SamplePlacement(4);
+    s.windowMainPlacementDpi = 144;
+    s.windowOptionsPlacementDpi = 120;
+    s.windowKeyboardPlacementDpi = 192;
+    s.windowHistoryPlacementDpi = 96;
     s.languageUI = 23;
     s.languageFrom = 46;
     s.languageTo = 21;
@@ -176,9 +184,13 @@ constexpr json::Kind kArray = json::Kind::Array;
 const StoredKey kStoredKeys[] = {
     {L"General", L"TranslateServiceId", kInteger},
     {L"General", L"WindowMainPlacement", kString},
+    {L"General", L"WindowMainPlacementDpi", kInteger},
     {L"General", L"WindowOptionsPlacement", kString},
+    {L"General", L"WindowOptionsPlacementDpi", kInteger},
     {L"General", L"WindowKeyboardPlacement", kString},
+    {L"General", L"WindowKeyboardPlacementDpi", kInteger},
     {L"General", L"WindowHistoryPlacement", kString},
+    {L"General", L"WindowHistoryPlacementDpi", kInteger},
     {L"General", L"LanguageUI", kInteger},
     {L"General", L"LanguageFrom", kInteger},
     {L"General", L"LanguageTo", kInteger},
@@ -510,6 +522,34 @@ TEST(SettingsPlacement, TextForm) {
     EXPECT_EQ(fromJunk.length, 0u);
     EXPECT_EQ(fromJunk.flags, 1u);
     EXPECT_EQ(fromJunk.showCmd, 0u);
+}
+
+// The Dpi key beside a placement: missing (0) and 96 are the same, and only the
+// size follows the scale.
+TEST(SettingsPlacement, ScaledToTheScreenItIsShownOn) {
+    WINDOWPLACEMENT saved = SamplePlacement(0);
+    saved.rcNormalPosition = {100, 50, 900, 650}; // 800 x 600
+    struct Case {
+        int savedDpi;
+        int dpi;
+        RECT normal;
+    };
+    const Case cases[] = {
+        {0, 96, {100, 50, 900, 650}},    {96, 96, {100, 50, 900, 650}},   {0, 144, {100, 50, 1300, 950}},
+        {96, 144, {100, 50, 1300, 950}}, {144, 144, {100, 50, 900, 650}}, {144, 96, {100, 50, 633, 450}},
+        {144, 0, {100, 50, 633, 450}},
+    };
+    for (const Case& c : cases) {
+        const WINDOWPLACEMENT shown = settings::PlacementAtDpi(saved, c.savedDpi, c.dpi);
+        WINDOWPLACEMENT expected = saved;
+        expected.rcNormalPosition = c.normal;
+        EXPECT_TRUE(SamePlacement(shown, expected))
+            << c.savedDpi << " to " << c.dpi << ": " << shown.rcNormalPosition.left << "," << shown.rcNormalPosition.top
+            << "," << shown.rcNormalPosition.right << "," << shown.rcNormalPosition.bottom;
+    }
+    EXPECT_EQ(settings::PlacementDpi(0), 96);
+    EXPECT_EQ(settings::PlacementDpi(144), 144);
+    EXPECT_TRUE(SamePlacement(settings::PlacementAtDpi(WINDOWPLACEMENT{}, 0, 144), WINDOWPLACEMENT{}));
 }
 
 TEST_F(SettingsTest, PlacementsLoadOnlyAtFullLength) {

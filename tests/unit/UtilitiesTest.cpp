@@ -72,8 +72,8 @@ RECT PrimaryMonitor() {
     return info.rcMonitor;
 }
 
-// The pixels of a 32-bit top-down bitmap, as 0xAARRGGBB.
-std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int width, int height) {
+// The header of a 32-bit top-down bitmap.
+BITMAPINFO TopDown32(int width, int height) {
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof(info.bmiHeader);
     info.bmiHeader.biWidth = width;
@@ -81,6 +81,12 @@ std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int width, int height) {
     info.bmiHeader.biPlanes = 1;
     info.bmiHeader.biBitCount = 32;
     info.bmiHeader.biCompression = BI_RGB;
+    return info;
+}
+
+// The pixels of a 32-bit top-down bitmap, as 0xAARRGGBB.
+std::vector<uint32_t> BitmapPixels(HBITMAP bitmap, int width, int height) {
+    BITMAPINFO info = TopDown32(width, height);
     std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
     HDC screen = GetDC(nullptr);
     const int rows = GetDIBits(screen, bitmap, 0, height, pixels.data(), &info, DIB_RGB_COLORS);
@@ -180,52 +186,61 @@ TEST(Fonts, FontFaceExistsAsksTheSystem) {
 
 // ---------------------------------------------------------------------------------------
 
-TEST(FlagImages, FiftyNineFlagsOf16By11InLanguageOrder) {
-    HIMAGELIST flags = ui::FlagImageList();
-    ASSERT_NE(flags, nullptr);
-    EXPECT_EQ(ui::FlagImageList(), flags);
-    EXPECT_EQ(ImageList_GetImageCount(flags), 59);
-    int width = 0;
-    int height = 0;
-    ASSERT_TRUE(ImageList_GetIconSize(flags, &width, &height));
-    EXPECT_EQ(width, 16);
-    EXPECT_EQ(height, 11);
+// The strip follows the scale: 16 x 11 up to 143 dots per inch, 24 x 16 from 144 (150%).
+TEST(FlagImages, FiftyNineFlagsInLanguageOrderOfTheStripForTheScale) {
+    const struct {
+        int dpi;
+        int width;
+        int height;
+    } cases[] = {{96, 16, 11}, {120, 16, 11}, {143, 16, 11}, {144, 24, 16}, {192, 24, 16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dpi);
+        HIMAGELIST flags = ui::FlagImageListForDpi(c.dpi);
+        ASSERT_NE(flags, nullptr);
+        EXPECT_EQ(ui::FlagImageListForDpi(c.dpi), flags);
+        EXPECT_EQ(ImageList_GetImageCount(flags), 59);
+        int width = 0;
+        int height = 0;
+        ASSERT_TRUE(ImageList_GetIconSize(flags, &width, &height));
+        EXPECT_EQ(width, c.width);
+        EXPECT_EQ(height, c.height);
 
-    // Draw single flags and look inside their rims: a strip cut at the wrong width, in
-    // the wrong order or upside down shows other colours here.
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(info.bmiHeader);
-    info.bmiHeader.biWidth = 16;
-    info.bmiHeader.biHeight = -11;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(target, nullptr);
-    HDC dc = CreateCompatibleDC(nullptr);
-    HGDIOBJ old = SelectObject(dc, target);
-    auto pixel = [&](int image, int x, int y) {
-        ImageList_Draw(flags, image, dc, 0, 0, ILD_NORMAL);
-        GdiFlush();
-        return static_cast<const uint32_t*>(bits)[y * 16 + x] & 0xFFFFFF;
-    };
-    auto isColour = [](uint32_t rgb, int r, int g, int b) {
-        const int dr = static_cast<int>((rgb >> 16) & 0xFF) - r;
-        const int dg = static_cast<int>((rgb >> 8) & 0xFF) - g;
-        const int db = static_cast<int>(rgb & 0xFF) - b;
-        return dr * dr + dg * dg + db * db < 60 * 60;
-    };
-    constexpr int kFrench = 21;
-    constexpr int kGerman = 23;
-    EXPECT_TRUE(isColour(pixel(kFrench - 1, 2, 5), 0, 56, 168)) << std::hex << pixel(kFrench - 1, 2, 5);
-    EXPECT_TRUE(isColour(pixel(kFrench - 1, 8, 5), 255, 255, 255));
-    EXPECT_TRUE(isColour(pixel(kFrench - 1, 13, 5), 214, 32, 40));
-    EXPECT_TRUE(isColour(pixel(kGerman - 1, 8, 2), 24, 24, 24));
-    EXPECT_TRUE(isColour(pixel(kGerman - 1, 8, 5), 214, 32, 40));
-    EXPECT_TRUE(isColour(pixel(kGerman - 1, 8, 8), 255, 206, 0)) << std::hex << pixel(kGerman - 1, 8, 8);
-    SelectObject(dc, old);
-    DeleteDC(dc);
-    DeleteObject(target);
+        // Draw single flags and look inside their rims: a strip cut at the wrong width, in
+        // the wrong order or upside down shows other colours here. The points are given
+        // in 16 x 11 units.
+        const BITMAPINFO info = TopDown32(width, height);
+        void* bits = nullptr;
+        HBITMAP target = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+        ASSERT_NE(target, nullptr);
+        HDC dc = CreateCompatibleDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, target);
+        auto pixel = [&](int image, int x, int y) {
+            ImageList_Draw(flags, image, dc, 0, 0, ILD_NORMAL);
+            GdiFlush();
+            const int px = (2 * x + 1) * width / 32;
+            const int py = (2 * y + 1) * height / 22;
+            return static_cast<const uint32_t*>(bits)[py * width + px] & 0xFFFFFF;
+        };
+        auto isColour = [](uint32_t rgb, int r, int g, int b) {
+            const int dr = static_cast<int>((rgb >> 16) & 0xFF) - r;
+            const int dg = static_cast<int>((rgb >> 8) & 0xFF) - g;
+            const int db = static_cast<int>(rgb & 0xFF) - b;
+            return dr * dr + dg * dg + db * db < 60 * 60;
+        };
+        constexpr int kFrench = 21;
+        constexpr int kGerman = 23;
+        EXPECT_TRUE(isColour(pixel(kFrench - 1, 2, 5), 0, 56, 168)) << std::hex << pixel(kFrench - 1, 2, 5);
+        EXPECT_TRUE(isColour(pixel(kFrench - 1, 8, 5), 255, 255, 255));
+        EXPECT_TRUE(isColour(pixel(kFrench - 1, 13, 5), 214, 32, 40));
+        EXPECT_TRUE(isColour(pixel(kGerman - 1, 8, 2), 24, 24, 24));
+        EXPECT_TRUE(isColour(pixel(kGerman - 1, 8, 5), 214, 32, 40));
+        EXPECT_TRUE(isColour(pixel(kGerman - 1, 8, 8), 255, 206, 0)) << std::hex << pixel(kGerman - 1, 8, 8);
+        SelectObject(dc, old);
+        DeleteDC(dc);
+        DeleteObject(target);
+    }
+    // The screen of these tests is at 96 dots per inch.
+    EXPECT_EQ(ui::FlagImageList(), ui::FlagImageListForDpi(96));
 
     ui::DestroyFlagImageList();
     HIMAGELIST again = ui::FlagImageList();
@@ -615,7 +630,7 @@ TEST(Resources, BuiltInStringTable) {
     for (const Entry& e : table) {
         EXPECT_EQ(ResourceString(e.id), e.text) << e.id;
     }
-    for (UINT absent : {170u, 175u, 232u, 32818u, 32819u}) {
+    for (UINT absent : {170u, 175u, 241u, 32818u, 32819u}) {
         EXPECT_EQ(ResourceString(absent), L"") << absent;
     }
 }

@@ -33,7 +33,8 @@ constexpr COLORREF kSeparator = RGB(128, 128, 128);
 // At 96 dots per inch: the smallest line height, and where flags and texts start.
 constexpr int kMinLineHeight = 11;
 constexpr int kFlagLeft = 2;
-constexpr int kTextIndent = 18;
+// The space between a flag and its text.
+constexpr int kFlagGap = 4;
 
 int ZeroHeight(HDC dc) {
     SIZE size{};
@@ -95,7 +96,9 @@ void HistoryWindow::ShowHistoryWindow(HWND owner) {
 
 void HistoryWindow::SavePlacement() {
     if (Exists()) {
-        static_cast<void>(controls::SaveWindowPlacement(Handle(), settings::GetSettings().windowHistoryPlacement));
+        settings::Settings& settings = settings::GetSettings();
+        static_cast<void>(controls::SaveWindowPlacement(Handle(), settings.windowHistoryPlacement,
+                                                        settings.windowHistoryPlacementDpi));
     }
 }
 
@@ -203,7 +206,8 @@ void HistoryWindow::OnInitDialog() {
                        controls::kLayoutBottom);
     layout_.AddControl(IDOK, controls::kLayoutKeepSize, controls::kLayoutKeepSize, controls::kLayoutRight,
                        controls::kLayoutBottom);
-    controls::RestoreWindowPlacement(dialog, settings::GetSettings().windowHistoryPlacement);
+    const settings::Settings& settings = settings::GetSettings();
+    controls::RestoreWindowPlacement(dialog, settings.windowHistoryPlacement, settings.windowHistoryPlacementDpi);
 }
 
 void HistoryWindow::OnDestroy() {
@@ -392,21 +396,22 @@ void HistoryWindow::DrawItem(const DRAWITEMSTRUCT& item) {
     HGDIOBJ oldFont = SelectObject(dc, ui::TextFont());
     const int lineHeight = ZeroHeight(dc);
     HIMAGELIST flags = ui::FlagImageList();
-    // The flags keep their pixel size at any scale: centred on the line by their own height.
+    // The strip is the one drawn for the scale: centred on the line by its own height, the text after it.
     int flagWidth = 0;
     int flagHeight = kMinLineHeight;
     ImageList_GetIconSize(flags, &flagWidth, &flagHeight);
     const int flagOffset = (lineHeight - flagHeight) / 2;
     const int flagX = item.rcItem.left + Scaled(kFlagLeft);
+    const int textLeft = flagX + flagWidth + Scaled(kFlagGap);
 
     const int sourceTop = r.top + headerHeight + Scaled(2);
-    RECT sourceRect{r.left + Scaled(kTextIndent), sourceTop, r.right, sourceTop + lineHeight};
+    RECT sourceRect{textLeft, sourceTop, r.right, sourceTop + lineHeight};
     ImageList_Draw(flags, FlagImage(entry->sourceLang), dc, flagX, sourceTop + flagOffset, ILD_TRANSPARENT);
     const std::wstring source = OneLine(entry->text);
     DrawTextW(dc, source.c_str(), static_cast<int>(source.size()), &sourceRect, kLine);
 
     const int translationTop = sourceTop + lineHeight + Scaled(2);
-    RECT translationRect{r.left + Scaled(kTextIndent), translationTop, r.right, r.bottom};
+    RECT translationRect{textLeft, translationTop, r.right, r.bottom};
     ImageList_Draw(flags, FlagImage(entry->translationLang), dc, flagX, translationTop + flagOffset, ILD_TRANSPARENT);
     const std::wstring translation = OneLine(entry->translation);
     DrawTextW(dc, translation.c_str(), static_cast<int>(translation.size()), &translationRect, kLine);

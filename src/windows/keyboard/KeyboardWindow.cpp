@@ -160,7 +160,8 @@ void KeyboardWindow::SaveState() {
     }
     settings::Settings& settings = settings::GetSettings();
     settings.languageKeyboard = static_cast<int>(controls::GetListItemData(-1, languages_));
-    static_cast<void>(controls::SaveWindowPlacement(Handle(), settings.windowKeyboardPlacement));
+    static_cast<void>(
+        controls::SaveWindowPlacement(Handle(), settings.windowKeyboardPlacement, settings.windowKeyboardPlacementDpi));
 }
 
 void KeyboardWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {

@@ -315,7 +315,7 @@ void MainWindow::OnInitDialog() {
     controls::SelectListItemByData(GetDlgItem(dialog, IDC_MAIN_LANGUAGE_TO), settings.languageTo);
     static_cast<void>(source_.Spelling().Enable(settings.spellChecking));
 
-    controls::RestoreWindowPlacement(dialog, settings.windowMainPlacement);
+    controls::RestoreWindowPlacement(dialog, settings.windowMainPlacement, settings.windowMainPlacementDpi);
 
     // Its changes enable and disable the copy button.
     SendMessageW(translation_.Handle(), EM_SETEVENTMASK, 0,
@@ -763,8 +763,10 @@ void MainWindow::SaveMainWindowState() {
     }
     settings::Settings& settings = settings::GetSettings();
     WINDOWPLACEMENT placement{};
-    if (controls::SaveWindowPlacement(Handle(), placement)) {
+    int dpi = 0;
+    if (controls::SaveWindowPlacement(Handle(), placement, dpi)) {
         settings.windowMainPlacement = placement;
+        settings.windowMainPlacementDpi = dpi;
     }
     settings.languageFrom =
         static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));

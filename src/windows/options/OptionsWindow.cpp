@@ -72,7 +72,9 @@ void OptionsWindow::ShowOptionsWindow(HWND owner) {
 
 void OptionsWindow::SavePlacement() const {
     if (Exists()) {
-        static_cast<void>(controls::SaveWindowPlacement(Handle(), settings::GetSettings().windowOptionsPlacement));
+        settings::Settings& settings = settings::GetSettings();
+        static_cast<void>(controls::SaveWindowPlacement(Handle(), settings.windowOptionsPlacement,
+                                                        settings.windowOptionsPlacementDpi));
     }
 }
 
