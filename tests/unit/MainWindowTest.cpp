@@ -156,6 +156,8 @@ TEST(MainWindowLayoutTest, UnownedWithTheFieldsTextClearOfTheirButtons) {
     ASSERT_TRUE(controls::RichEditCtrl::LoadLibrary());
     const testing_support::LoadedServices loaded{{5, L"Apertium (local)"}};
     ASSERT_TRUE(loaded.Started());
+    // Closing saves the placement the sizes below leave: the tests after this one start from the default.
+    const settings::Settings kept = settings::GetSettings();
     testing_support::TestWindow application;
     testing_support::FakeRequests requests;
     windows::MainWindow main{requests};
@@ -198,6 +200,7 @@ TEST(MainWindowLayoutTest, UnownedWithTheFieldsTextClearOfTheirButtons) {
     // Destroyed with the program though nothing owns it: the object's destruction ends it.
     SendMessageW(main.Handle(), WM_CLOSE, 0, 0);
     testing_support::PumpMessages();
+    settings::GetSettings() = kept;
 }
 
 // The target list's automatic choice, at the window's default size, measured
