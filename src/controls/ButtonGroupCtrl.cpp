@@ -16,6 +16,11 @@
 namespace controls {
 namespace {
 
+// An icons-only button is at least a square, with a little room on either side of the icon.
+int IconOnlyWidth(int height) {
+    return height + 4;
+}
+
 // Room between an item's edge (or its icon) and its text.
 constexpr int kTextGap = 3;
 // The selected item's face: the face tinted this many parts in 100 with the system's selection colour.
@@ -175,6 +180,30 @@ int ButtonGroupCtrl::NamedWidth(HDC dc, const ButtonGroupItem& item, int height)
     return 2 + (item.icon != nullptr ? height : 0) + 2 * kTextGap + extent.cx;
 }
 
+int ButtonGroupCtrl::ReadableWidth(int height) const {
+    if (items_.empty() || Handle() == nullptr) {
+        return 0;
+    }
+    const utils::ScopedDC dc(Handle());
+    if (!dc) {
+        return 0;
+    }
+    const utils::ScopedSelectObject font(dc.Get(), ResolveFont());
+    // The client is two pixels higher than the items' icon square.
+    const int inner = std::max(0, height - 2);
+    int width = 0;
+    bool named = false;
+    for (const ButtonGroupItem& item : items_) {
+        if (!named && (item.state & ButtonGroupItem::kSelected) != 0) {
+            width += NamedWidth(dc.Get(), item, inner);
+            named = true;
+        } else {
+            width += IconOnlyWidth(inner);
+        }
+    }
+    return width;
+}
+
 std::vector<ButtonGroupSegment> ButtonGroupCtrl::Segments() const {
     std::vector<ButtonGroupSegment> segments;
     const int count = static_cast<int>(items_.size());
@@ -201,8 +230,7 @@ std::vector<ButtonGroupSegment> ButtonGroupCtrl::Segments() const {
             selected = i;
         }
     }
-    // The icons-only buttons are at least a square, with a little room on either side of the icon.
-    const int iconOnly = height + 4;
+    const int iconOnly = IconOnlyWidth(height);
     int selectedWidth = selected >= 0 ? named[selected] : 0;
     int otherWidth = count > 1 ? (total - selectedWidth) / (count - 1) : 0;
     if (otherWidth < iconOnly && count > 1) {

@@ -60,6 +60,9 @@ public:
     int HitTest(int x) const;
     // The items' places at the group's present width, font and selection, in item order.
     [[nodiscard]] std::vector<ButtonGroupSegment> Segments() const;
+    // The narrowest width at which the selected item keeps its whole name beside the others' icons, for a
+    // group `height` pixels high; 0 before the group has a window.
+    [[nodiscard]] int ReadableWidth(int height) const;
     // The tooltip window; its tools are the items, in order, named by their full names.
     HWND Tooltip() const { return tooltip_; }
     // The key of the item pressed last, -1 when there is none to release onto.

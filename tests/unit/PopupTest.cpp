@@ -275,6 +275,35 @@ TEST_F(PopupWindowTest, ATranslationByAServiceStandingInNamesItInTheHeader) {
     EXPECT_EQ(popup_.Header(), L"English to Spanish");
 }
 
+// A one-word translation under a long header, with six services: the popup grows until the header and the
+// current service's name can be read whole, and no further.
+TEST_F(PopupWindowTest, AShortTranslationLeavesTheHeaderAndTheCurrentServiceReadable) {
+    const testing_support::LoadedServices loaded{{1, L"Google Translate"}, {5, L"Apertium (local)"}, {12, L"Apertium"},
+                                                 {7, L"LibreTranslate"},   {9, L"MyMemory"},         {13, L"Lingva"}};
+    ASSERT_TRUE(loaded.Started());
+    popup_.RebuildServiceButtons();
+    popup_.SetContent(true, L"S\u00ed", L"English to Spanish (Apertium)", windows::PopupTranslation);
+    const SIZE size = WindowSize();
+    EXPECT_GT(size.cx, S(windows::WindowPopup::kMinWidth)) << "the header and the bar widen it";
+    EXPECT_GE(size.cx, popup_.ChromeWidth());
+    EXPECT_LE(size.cx, popup_.ChromeWidth() + 1);
+
+    const controls::ButtonGroupCtrl& bar = popup_.ServiceButtons();
+    const std::vector<controls::ButtonGroupSegment> segments = bar.Segments();
+    ASSERT_EQ(segments.size(), bar.Items().size());
+    int selected = 0;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if ((bar.Items()[i].state & controls::ButtonGroupItem::kSelected) != 0) {
+            ++selected;
+            EXPECT_TRUE(segments[i].named) << "the current service keeps its name";
+        }
+    }
+    EXPECT_EQ(selected, 1);
+    // A long text is as wide as before: the popup's widest.
+    popup_.SetContent(true, std::wstring(400, L'x'), L"English to Spanish", windows::PopupTranslation);
+    EXPECT_EQ(WindowSize().cx, S(windows::WindowPopup::kMaxWidth));
+}
+
 TEST_F(PopupWindowTest, AFailureOfAnotherWindowsRequestIsShownByTheCursorWithoutTheFocus) {
     ASSERT_TRUE(SetCursorPos(400, 300));
     worker::Reply reply;

@@ -105,7 +105,9 @@ void WindowPopup::SetContent(bool resize, const std::wstring& text, const std::w
         if (const utils::ScopedDC dc(textField_.Handle()); dc) {
             dpi = GetDeviceCaps(dc.Get(), LOGPIXELSY);
         }
-        const SIZE size = SizeForText(MeasureText(text_, textField_.GetTextSize(), dpi), barHeight_);
+        SIZE size = SizeForText(MeasureText(text_, textField_.GetTextSize(), dpi), barHeight_);
+        // A short text leaves the header and the current service's name room enough to be read whole.
+        size.cx = std::max(size.cx, static_cast<LONG>(std::min(ChromeWidth(), Scaled(kMaxWidth))));
         SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
@@ -136,6 +138,21 @@ RECT WindowPopup::InnerRect() const {
     const int inset = kFrame + Scaled(kSpacing);
     InflateRect(&inner, -inset, -inset);
     return inner;
+}
+
+int WindowPopup::ChromeWidth() const {
+    const int insets = 2 * (kFrame + Scaled(kSpacing));
+    const int step = Scaled(kButtonSide) + Scaled(kSpacing);
+    int header = 0;
+    if (const utils::ScopedDC dc(Handle()); dc) {
+        const utils::ScopedSelectObject font(dc.Get(), ui::DialogFont());
+        SIZE extent{};
+        GetTextExtentPoint32W(dc.Get(), header_.c_str(), static_cast<int>(header_.size()), &extent);
+        // The close button before the header, the copy and listen buttons after it.
+        header = insets + 3 * step + extent.cx;
+    }
+    const int bar = barHeight_ != 0 ? insets + serviceButtons_.ReadableWidth(Scaled(barHeight_)) : 0;
+    return std::max(header, bar);
 }
 
 RECT WindowPopup::TitleStrip() const {

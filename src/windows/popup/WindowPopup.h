@@ -83,6 +83,7 @@ public:
     void RebuildServiceButtons();
 
     PopupMode Mode() const { return mode_; }
+    const controls::ButtonGroupCtrl& ServiceButtons() const { return serviceButtons_; }
     const std::wstring& Header() const { return header_; }
     // Whether the popup shows a failure's message (under a warning icon) rather than a result.
     bool ShowsFailure() const { return failure_; }
@@ -91,6 +92,9 @@ public:
     // The window size for a measured text: the width of the text plus its margins
     // within 200 to 400, the height of title, text and bar within 64 to 300 (all scaled).
     static SIZE SizeForText(SIZE measured, int barHeight);
+    // The width the header and the service buttons need to be read whole (the current service's name beside
+    // the others' icons).
+    [[nodiscard]] int ChromeWidth() const;
     // The text's extent in the bold measuring font of the point size, broken into lines
     // no wider than 400 pixels (scaled); an empty text is 400 wide and 0 high.
     static SIZE MeasureText(const std::wstring& text, int points, int dpi);
