@@ -1,9 +1,11 @@
 #!/usr/bin/python3
-"""Draws the 16 x 16 icons of the shipped translation services.
+"""Draws the icons of the shipped translation services.
 
-Writes Services/<service folder>/Service.ico: one 16 x 16 image, 32-bit with alpha
-and an AND mask, stored as a bitmap (not PNG) so that every Windows version and Wine
-load it. The output is deterministic, so the icons are committed next to the scripts.
+Writes Services/<service folder>/Service.ico: a 16 x 16 image drawn pixel by pixel,
+and 24 x 24 and 32 x 32 images drawn smooth for screens at 150% and 200%, each
+32-bit with alpha and an AND mask, stored as bitmaps (not PNG) so that every Windows
+version and Wine load them. The output is deterministic, so the icons are committed
+next to the scripts.
 
     /usr/bin/python3 tools/make_service_icons.py [--sheet PNG]
 
@@ -15,11 +17,15 @@ import os
 import struct
 import sys
 
-from PIL import Image, ImageDraw
+from PIL import Image, ImageDraw, ImageFont
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SERVICES_DIR = os.path.join(ROOT, "Services")
 SIZE = 16
+LARGE_SIZES = (24, 32)
+# Drawn this many times larger, then reduced: smooth edges without blur.
+SUPERSAMPLE = 8
+GLYPH_FONT = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf"
 
 CLEAR = (0, 0, 0, 0)
 WHITE = (255, 255, 255, 255)
@@ -159,8 +165,26 @@ def make_icon(fill, outline, glyph, colour, badge):
     return image
 
 
-def ico_bytes(image):
-    """A single-image .ico: BITMAPINFOHEADER, bottom-up BGRA rows, then the AND mask."""
+def make_large_icon(size, fill, outline, glyph, colour, badge):
+    """The same design at a larger size: a rounded tile, the letters in a bold face, the badge."""
+    big = size * SUPERSAMPLE
+    unit = big / 16  # one pixel of the 16 x 16 design
+    image = Image.new("RGBA", (big, big), CLEAR)
+    draw = ImageDraw.Draw(image)
+    draw.rounded_rectangle([0, 0, big - 1, big - 1], radius=2.2 * unit, fill=outline)
+    draw.rounded_rectangle([unit, unit, big - 1 - unit, big - 1 - unit], radius=1.4 * unit, fill=fill)
+    # The letters fill the same share of the tile as the pixel design's eight rows.
+    font = ImageFont.truetype(GLYPH_FONT, int(10.5 * unit if len(glyph) == 1 else 8.6 * unit))
+    left, top, right, bottom = draw.textbbox((0, 0), glyph, font=font)
+    draw.text(((big - (right - left)) / 2 - left, (big - (bottom - top)) / 2 - top), glyph, font=font, fill=colour)
+    if badge == "local":
+        draw.rectangle([11 * unit, 11 * unit, big - 1, big - 1], fill=BADGE_EDGE)
+        draw.rectangle([12 * unit, 12 * unit, big - 1 - unit, big - 1 - unit], fill=BADGE_FILL)
+    return image.resize((size, size), Image.LANCZOS)
+
+
+def dib_bytes(image):
+    """One image of an .ico: BITMAPINFOHEADER, bottom-up BGRA rows, then the AND mask."""
     width, height = image.size
     pixels = image.load()
     xor = bytearray()
@@ -175,10 +199,21 @@ def ico_bytes(image):
                 row_mask[x // 8] |= 0x80 >> (x % 8)
         mask += row_mask
     header = struct.pack("<IiiHHIIiiII", 40, width, height * 2, 1, 32, 0, len(xor) + len(mask), 0, 0, 0, 0)
-    data = header + bytes(xor) + bytes(mask)
-    directory = struct.pack("<HHH", 0, 1, 1)
-    entry = struct.pack("<BBBBHHII", width, height, 0, 0, 1, 32, len(data), 6 + 16)
-    return directory + entry + data
+    return header + bytes(xor) + bytes(mask)
+
+
+def ico_bytes(images):
+    """An .ico of the images, smallest first."""
+    directory = struct.pack("<HHH", 0, 1, len(images))
+    offset = 6 + 16 * len(images)
+    entries = b""
+    data = b""
+    for image in images:
+        dib = dib_bytes(image)
+        width, height = image.size
+        entries += struct.pack("<BBBBHHII", width, height, 0, 0, 1, 32, len(dib), offset + len(data))
+        data += dib
+    return directory + entries + data
 
 
 def write_icons():
@@ -189,7 +224,7 @@ def write_icons():
             sys.exit("missing service folder: %s" % folder_path)
         path = os.path.join(folder_path, "Service.ico")
         with open(path, "wb") as f:
-            f.write(ico_bytes(make_icon(*design)))
+            f.write(ico_bytes([make_icon(*design)] + [make_large_icon(size, *design) for size in LARGE_SIZES]))
         written.append((folder, path))
     return written
 
@@ -197,10 +232,15 @@ def write_icons():
 def render_sheet(written, sheet_path):
     scale = 8
     cell = SIZE * scale + 24
-    sheet = Image.new("RGBA", (cell * len(written), cell + 40), (255, 255, 255, 255))
+    sheet = Image.new("RGBA", (cell * len(written), cell + 48), (255, 255, 255, 255))
     draw = ImageDraw.Draw(sheet)
     for i, (folder, path) in enumerate(written):
-        icon = Image.open(path).convert("RGBA")
+        icons = {}
+        for size in (SIZE,) + LARGE_SIZES:
+            with Image.open(path) as ico:
+                ico.size = (size, size)
+                icons[size] = ico.convert("RGBA")
+        icon = icons[SIZE]
         left = i * cell + 12
         # Checks behind the icon show its transparency.
         for y in range(SIZE):
@@ -210,8 +250,11 @@ def render_sheet(written, sheet_path):
                                 12 + (y + 1) * scale - 1], fill=(shade, shade, shade, 255))
         big = icon.resize((SIZE * scale, SIZE * scale), Image.NEAREST)
         sheet.alpha_composite(big, (left, 12))
-        sheet.alpha_composite(icon, (left, cell + 4))
-        draw.text((left + SIZE + 6, cell + 6), folder, fill=(0, 0, 0, 255))
+        x = left
+        for size in (SIZE,) + LARGE_SIZES:
+            sheet.alpha_composite(icons[size], (x, cell + 4))
+            x += size + 4
+        draw.text((x + 2, cell + 6), folder, fill=(0, 0, 0, 255))
     sheet.save(sheet_path)
 
 

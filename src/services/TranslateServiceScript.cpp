@@ -12,6 +12,7 @@
 #include "services/SettingsCopy.h"
 #include "utils/DataFolder.h"
 #include "utils/TextConversion.h"
+#include "utils/UniqueHandle.h"
 
 namespace services {
 namespace {
@@ -124,8 +125,13 @@ bool TranslateServiceScript::Initialize(const std::wstring& folder, const std::w
 
     const std::wstring iconPath = folder_ + L"Service.ico";
     if (utils::FileExists(iconPath)) {
+        // At the screen's scale: the file's image drawn for that size, not the small one stretched.
+        int side = 16;
+        if (const utils::ScopedDC screen(nullptr); screen) {
+            side = MulDiv(16, GetDeviceCaps(screen.Get(), LOGPIXELSY), USER_DEFAULT_SCREEN_DPI);
+        }
         icon_.Reset(static_cast<HICON>(
-            LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, 16, 16, LR_LOADFROMFILE | LR_LOADTRANSPARENT)));
+            LoadImageW(nullptr, iconPath.c_str(), IMAGE_ICON, side, side, LR_LOADFROMFILE | LR_LOADTRANSPARENT)));
     }
 
     bool visible = true;

@@ -5,7 +5,10 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -36,6 +39,28 @@ using testing_support::RecordedRequest;
 using testing_support::TempFolder;
 
 namespace {
+
+// The sides of the square images an .ico file holds, read from its directory.
+std::set<int> IconFileImageSides(const std::wstring& path) {
+    std::ifstream file(std::filesystem::path(path), std::ios::binary);
+    unsigned char head[6]{};
+    std::set<int> sides;
+    if (!file.read(reinterpret_cast<char*>(head), sizeof(head))) {
+        return sides;
+    }
+    const int count = head[4] | (head[5] << 8);
+    for (int i = 0; i < count; ++i) {
+        unsigned char entry[16]{};
+        if (!file.read(reinterpret_cast<char*>(entry), sizeof(entry))) {
+            break;
+        }
+        // A 0 in the directory stands for 256.
+        if (entry[0] == entry[1]) {
+            sides.insert(entry[0] == 0 ? 256 : entry[0]);
+        }
+    }
+    return sides;
+}
 
 constexpr int kAuto = languages::kLanguageAuto;
 constexpr int kEnglish = 17;
@@ -284,6 +309,9 @@ TEST(ShippedServicesTest, RegistryLoadsEveryServiceWithItsDescription) {
         EXPECT_FALSE(service->GetInfo().empty());
         EXPECT_EQ(service->IsVisible(), expected.visible);
         EXPECT_NE(service->GetIcon(), nullptr);
+        // Drawn for 100%, 150% and 200%: a size the file lacks would be the small image stretched.
+        const std::set<int> sides = IconFileImageSides(folder + L"\\" + expected.folder + L"\\Service.ico");
+        EXPECT_EQ(sides, (std::set<int>{16, 24, 32}));
         for (uint32_t bit : {kT, kD, kP, kR}) {
             EXPECT_EQ(service->HasCapability(bit), (expected.capabilities & bit) != 0) << "capability " << bit;
         }
