@@ -13,7 +13,14 @@ const ITranslateService* Translator(const ITranslateService* service) {
     return delegate != nullptr ? delegate : service;
 }
 
-bool TakesLanguages(ITranslateService& service, int sourceLang, int translationLang) {
+} // namespace
+
+bool IsUsableFor(ITranslateService& service, const std::vector<int>& disabledServices, int sourceLang,
+                 int translationLang) {
+    if (!service.IsVisible() || !service.HasCapability(CapabilityTranslate) ||
+        std::find(disabledServices.begin(), disabledServices.end(), service.GetId()) != disabledServices.end()) {
+        return false;
+    }
     // As the translation's own checks have it: a service that sends its own detection code needs no source.
     if (languages::IsRealLanguage(sourceLang) && !service.UseAutoDetectCode() &&
         !service.IsLanguageSupported(sourceLang)) {
@@ -21,8 +28,6 @@ bool TakesLanguages(ITranslateService& service, int sourceLang, int translationL
     }
     return !languages::IsRealLanguage(translationLang) || service.IsLanguageSupported(translationLang);
 }
-
-} // namespace
 
 bool IsConnectionFailure(ResultCode code) {
     return code == ResultCode::NoConnection || code == ResultCode::Offline || code == ResultCode::NoReply ||
@@ -35,10 +40,8 @@ std::vector<ITranslateService*> FallbackServices(const ServicesFactory& factory,
     std::vector<ITranslateService*> candidates;
     const ITranslateService* failedTranslator = Translator(failed);
     for (ITranslateService* service : factory.Services()) {
-        const bool disabled =
-            std::find(disabledServices.begin(), disabledServices.end(), service->GetId()) != disabledServices.end();
-        if (service != failed && service->IsVisible() && service->HasCapability(CapabilityTranslate) && !disabled &&
-            Translator(service) != failedTranslator && TakesLanguages(*service, sourceLang, translationLang)) {
+        if (service != failed && Translator(service) != failedTranslator &&
+            IsUsableFor(*service, disabledServices, sourceLang, translationLang)) {
             candidates.push_back(service);
         }
     }

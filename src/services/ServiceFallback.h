@@ -11,11 +11,16 @@ namespace services {
 // server refused or reset the connection.
 [[nodiscard]] bool IsConnectionFailure(ResultCode code);
 
-// The services to try, in list order, when `failed` could not be reached:
-// visible ones that can translate, are not in `disabledServices` (the
-// DisabledServices setting) and take the languages given (a language that is
-// not a real one is left to the service to find), `failed` left out, and any
-// whose translation goes through the same service as that of `failed`.
+// Whether `service` can be asked for a translation of the languages given:
+// visible, able to translate, not in `disabledServices` (the DisabledServices
+// setting), and taking the languages (one that is not a real language is left
+// to the service to find).
+[[nodiscard]] bool IsUsableFor(ITranslateService& service, const std::vector<int>& disabledServices, int sourceLang,
+                               int translationLang);
+
+// The services to try, in list order, when `failed` could not be reached: the
+// usable ones for the languages given (IsUsableFor), `failed` left out, and
+// any whose translation goes through the same service as that of `failed`.
 [[nodiscard]] std::vector<ITranslateService*> FallbackServices(const ServicesFactory& factory,
                                                                const std::vector<int>& disabledServices,
                                                                const ITranslateService* failed, int sourceLang,
