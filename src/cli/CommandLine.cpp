@@ -127,6 +127,14 @@ bool ParseTranslate(const std::vector<std::wstring>& arguments, CommandLine& com
             commandLine.command = CommandLine::Command::Help;
             return true;
         }
+        if (argument == L"--all") {
+            if (commandLine.all) {
+                error = L"--all is given twice.";
+                return false;
+            }
+            commandLine.all = true;
+            continue;
+        }
 
         // --name value, or --name=value
         std::wstring name = argument;
@@ -182,6 +190,10 @@ bool ParseTranslate(const std::vector<std::wstring>& arguments, CommandLine& com
         error = L"translate needs the target language: --to LANG.";
         return false;
     }
+    if (commandLine.all && commandLine.serviceGiven) {
+        error = L"--all asks every service; it does not go with --service.";
+        return false;
+    }
     commandLine.textGiven = !words.empty();
     std::wstring text;
     for (size_t i = 0; i < words.size(); ++i) {
@@ -195,6 +207,24 @@ bool ParseTranslate(const std::vector<std::wstring>& arguments, CommandLine& com
 }
 
 } // namespace
+
+std::wstring EscapeLine(std::wstring_view text) {
+    // The characters that would break a line's reading, and the letter written after the backslash for each.
+    static constexpr std::wstring_view kEscaped = L"\\\t\n\r";
+    static constexpr std::wstring_view kLetters = L"\\tnr";
+    std::wstring escaped;
+    escaped.reserve(text.size());
+    for (const wchar_t c : text) {
+        const size_t found = kEscaped.find(c);
+        if (found == std::wstring_view::npos) {
+            escaped += c;
+        } else {
+            escaped += L'\\';
+            escaped += kLetters[found];
+        }
+    }
+    return escaped;
+}
 
 bool ParseCommandLine(const std::vector<std::wstring>& arguments, CommandLine& commandLine, std::wstring& error) {
     commandLine = CommandLine();

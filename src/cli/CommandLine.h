@@ -14,7 +14,7 @@ namespace cli {
 struct CommandLine {
     enum class Command {
         Help,      // --help, -h, or the word "help"
-        Translate, // translate --from LANG --to LANG [--service ID] [TEXT...]
+        Translate, // translate --from LANG --to LANG [--service ID | --all] [TEXT...]
         Services,  // services
     };
 
@@ -27,6 +27,8 @@ struct CommandLine {
     int to = languages::kLanguageAuto;
     bool serviceGiven = false;
     int serviceId = 0;
+    // Every enabled service that takes the languages, side by side.
+    bool all = false;
     // The TEXT words joined by single spaces; when none were given the text
     // comes from standard input.
     bool textGiven = false;
@@ -52,6 +54,12 @@ struct CommandLine {
 // middle of a surrogate pair), surrounding white space removed, each zero
 // character replaced by U+FFFD.
 [[nodiscard]] std::wstring TextFromInput(const std::string& bytes);
+
+// A translation on one line of `translate --all`: a backslash written as two
+// (\\), a tab as \t, a line break as \n and a carriage return as \r, so that
+// every tab and line break of the output is the output's own and the text
+// can be read back unambiguously.
+[[nodiscard]] std::wstring EscapeLine(std::wstring_view text);
 
 // Surrounding spaces, tabs and line breaks removed.
 [[nodiscard]] std::wstring TrimText(std::wstring_view text);

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "handoff/SettingsHandOff.h"
 #include "languages/Languages.h"
 #include "locale/Locale.h"
+#include "services/CompareEngine.h"
 #include "services/ITranslateService.h"
 #include "services/ServiceFallback.h"
 #include "services/ServicesFactory.h"
@@ -35,7 +37,7 @@ constexpr int kExitUsage = 2;
 constexpr wchar_t kUsage[] = L"linguarist-cli translates text with Linguarist's translation services.\n"
                              L"\n"
                              L"Usage:\n"
-                             L"  linguarist-cli translate --to LANG [--from LANG] [--service ID] [TEXT...]\n"
+                             L"  linguarist-cli translate --to LANG [--from LANG] [--service ID | --all] [TEXT...]\n"
                              L"  linguarist-cli services\n"
                              L"  linguarist-cli --help\n"
                              L"\n"
@@ -48,6 +50,13 @@ constexpr wchar_t kUsage[] = L"linguarist-cli translates text with Linguarist's 
                              L"  --service ID   the service to use (see services); without it the program's\n"
                              L"                 current service is used, and when that one cannot be reached\n"
                              L"                 the other enabled services are tried in the settings' order\n"
+                             L"  --all          asks every enabled service that takes the languages at once\n"
+                             L"                 and prints one line per service, in the settings' order:\n"
+                             L"                 its name, a tab and its translation, in which a backslash\n"
+                             L"                 is written \\\\, a tab \\t, a line break \\n and a carriage\n"
+                             L"                 return \\r; a service that fails says so on standard error\n"
+                             L"                 (\"NAME (id N) failed: MESSAGE\"). At most six requests are\n"
+                             L"                 open at a time. Not with --service\n"
                              L"  --             everything after it is text\n"
                              L"\n"
                              L"services lists the loaded services: id, name, host, whether the program shows\n"
@@ -61,7 +70,8 @@ constexpr wchar_t kUsage[] = L"linguarist-cli translates text with Linguarist's 
                              L"Options.json in the program's data folder; neither is ever written.\n"
                              L"\n"
                              L"Exit codes: 0 done, 1 the translation or the loading of the services failed\n"
-                             L"(the message is on standard error), 2 wrong usage.\n"
+                             L"(the message is on standard error), 2 wrong usage. With --all: 0 when at least\n"
+                             L"one service translated, 1 when none did.\n"
                              L"\n"
                              L"Example:\n"
                              L"  linguarist-cli translate --from English --to Spanish \"The cat is sleeping.\"\n";
@@ -127,8 +137,12 @@ void LoadSettingsReadOnly() {
     }
 }
 
+std::wstring Describe(const std::wstring& name, int id) {
+    return name + L" (id " + std::to_wstring(id) + L")";
+}
+
 std::wstring Describe(const services::ITranslateService& service) {
-    return service.GetName() + L" (id " + std::to_wstring(service.GetId()) + L")";
+    return Describe(service.GetName(), service.GetId());
 }
 
 // A source the service could not detect itself is worth a line: it tells
@@ -330,6 +344,57 @@ int Translate(const cli::CommandLine& commandLine, bool everyServiceLoaded) {
     return kExitSuccess;
 }
 
+// Every enabled service that takes the languages, asked at once through the
+// program's compare engine. The lines keep the settings' order: each is
+// written as soon as its row and those before it are in.
+int TranslateAll(const cli::CommandLine& commandLine) {
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    services::CompareRequest request;
+    request.services = services::CompareEngine::ServicesFor(factory, settings::GetSettings().disabledServices,
+                                                            commandLine.from, commandLine.to);
+    if (request.services.empty()) {
+        Err(L"No enabled service translates from " + std::wstring(languages::LanguageName(commandLine.from)) + L" to " +
+            languages::LanguageName(commandLine.to) + L".");
+        return kExitFailure;
+    }
+    if (!factory.ServicesFolder(request.servicesFolder)) {
+        Err(L"The Services folder could not be found.");
+        return kExitFailure;
+    }
+    request.record.text = commandLine.text;
+    if (!commandLine.textGiven && !cli::ReadStandardInput(request.record.text)) {
+        Err(L"The text could not be read from standard input.");
+        return kExitFailure;
+    }
+    request.record.sourceLang = commandLine.from;
+    request.record.translationLang = commandLine.to;
+
+    // Only the engine's rows touch these, one at a time, and the run is waited for.
+    std::vector<std::optional<services::CompareRow>> rows(request.services.size());
+    size_t written = 0;
+    bool translated = false;
+    services::CompareEngine& engine = services::GetCompareEngine();
+    const uint64_t run = engine.Start(std::move(request), [&](const services::CompareRow& row) {
+        rows[row.index] = row;
+        for (; written < rows.size() && rows[written].has_value(); ++written) {
+            const services::CompareRow& next = *rows[written];
+            if (next.code == services::ResultCode::Success) {
+                translated = true;
+                Out(next.service.name + L"\t" + cli::EscapeLine(next.record.translation) + L"\n");
+            } else {
+                Err(Describe(next.service.name, next.service.id) + L" failed: " + next.message);
+            }
+        }
+    });
+    static_cast<void>(engine.Wait(run, INFINITE));
+    // The rows' temporary services go on their own threads: let them finish before the process ends.
+    const ULONGLONG deadline = GetTickCount64() + 5000;
+    while (engine.Running() > 0 && GetTickCount64() < deadline) {
+        Sleep(1);
+    }
+    return translated ? kExitSuccess : kExitFailure;
+}
+
 int Run(const std::vector<std::wstring>& arguments) {
     cli::CommandLine commandLine;
     std::wstring error;
@@ -353,6 +418,8 @@ int Run(const std::vector<std::wstring>& arguments) {
     int result = kExitSuccess;
     if (commandLine.command == cli::CommandLine::Command::Services) {
         result = StartAllServices() ? ListServices() : kExitFailure;
+    } else if (commandLine.all) {
+        result = StartAllServices() ? TranslateAll(commandLine) : kExitFailure;
     } else {
         // Setting up a service costs an engine and its scripts: a translation
         // loads the one it needs, and every service only when that one cannot

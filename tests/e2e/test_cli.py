@@ -7,6 +7,7 @@ import os
 import shutil
 import subprocess
 import tempfile
+import threading
 import time
 from pathlib import Path
 
@@ -210,6 +211,7 @@ def test_lists_the_shipped_services(cli):
         (["translate", "--from", "English", "hello"], "--to LANG"),
         (["translate", "--to", "Spanish", "--service", "77", "hello"], "No loaded service has the id 77"),
         (["frobnicate"], 'Unknown command "frobnicate"'),
+        (["translate", "--to", "Spanish", "--all", "--service", "5", "hello"], "does not go with --service"),
     ],
 )
 def test_usage_errors_exit_with_2(cli, arguments, message):
@@ -223,7 +225,8 @@ def test_usage_errors_exit_with_2(cli, arguments, message):
 def test_help_explains_the_usage(cli):
     code, out, err = cli.run("--help")
     assert (code, err) == (0, "")
-    assert "linguarist-cli translate --to LANG [--from LANG] [--service ID] [TEXT...]" in out
+    assert "linguarist-cli translate --to LANG [--from LANG] [--service ID | --all] [TEXT...]" in out
+    assert "a backslash\n                 is written \\\\" in out
     assert "50 Spanish" in out
     code, out, err = cli.run()
     assert code == 2 and out == "" and "Usage:" in err
@@ -295,3 +298,75 @@ def test_a_self_signed_certificate_is_refused(cli, tmp_path):
     assert err.startswith("linguarist-cli: ")
     assert server.requests == []
     assert server.handshakes, "no TLS connection reached the server: " + err
+
+
+class Delayed(Apertium):
+    """An Apertium fake that answers after `delay` seconds and notes in the shared
+    `events` when each request came and each reply left."""
+
+    def __init__(self, name, delay, events, lock, **apertium):
+        super().__init__(**apertium)
+        self.name, self.delay, self.events, self.lock = name, delay, events, lock
+
+    def answer(self, request):
+        with self.lock:
+            self.events.append(("request", self.name))
+        time.sleep(self.delay)
+        reply = super().answer(request)
+        with self.lock:
+            self.events.append(("reply", self.name))
+        return reply
+
+
+def install_fake_services(folder, fakes):
+    """Leaves only the given fakes in the portable folder's Services, each an Apertium
+    service of its own: (id, name, server)."""
+    services = folder / "Services"
+    for entry in services.iterdir():
+        if entry.is_dir():
+            shutil.rmtree(entry)
+    for number, (service_id, name, server) in enumerate(fakes):
+        target = services / f"{10 + number} {name}"
+        target.mkdir()
+        (target / "Service.js").write_text(
+            f'Core_ApertiumService({{ id: {service_id}, name: "{name}", host: "{server.url}", pathPrefix: "/apy", '
+            f'languages: [17, 50], info: "A fake." }});\n', encoding="utf-8")
+
+
+@pytest.fixture
+def three_fakes(cli):
+    """Fast, slow and failing services, listed in the settings as slow, failing, fast."""
+    events, lock = [], threading.Lock()
+    fast = Delayed("Fast", 0.0, events, lock, translations={SENTENCE: "uno\tdos\nC:\\x"})
+    slow = Delayed("Slow", 0.6, events, lock, translations={SENTENCE: "lento"})
+    failing = Delayed("Failing", 0.2, events, lock, status=500)
+    with FakeServer(fast) as fast_server, FakeServer(slow) as slow_server, FakeServer(failing) as failing_server:
+        install_fake_services(cli.folder, [(21, "Fast", fast_server), (22, "Slow", slow_server),
+                                           (23, "Failing", failing_server)])
+        cli.seed_options({"ServicesOrder": [22, 23, 21]})
+        yield events, {"Fast": fast, "Slow": slow, "Failing": failing}
+
+
+def test_all_prints_every_service_in_the_settings_order(cli, three_fakes):
+    events, fakes = three_fakes
+    code, out, err = cli.run("translate", "--all", "--from", "English", "--to", "Spanish", SENTENCE)
+    assert code == 0, err
+    # One line per service that translated; the tab, line break and backslash of a translation escaped.
+    assert out == "Slow\tlento\nFast\tuno\\tdos\\nC:\\\\x\n"
+    assert err.startswith("linguarist-cli: Failing (id 23) failed: ") and "HTTP 500" in err, err
+    assert len(err.splitlines()) == 1, err
+    # Asked side by side: every request came before the slow service replied.
+    translations = [event for event in events if event[1] in fakes]
+    slow_reply = translations.index(("reply", "Slow"))
+    assert {name for kind, name in translations[:slow_reply] if kind == "request"} == {"Fast", "Slow", "Failing"}
+    assert translations.index(("reply", "Fast")) < translations.index(("reply", "Failing")) < slow_reply
+
+
+def test_all_fails_when_no_service_translated(cli, three_fakes):
+    _, fakes = three_fakes
+    fakes["Fast"].status = 503
+    fakes["Slow"].status = 503
+    code, out, err = cli.run("translate", "--all", "--from", "English", "--to", "Spanish", SENTENCE)
+    assert (code, out) == (1, "")
+    assert [line.split(" failed: ")[0] for line in err.splitlines()] == [
+        "linguarist-cli: Slow (id 22)", "linguarist-cli: Failing (id 23)", "linguarist-cli: Fast (id 21)"]

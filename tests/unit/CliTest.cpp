@@ -120,12 +120,37 @@ TEST(CliArgumentsTest, UsageErrorsSayWhatIsWrong) {
         {{L"translate", L"--to", L"Klingon"}, L"Unknown language \"Klingon\" for --to. Name a language in English"},
         {{L"translate", L"--to", L"0"}, L"Unknown language \"0\""},
         {{L"translate", L"--to", L"Spanish", L"--from", L"Unknown"}, L"Unknown language \"Unknown\""},
+        {{L"translate", L"--all", L"--to", L"Spanish", L"--service", L"5"}, L"does not go with --service"},
+        {{L"translate", L"--service=5", L"--to", L"Spanish", L"--all"}, L"does not go with --service"},
+        {{L"translate", L"--all", L"--to", L"Spanish", L"--all"}, L"--all is given twice"},
     };
     for (const auto& c : cases) {
         const Parsed parsed = Parse(c.arguments);
         EXPECT_FALSE(parsed.ok) << testing_support::ToUtf8(c.arguments.back());
         EXPECT_NE(parsed.error.find(c.errorPart), std::wstring::npos)
             << testing_support::ToUtf8(parsed.error) << " lacks " << testing_support::ToUtf8(c.errorPart);
+    }
+}
+
+TEST(CliArgumentsTest, AllAsksEveryServiceAndItsLinesReadBackUnambiguously) {
+    const Parsed parsed = Parse({L"translate", L"hello", L"--all", L"--to", L"Spanish"});
+    ASSERT_TRUE(parsed.ok) << testing_support::ToUtf8(parsed.error);
+    EXPECT_TRUE(parsed.commandLine.all);
+    EXPECT_FALSE(parsed.commandLine.serviceGiven);
+    EXPECT_EQ(parsed.commandLine.text, L"hello");
+    EXPECT_FALSE(Parse({L"translate", L"--to", L"Spanish", L"hello"}).commandLine.all);
+
+    // A backslash before an n must not read back as a line break.
+    const struct {
+        std::wstring text;
+        std::wstring line;
+    } cases[] = {
+        {L"plain words", L"plain words"}, {L"a\tb", L"a\\tb"},
+        {L"a\n\\n", L"a\\n\\\\n"},        {L"one\r\ntwo", L"one\\r\\ntwo"},
+        {L"C:\\dir\\", L"C:\\\\dir\\\\"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cli::EscapeLine(c.text), c.line) << testing_support::ToUtf8(c.text);
     }
 }
 
