@@ -10,6 +10,7 @@
 #include "net/HttpClient.h"
 #include "resource.h"
 #include "settings/Settings.h"
+#include "ui/ControlHelpers.h"
 #include "ui/Fonts.h"
 #include "utils/UniqueHandle.h"
 
@@ -82,14 +83,8 @@ bool ButtonGroupCtrl::Create(HWND parent) {
 }
 
 void ButtonGroupCtrl::CreateTooltip() {
-    // Always: the popup that holds the group never becomes the active window.
-    tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr,
-                               GetModuleHandleW(nullptr), nullptr);
-    if (tooltip_ != nullptr) {
-        // Wide enough for a service's name on one line; the line for a service on this computer goes below.
-        SendMessageW(tooltip_, TTM_SETMAXTIPWIDTH, 0, ui::ScaledToScreen(400));
-    }
+    // Wide enough for a service's name on one line; the line for a service on this computer goes below.
+    tooltip_ = ui::CreateAlwaysTooltip(Handle(), 400);
     UpdateTools();
 }
 
@@ -102,14 +97,14 @@ void ButtonGroupCtrl::UpdateTools() {
     tool.hwnd = Handle();
     const int count = static_cast<int>(SendMessageW(tooltip_, TTM_GETTOOLCOUNT, 0, 0));
     const std::vector<ButtonGroupSegment> segments = Segments();
+    RECT client{};
+    GetClientRect(Handle(), &client);
     for (int i = 0; i < std::max(count, static_cast<int>(segments.size())); ++i) {
         tool.uId = static_cast<UINT_PTR>(i);
         if (i >= static_cast<int>(segments.size())) {
             SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
             continue;
         }
-        RECT client{};
-        GetClientRect(Handle(), &client);
         tool.rect = RECT{segments[i].left + 1, client.top, segments[i].right, client.bottom};
         if (i >= count) {
             tool.uFlags = TTF_SUBCLASS;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "ui/ControlHelpers.h"
 #include "ui/Fonts.h"
 #include "utils/UniqueHandle.h"
 
@@ -245,11 +246,8 @@ void FitComboItems(HWND comboEx) {
     if (GetComboBoxInfo(combo, &info)) {
         state->list = info.hwndList;
     }
-    state->tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
-                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, comboEx, nullptr,
-                                 GetModuleHandleW(nullptr), nullptr);
+    state->tip = ui::CreateAlwaysTooltip(comboEx, 400);
     if (state->tip != nullptr) {
-        SendMessageW(state->tip, TTM_SETMAXTIPWIDTH, 0, Scaled(400));
         AddTool(state->tip, comboEx, combo);
         if (state->list != nullptr) {
             AddTool(state->tip, comboEx, state->list);

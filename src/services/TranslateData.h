@@ -8,6 +8,15 @@ namespace services {
 // A `translation` that starts with this marker is a message for the user, not a translation.
 inline constexpr std::wstring_view kInfoMarker = L"<Info> ";
 
+// Whether `text` is such a message; the marker is taken off it, for showing.
+inline bool TakeInfoMarker(std::wstring& text) {
+    if (!std::wstring_view(text).starts_with(kInfoMarker)) {
+        return false;
+    }
+    text.erase(0, kInfoMarker.size());
+    return true;
+}
+
 // The translation record passed between tasks, services, windows and the history.
 struct TranslateData {
     int serviceId = 0;

@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "ui/Fonts.h"
 #include "utils/UniqueHandle.h"
 
 namespace ui {
@@ -117,6 +118,16 @@ void SetMenuItemText(HMENU menu, UINT item, bool byPosition, const std::wstring&
     // The system copies the text; it does not write to it.
     info.dwTypeData = const_cast<wchar_t*>(text.c_str());
     SetMenuItemInfoW(menu, item, byPosition ? TRUE : FALSE, &info);
+}
+
+HWND CreateAlwaysTooltip(HWND owner, int maxWidth) {
+    HWND tip = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                               CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, owner, nullptr,
+                               GetModuleHandleW(nullptr), nullptr);
+    if (tip != nullptr) {
+        SendMessageW(tip, TTM_SETMAXTIPWIDTH, 0, ScaledToScreen(maxWidth));
+    }
+    return tip;
 }
 
 } // namespace ui

@@ -40,4 +40,9 @@ void DestroyCheckBoxImages(HWND list);
 // Menu: the text of an item, by command id or by position.
 void SetMenuItemText(HMENU menu, UINT item, bool byPosition, const std::wstring& text);
 
+// Tooltip: a tooltip window owned by `owner` that shows whether or not the owner's window is
+// active (the program's popups never take the activation), lines up to `maxWidth` pixels at
+// 96 dots per inch wide, scaled. Destroyed with its owner; null when it cannot be made.
+HWND CreateAlwaysTooltip(HWND owner, int maxWidth);
+
 } // namespace ui

@@ -13,6 +13,7 @@
 #include "resource.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
+#include "ui/ControlHelpers.h"
 #include "ui/Images.h"
 #include "utils/UniqueHandle.h"
 #include "utils/WindowHelpers.h"
@@ -132,9 +133,7 @@ UINT WindowPopupIcons::TooltipText(Cell cell) {
 }
 
 void WindowPopupIcons::CreateTooltips() {
-    tooltip_ =
-        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP, CW_USEDEFAULT,
-                        CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, Handle(), nullptr, Instance(), nullptr);
+    tooltip_ = ui::CreateAlwaysTooltip(Handle(), 400);
     if (tooltip_ == nullptr) {
         return;
     }

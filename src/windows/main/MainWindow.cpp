@@ -51,10 +51,6 @@ std::wstring TrimmedText(const std::wstring& text) {
     return text.substr(first, last - first + 1);
 }
 
-bool IsMessageText(const std::wstring& text) {
-    return std::wstring_view(text).starts_with(services::kInfoMarker);
-}
-
 RECT ChildRect(HWND dialog, HWND child) {
     RECT rect{};
     if (child != nullptr) {
@@ -643,9 +639,9 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
         SetFocus(source_.Handle());
         return false;
     }
-    const bool message = IsMessageText(record->translation);
     // The marker stays the program's own: the user reads the message under a header that says what it is.
-    std::wstring text = message ? record->translation.substr(services::kInfoMarker.size()) : record->translation;
+    std::wstring text = record->translation;
+    const bool message = services::TakeInfoMarker(text);
     if (!record->romanization.empty() && settings::GetSettings().readPhonetically) {
         text += L"\r\r";
         text += locale::GetString(IDS_ROMANIZATION);
@@ -685,9 +681,9 @@ void MainWindow::OnTranslationResult(const services::TranslateData& record, LPAR
 
 void MainWindow::OnBackTranslationResult(const services::TranslateData& record) {
     if (Exists()) {
-        const std::wstring& text = record.translation;
-        const size_t start = IsMessageText(text) ? services::kInfoMarker.size() : 0;
-        backTranslation_.SetText(text.c_str() + start, 0, -1, true);
+        std::wstring text = record.translation;
+        static_cast<void>(services::TakeInfoMarker(text));
+        backTranslation_.SetText(text.c_str(), 0, -1, true);
     }
 }
 

@@ -404,10 +404,9 @@ void WindowPopup::ShowTranslation(const worker::Reply& reply) {
     std::wstring text = record.translation;
     std::wstring header;
     // The marker is the program's own sign of a message: the user reads a header and the message.
-    const bool failure = text.starts_with(services::kInfoMarker);
+    const bool failure = services::TakeInfoMarker(text);
     if (failure) {
         header = locale::GetString(IDS_NOT_TRANSLATED);
-        text.erase(0, services::kInfoMarker.size());
     } else {
         header = TranslationHeader(record);
         // Only translations are kept; RecordTranslation leaves messages out as well.
@@ -451,10 +450,7 @@ void WindowPopup::ShowWebSearch(const worker::Reply& reply) {
     const bool pinned = IsPinned();
     const PopupMode previous = mode_;
     std::wstring text = reply.record.translation;
-    const bool failure = text.starts_with(services::kInfoMarker);
-    if (failure) {
-        text.erase(0, services::kInfoMarker.size());
-    }
+    const bool failure = services::TakeInfoMarker(text);
     SetContent(!pinned, text, locale::GetString(IDS_WEB_SEARCH_RESULTS), PopupWebSearch);
     SetFailure(failure);
     if (pinned) {
