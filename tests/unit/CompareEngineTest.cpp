@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -264,10 +265,11 @@ TEST_F(CompareEngineTest, AtMostSixRowsRunAtOnce) {
     ASSERT_TRUE(engine.Wait(run, kWaitMs));
     EXPECT_EQ(Rows().size(), 8u);
     EXPECT_EQ(maxOpen_, 6);
-    // The waiting two went in the settings' order.
+    // The two that waited are the last two of the settings' order. They start one after the other, but
+    // both at once when the six end, so which of their requests reaches the server first is open.
     const std::vector<std::string> requests = Events("request ");
     ASSERT_EQ(requests.size(), 8u);
-    EXPECT_EQ(requests[6] + requests[7], "78");
+    EXPECT_EQ(std::set<std::string>({requests[6], requests[7]}), (std::set<std::string>{"7", "8"}));
 }
 
 // A cancelled run drops its waiting rows and discards its running ones'
