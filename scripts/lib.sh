@@ -39,18 +39,27 @@ install_wine_fonts() {
 # Starts a private Xvfb on the first free display from 90 up and exports DISPLAY.
 XVFB_PID=""
 start_xvfb() {
-    local n=90
-    while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
+    local n=90 i
+    while :; do
+        while [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; do
+            n=$((n + 1))
+        done
+        # A session of its own: Ctrl+C on the script must not take the display
+        # away from a program that is still saving its settings.
+        setsid Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
+        XVFB_PID=$!
+        for i in $(seq 1 100); do
+            [ -e "/tmp/.X11-unix/X$n" ] && break
+            kill -0 "$XVFB_PID" 2>/dev/null || break
+            sleep 0.05
+        done
+        # Another run may have taken the same number a moment before us: its
+        # server then holds the lock and ours has ended, so take the next one.
+        if kill -0 "$XVFB_PID" 2>/dev/null; then
+            break
+        fi
+        wait "$XVFB_PID" 2>/dev/null || true
         n=$((n + 1))
-    done
-    # A session of its own: Ctrl+C on the script must not take the display
-    # away from a program that is still saving its settings.
-    setsid Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local i
-    for i in $(seq 1 100); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        sleep 0.05
     done
     export DISPLAY=":$n"
 }
