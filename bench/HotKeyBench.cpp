@@ -25,6 +25,14 @@
 // times until its main window is visible and its thread has finished the
 // request; the first show creates the dialog; then N times the window is
 // closed and shown again. Prints the times in milliseconds as JSON.
+//
+//   linguarist-hotkey-bench [--desktop NAME] main-translate N PREFIX
+//
+// main-translate: shows the main window, then N times puts "PREFIX <round>"
+// into its source field and presses Translate, timing until the first and
+// the last row of its compare view hold a translation of that text, or,
+// without the compare view, until its translation field does (first and last
+// are then the same). The services must echo the text in their answers.
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -511,9 +519,102 @@ int MainWindowShows(int rounds) {
     return first >= 0 ? 0 : 1;
 }
 
+constexpr int kSourceId = 1000;
+constexpr int kTranslateId = 1004;
+constexpr int kTranslationId = 1017;
+constexpr int kCompareId = 1030;
+
+// The lines of a window's text, split at line breaks.
+std::vector<std::wstring> LinesOf(const std::wstring& text) {
+    std::vector<std::wstring> lines;
+    size_t start = 0;
+    while (start <= text.size()) {
+        const size_t end = text.find_first_of(L"\r\n", start);
+        const std::wstring line = text.substr(start, end == std::wstring::npos ? std::wstring::npos : end - start);
+        if (!line.empty()) {
+            lines.push_back(line);
+        }
+        if (end == std::wstring::npos) {
+            break;
+        }
+        start = end + 1;
+    }
+    return lines;
+}
+
+// One Translate press; first and last in ms (the same without the compare view), false on a time-out.
+bool TimeTranslate(HWND window, const std::wstring& text, double& first, double& last) {
+    HWND source = GetDlgItem(window, kSourceId);
+    HWND compare = GetDlgItem(window, kCompareId);
+    const bool comparing = compare != nullptr && IsWindowVisible(compare);
+    HWND watched = comparing ? compare : GetDlgItem(window, kTranslationId);
+    DWORD_PTR ignored = 0;
+    SendMessageTimeoutW(source, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()), SMTO_NORMAL, kWaitMs, &ignored);
+    // The program's thread has taken the text before the clock starts.
+    SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, kWaitMs, &ignored);
+    const double start = NowMs();
+    PostMessageW(window, WM_COMMAND, MAKEWPARAM(kTranslateId, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(window, kTranslateId)));
+    first = -1;
+    while (NowMs() - start < kWaitMs) {
+        const std::wstring shown = TextOf(watched);
+        if (!comparing) {
+            if (shown.find(text) != std::wstring::npos) {
+                first = last = NowMs() - start;
+                return true;
+            }
+        } else {
+            const std::vector<std::wstring> rows = LinesOf(shown);
+            size_t done = 0;
+            for (const std::wstring& row : rows) {
+                done += row.find(text) != std::wstring::npos ? 1 : 0;
+            }
+            if (done > 0 && first < 0) {
+                first = NowMs() - start;
+            }
+            if (!rows.empty() && done == rows.size()) {
+                last = NowMs() - start;
+                return true;
+            }
+        }
+        Sleep(0);
+    }
+    return false;
+}
+
+int MainTranslate(int rounds, const std::wstring& prefix) {
+    HWND application = FindWindowW(L"Linguarist_ApplicationWindow", nullptr);
+    if (application == nullptr) {
+        fwprintf(stderr, L"linguarist-hotkey-bench: the program is not running\n");
+        return 1;
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(application, &pid);
+    if (TimeMainWindowShow(application, pid) < 0) {
+        return 1;
+    }
+    HWND window = FindMainWindow(pid);
+    std::vector<double> firsts;
+    std::vector<double> lasts;
+    for (int round = 0; round < rounds; ++round) {
+        double first = 0;
+        double last = 0;
+        if (!TimeTranslate(window, prefix + L" " + std::to_wstring(round), first, last)) {
+            fwprintf(stderr, L"linguarist-hotkey-bench: round %d timed out\n", round);
+            return 1;
+        }
+        firsts.push_back(first);
+        lasts.push_back(last);
+        // The program is free again before the next press.
+        Sleep(300);
+    }
+    wprintf(L"{\"first\":%ls,\"last\":%ls}\n", Json(firsts).c_str(), Json(lasts).c_str());
+    return 0;
+}
+
 int Usage() {
     fwprintf(stderr, L"usage: linguarist-hotkey-bench [--desktop NAME] (rounds | popup-rounds) N HOTKEY TRANSLATION "
-                     L"SELECTION PORT PATH | stats PID | main-window N\n");
+                     L"SELECTION PORT PATH | stats PID | main-window N | main-translate N PREFIX\n");
     return 2;
 }
 
@@ -535,6 +636,9 @@ int wmain(int argc, wchar_t** argv) {
     }
     if (argc - i == 2 && std::wstring(argv[i]) == L"stats") {
         return Stats(static_cast<DWORD>(_wtoi(argv[i + 1])));
+    }
+    if (argc - i == 3 && std::wstring(argv[i]) == L"main-translate") {
+        return MainTranslate(_wtoi(argv[i + 1]), argv[i + 2]);
     }
     if (argc - i == 2 && std::wstring(argv[i]) == L"main-window") {
         return MainWindowShows(_wtoi(argv[i + 1]));

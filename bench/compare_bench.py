@@ -43,7 +43,8 @@ FIRST_ID = 31
 
 
 class FakeApertium(socketserver.ThreadingMixIn, http.server.HTTPServer):
-    """Answers /apy/translate as apertium-apy does, after `delay` seconds."""
+    """Answers /apy/translate as apertium-apy does, after `delay` seconds; `answer` is the
+    translation, or a function of the text asked that gives it."""
 
     daemon_threads = True
 
@@ -56,18 +57,19 @@ class FakeApertium(socketserver.ThreadingMixIn, http.server.HTTPServer):
         protocol_version = "HTTP/1.1"
 
         def do_GET(self):
-            self.reply()
+            self.reply(urllib.parse.parse_qs(urllib.parse.urlsplit(self.path).query))
 
         def do_POST(self):
             length = int(self.headers.get("Content-Length") or 0)
-            if length:
-                self.rfile.read(length)
-            self.reply()
+            self.reply(urllib.parse.parse_qs(self.rfile.read(length).decode("utf-8") if length else ""))
 
-        def reply(self):
+        def reply(self, asked):
             time.sleep(self.server.delay)
             if urllib.parse.urlsplit(self.path).path == "/apy/translate":
-                document = {"responseData": {"translatedText": self.server.answer}, "responseDetails": None,
+                answer = self.server.answer
+                if callable(answer):
+                    answer = answer((asked.get("q") or [""])[0])
+                document = {"responseData": {"translatedText": answer}, "responseDetails": None,
                             "responseStatus": 200}
                 status = 200
             else:
