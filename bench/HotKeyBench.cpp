@@ -493,14 +493,23 @@ bool CloseMainWindow(DWORD pid) {
     return true;
 }
 
-int MainWindowShows(int rounds) {
+// The program's application window and its process, or null (said on standard error).
+HWND RunningProgram(DWORD& pid) {
     HWND application = FindWindowW(L"Linguarist_ApplicationWindow", nullptr);
     if (application == nullptr) {
         fwprintf(stderr, L"linguarist-hotkey-bench: the program is not running\n");
+        return nullptr;
+    }
+    GetWindowThreadProcessId(application, &pid);
+    return application;
+}
+
+int MainWindowShows(int rounds) {
+    DWORD pid = 0;
+    HWND application = RunningProgram(pid);
+    if (application == nullptr) {
         return 1;
     }
-    DWORD pid = 0;
-    GetWindowThreadProcessId(application, &pid);
     if (FindMainWindow(pid) != nullptr) {
         fwprintf(stderr, L"linguarist-hotkey-bench: the main window exists already\n");
         return 1;
@@ -583,13 +592,11 @@ bool TimeTranslate(HWND window, const std::wstring& text, double& first, double&
 }
 
 int MainTranslate(int rounds, const std::wstring& prefix) {
-    HWND application = FindWindowW(L"Linguarist_ApplicationWindow", nullptr);
+    DWORD pid = 0;
+    HWND application = RunningProgram(pid);
     if (application == nullptr) {
-        fwprintf(stderr, L"linguarist-hotkey-bench: the program is not running\n");
         return 1;
     }
-    DWORD pid = 0;
-    GetWindowThreadProcessId(application, &pid);
     if (TimeMainWindowShow(application, pid) < 0) {
         return 1;
     }
