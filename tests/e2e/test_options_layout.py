@@ -15,7 +15,7 @@ from harness import Inspector, Wine, portable_program, resource_ids, wait_until
 
 IDS = resource_ids()
 DIALOG = "#32770"
-LANGUAGES = {"English": 17, "German": 23, "Russian": 46}
+LANGUAGES = {"English": 17, "German": 23, "Russian": 46, "Italian": 31, "Portuguese": 44, "Polish": 43}
 LOCALES = Path(__file__).resolve().parents[2] / "Locales"
 CB_SHOWDROPDOWN = 0x014F
 LB_SETCURSEL = 0x0186
