@@ -1,6 +1,10 @@
 """The about box and its update check against a fake update server."""
 
+import json
+import re
+import tempfile
 import time
+from pathlib import Path
 
 import pytest
 
@@ -11,6 +15,8 @@ IDS = resource_ids()
 COMMAND_ABOUT = IDS["ID_ABOUT"]
 STATUS = IDS["IDC_ABOUT_STATUS"]
 VERSION = IDS["IDC_ABOUT_VERSION"]
+LINE = IDS["IDC_ABOUT_LINE"]
+LOCALES = Path(__file__).resolve().parents[2] / "Locales"
 DIALOG = "#32770"
 IDCANCEL = 2
 WM_COMMAND = 0x0111
@@ -85,3 +91,24 @@ def test_closing_the_box_while_the_server_is_silent_returns_within_the_timeout(a
     # The program still answers, and opens the box again.
     app.command(COMMAND_ABOUT)
     wait_until(lambda: about_box(app), 20, "the box again")
+
+
+def test_every_shipped_locales_texts_fit_the_about_box(app):
+    """The box keeps its size in every language: each locale's description and each status it may
+    show must fit on their one line, measured in the box's font."""
+    box = open_about(app, None)
+    width = {c["id"]: c["rect"][2] - c["rect"][0] for c in box["children"] if c["id"] in (LINE, STATUS)}
+    shown = []
+    for folder in sorted(LOCALES.iterdir()):
+        strings = dict(json.loads((folder / "lang.json").read_text(encoding="utf-8-sig"))["Strings"])
+        statuses = [strings[180], strings[181].replace("%s", "10.10.10"), strings[182].replace("%s", "Linguarist"),
+                    strings[183], strings[238]]
+        shown += [(folder.name, LINE, strings[223])] + [(folder.name, STATUS, re.sub("</?a>", "", s)) for s in statuses]
+    with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt") as texts:
+        texts.write("\n".join(f"MS Shell Dlg\t8\t0\t{text}" for _, _, text in shown))
+        texts.flush()
+        extents = app.inspector.call("extent", "--text-file", "Z:" + texts.name.replace("/", "\\"))[1]
+    assert len(extents) == len(shown)
+    faults = [f"{name}: {text!r} needs {needed}, has {width[control]}"
+              for (name, control, text), (needed, _) in zip(shown, extents) if needed > width[control]]
+    assert not faults, "\n".join(faults)

@@ -703,7 +703,7 @@ def test_another_interface_language_retitles_the_window_and_its_pages_at_once(pr
     options.window = shown
     combo = next(c for c in shown()["children"] if c["id"] == IDS["IDC_BASICS_INTERFACE"])
     # The file system decides the order of the shipped locales: each is tried in turn.
-    for index in range(5):
+    for index in range(combo["count"]):
         program.inspector.call("send", "--hwnd", combo["hwnd"], "--message", CB_SETCURSEL, "--wparam", index)
         # Sent, not posted: the choice and Apply have been handled when the calls return.
         program.inspector.call("send", "--hwnd", combo["parent"], "--message", WM_COMMAND,

@@ -1,5 +1,5 @@
-"""The options pages as a user sees them, at 100% and at 150% and in English,
-German, Russian and Ukrainian: every control inside its page and clear of the others, every
+"""The options pages as a user sees them, at 100% and at 150% and in the shipped
+languages whose texts Wine measures truly (not Chinese): every control inside its page and clear of the others, every
 text within its control (measured in the font the page draws it with), units
 beside the numbers, the note beside a greyed Start with Windows in a portable
 copy, and an interface-language list that opens only as tall as its entries."""
@@ -15,7 +15,8 @@ from harness import Inspector, Wine, portable_program, resource_ids, wait_until
 
 IDS = resource_ids()
 DIALOG = "#32770"
-LANGUAGES = {"English": 17, "German": 23, "Russian": 46, "Ukrainian": 55}
+LANGUAGES = {"English": 17, "German": 23, "Russian": 46, "Italian": 31, "Portuguese": 44, "Polish": 43,
+             "Ukrainian": 55}
 LOCALES = Path(__file__).resolve().parents[2] / "Locales"
 CB_SHOWDROPDOWN = 0x014F
 LB_SETCURSEL = 0x0186
