@@ -763,8 +763,8 @@ TEST(ShippedLocales, EachHasEveryTextOfTheEnglishTemplateAndItsHelp) {
     for (const locale::LocaleListItem& item : locale::ListInstalledLocales(root)) {
         shipped.insert(languages::LanguageName(item.language));
     }
-    for (const wchar_t* required :
-         {L"English", L"Spanish", L"German", L"French", L"Russian", L"Ukrainian", L"Chinese (Simplified)"}) {
+    for (const wchar_t* required : {L"English", L"Spanish", L"German", L"French", L"Russian", L"Italian", L"Portuguese",
+                                    L"Polish", L"Ukrainian", L"Chinese (Simplified)"}) {
         EXPECT_EQ(shipped.count(required), 1u) << "no loadable locale " << Narrow(required);
     }
 
