@@ -2,7 +2,8 @@
 
 #include <commctrl.h>
 
-#include "languages/Languages.h"
+#include "controls/LanguageList.h"
+#include "locale/Locale.h"
 #include "settings/Settings.h"
 #include "ui/ControlHelpers.h"
 #include "ui/Images.h"
@@ -16,8 +17,8 @@ void PageLanguages::OnInit() {
     // The shared flag list stays the program's: the list is made with LVS_SHAREIMAGELISTS.
     ListView_SetImageList(list_, ui::FlagImageList(), LVSIL_SMALL);
     const settings::Settings& settings = settings::GetSettings();
-    for (int language = languages::kLanguageFirstReal; language <= languages::kLanguageLastReal; ++language) {
-        const std::wstring name = languages::LanguageName(language);
+    for (int language : controls::ListedLanguages(false, true)) {
+        const std::wstring name = locale::ShownLanguageName(language);
         LVITEMW row{};
         row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
         row.iItem = ListView_GetItemCount(list_);
