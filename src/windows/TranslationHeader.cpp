@@ -13,14 +13,14 @@ std::wstring LanguagePairHeader(int from, int to) {
 }
 
 std::wstring TranslationHeader(const services::TranslateData& record) {
-    const std::wstring source = locale::ShownLanguageName(record.sourceLang);
-    const std::wstring target = locale::ShownLanguageName(record.translationLang);
     const services::ITranslateService* service =
         record.fallback ? services::GetServicesFactory().FindService(record.serviceId) : nullptr;
     if (service == nullptr) {
         return LanguagePairHeader(record.sourceLang, record.translationLang);
     }
-    return utils::FillNumbered(locale::GetString(IDS_HEADER_OTHER_SERVICE), {source, target, service->GetName()});
+    return utils::FillNumbered(locale::GetString(IDS_HEADER_OTHER_SERVICE),
+                               {locale::ShownLanguageName(record.sourceLang),
+                                locale::ShownLanguageName(record.translationLang), service->GetName()});
 }
 
 } // namespace windows
