@@ -295,6 +295,10 @@
 // The target list's automatic choice
 #define IDS_AUTO_PAIR 239
 #define IDS_START_ONLY_INSTALLED 240
+// The header over a translation, with the two language names in their numbered places.
+#define IDS_HEADER_LANGUAGES 250
+// The shown name of the automatic source language.
+#define IDS_AUTO_DETECT 251
 #define IDS_HISTORY_OPEN ID_HISTORY_OPEN
 #define IDS_HISTORY_COPY_TRANSLATION ID_HISTORY_COPY_TRANSLATION
 #define IDS_HISTORY_DELETE ID_HISTORY_DELETE

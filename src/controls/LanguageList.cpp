@@ -14,9 +14,23 @@
 
 namespace controls {
 
-using languages::LanguageName;
+std::vector<int> ListedLanguages(bool autoEntry, bool includeDisabled, const locale::Locale& locale) {
+    const settings::Settings& settings = settings::GetSettings();
+    std::vector<int> listed;
+    if (autoEntry) {
+        listed.push_back(languages::kLanguageAuto);
+    }
+    for (int language = languages::kLanguageFirstReal; language <= languages::kLanguageLastReal; ++language) {
+        if (includeDisabled || !settings.IsLanguageDisabled(language)) {
+            listed.push_back(language);
+        }
+    }
+    locale.SortByShownName(listed);
+    return listed;
+}
 
-void FillLanguageList(HWND combo, const LanguageListOptions& options, const services::ServicesFactory& registry) {
+void FillLanguageList(HWND combo, const LanguageListOptions& options, const services::ServicesFactory& registry,
+                      const locale::Locale& locale) {
     SendMessageW(combo, CBEM_SETIMAGELIST, 0, reinterpret_cast<LPARAM>(ui::FlagImageList()));
     FitComboItems(combo);
     // The language stays selected, not the position: switching languages off moves the others.
@@ -25,18 +39,17 @@ void FillLanguageList(HWND combo, const LanguageListOptions& options, const serv
     SendMessageW(combo, CB_RESETCONTENT, 0, 0);
 
     const settings::Settings& settings = settings::GetSettings();
-    if (options.autoEntry) {
-        const std::wstring text = options.autoPair ? AutoPairText(settings.languageFirst, settings.languageSecond)
-                                                   : std::wstring(LanguageName(languages::kLanguageAuto));
-        AddListItem(text, 0, combo, -1, languages::kLanguageAuto);
-    }
     const services::ITranslateService* current = options.markUnsupported ? registry.CurrentService() : nullptr;
-    for (int language = languages::kLanguageFirstReal; language <= languages::kLanguageLastReal; ++language) {
-        if (!options.includeDisabled && settings.IsLanguageDisabled(language)) {
+    for (int language : ListedLanguages(options.autoEntry, options.includeDisabled, locale)) {
+        if (language == languages::kLanguageAuto) {
+            const std::wstring text = options.autoPair
+                                          ? AutoPairText(settings.languageFirst, settings.languageSecond, locale)
+                                          : locale.ShownLanguageName(languages::kLanguageAuto);
+            AddListItem(text, 0, combo, -1, languages::kLanguageAuto);
             continue;
         }
         const int image = current != nullptr && !current->IsLanguageSupported(language) ? 0 : language - 1;
-        AddListItem(LanguageName(language), image, combo, -1, language);
+        AddListItem(locale.ShownLanguageName(language), image, combo, -1, language);
     }
     // A language that is gone gives the list's first item.
     if (selected == CB_ERR || SelectListItemByData(combo, language) < 0) {
@@ -57,8 +70,9 @@ int SelectListItemByData(HWND combo, LPARAM data) {
     return ui::SelectExComboItemByData(combo, data);
 }
 
-std::wstring AutoPairText(int first, int second) {
-    return utils::FillPlaceholders(locale::GetString(IDS_AUTO_PAIR), {LanguageName(first), LanguageName(second)});
+std::wstring AutoPairText(int first, int second, const locale::Locale& locale) {
+    return utils::FillNumbered(locale.GetString(IDS_AUTO_PAIR),
+                               {locale.ShownLanguageName(first), locale.ShownLanguageName(second)});
 }
 
 int FillLocaleList(HWND combo, int currentLanguage, std::wstring_view localesRoot) {

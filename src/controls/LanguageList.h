@@ -3,7 +3,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "locale/Locale.h"
 #include "services/ServicesFactory.h"
 
 namespace controls {
@@ -20,16 +22,23 @@ struct LanguageListOptions {
     bool markUnsupported = false;
 };
 
+// The language numbers a language list shows, in its order: Auto-Detect first when asked for, then
+// the languages (those switched off in the settings only when asked for) sorted by their shown names
+// in the interface language's collation.
+[[nodiscard]] std::vector<int> ListedLanguages(bool autoEntry, bool includeDisabled,
+                                               const locale::Locale& locale = locale::GetLocale());
+
 // The automatic entry that names the first/second pair: "Auto (English–Russian)",
 // short enough for the main window's target list.
-[[nodiscard]] std::wstring AutoPairText(int first, int second);
+[[nodiscard]] std::wstring AutoPairText(int first, int second, const locale::Locale& locale = locale::GetLocale());
 
 // Fills an extended combo box (ComboBoxEx32) with the language list, flags
-// included, fitted (FitComboItems); item data is the language number. The
-// selected position is kept.
-// Unsupported languages are those of the registry's current service.
+// included, fitted (FitComboItems), in the order of ListedLanguages, with the shown names; item data
+// is the language number. The selected language is kept.
+// Unsupported languages are those of the registry's current service; names and order are the locale's.
 void FillLanguageList(HWND combo, const LanguageListOptions& options,
-                      const services::ServicesFactory& registry = services::GetServicesFactory());
+                      const services::ServicesFactory& registry = services::GetServicesFactory(),
+                      const locale::Locale& locale = locale::GetLocale());
 
 // Inserts an item with the image as normal and selected image; its index, or -1.
 int AddListItem(const std::wstring& text, int image, HWND combo, int position, LPARAM data);

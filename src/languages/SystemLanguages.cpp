@@ -146,6 +146,18 @@ int LanguageFromWindowsId(uint32_t id) {
     return entry != std::end(kWindowsLanguages) && entry->id == key ? entry->language : kLanguageEnglish;
 }
 
+std::wstring LanguageLocaleName(int language) {
+    // The table is sorted by identifier, so a language's primary locale (0x04xx) comes first.
+    const auto* entry = std::find_if(std::begin(kWindowsLanguages), std::end(kWindowsLanguages),
+                                     [language](const WindowsLanguage& e) { return e.language == language; });
+    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
+    if (entry != std::end(kWindowsLanguages) &&
+        LCIDToLocaleName(MAKELCID(entry->id, SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) > 0) {
+        return name;
+    }
+    return L"en-US";
+}
+
 int SystemLanguage() {
     return LanguageFromWindowsId(GetSystemDefaultUILanguage());
 }

@@ -7,6 +7,8 @@
 #include "json/TextFile.h"
 #include "json/Value.h"
 #include "languages/Languages.h"
+#include "languages/SystemLanguages.h"
+#include "resource.h"
 #include "utils/DataFolder.h"
 #include "utils/SrwLock.h"
 #include "utils/TextConversion.h"
@@ -64,6 +66,7 @@ struct Locale::Contents {
     std::wstring code;
     std::wstring author;
     std::unordered_map<uint32_t, std::wstring> strings;
+    std::unordered_map<uint32_t, std::wstring> languageNames;
     std::unordered_map<uint32_t, WindowTexts> windows;
 
     [[nodiscard]] bool Read(const std::wstring& path) {
@@ -88,6 +91,9 @@ struct Locale::Contents {
         }
         if (const json::Array* list = root->GetArray(L"Strings")) {
             ReadTextPairs(*list, strings);
+        }
+        if (const json::Array* list = root->GetArray(L"Languages")) {
+            ReadTextPairs(*list, languageNames);
         }
         if (const json::Array* list = root->GetArray(L"Windows")) {
             for (size_t i = 0; i < list->Count(); ++i) {
@@ -151,6 +157,7 @@ void Locale::Replace(Contents&& contents) {
     // caller, outside the lock.
     ExclusiveLock lock(lock_);
     strings_.swap(contents.strings);
+    languageNames_.swap(contents.languageNames);
     code_.swap(contents.code);
 }
 
@@ -167,6 +174,43 @@ std::wstring Locale::GetString(UINT id) const {
         }
     }
     return BuiltInString(id);
+}
+
+std::wstring Locale::ShownLanguageName(int language) const {
+    if (language == languages::kLanguageAuto) {
+        return GetString(IDS_AUTO_DETECT);
+    }
+    if (languages::IsRealLanguage(language)) {
+        SharedLock lock(lock_);
+        const auto found = languageNames_.find(static_cast<uint32_t>(language));
+        // An empty name would leave an item nobody can read.
+        if (found != languageNames_.end() && !found->second.empty()) {
+            return found->second;
+        }
+    }
+    return languages::LanguageName(language);
+}
+
+void Locale::SortByShownName(std::vector<int>& languages) const {
+    const std::wstring collation = languages::LanguageLocaleName(language_);
+    std::vector<std::pair<std::wstring, int>> named;
+    named.reserve(languages.size());
+    for (int language : languages) {
+        named.emplace_back(ShownLanguageName(language), language);
+    }
+    std::stable_sort(named.begin(), named.end(), [&collation](const auto& a, const auto& b) {
+        const bool autoA = a.second == languages::kLanguageAuto;
+        const bool autoB = b.second == languages::kLanguageAuto;
+        if (autoA != autoB) {
+            return autoA;
+        }
+        return CompareStringEx(collation.c_str(), LINGUISTIC_IGNORECASE, a.first.c_str(),
+                               static_cast<int>(a.first.size()), b.first.c_str(), static_cast<int>(b.first.size()),
+                               nullptr, nullptr, 0) == CSTR_LESS_THAN;
+    });
+    for (size_t i = 0; i < named.size(); ++i) {
+        languages[i] = named[i].second;
+    }
 }
 
 std::wstring Locale::LanguageCode() const {
@@ -229,6 +273,10 @@ Locale& GetLocale() {
 
 std::wstring GetString(UINT id) {
     return GetLocale().GetString(id);
+}
+
+std::wstring ShownLanguageName(int language) {
+    return GetLocale().ShownLanguageName(language);
 }
 
 } // namespace locale

@@ -39,6 +39,14 @@ public:
     // table's, else the id as an unsigned decimal number.
     std::wstring GetString(UINT id) const;
 
+    // The name a language number is shown by: the locale's Languages entry, else the language
+    // table's English name; Auto-Detect is the locale's string for it. Any thread.
+    std::wstring ShownLanguageName(int language) const;
+
+    // The languages ordered by their shown names in the collation of the interface language,
+    // Auto-Detect (when among them) first.
+    void SortByShownName(std::vector<int>& languages) const;
+
     // Puts the caption (when not empty) and the texts of the Static and Button
     // children of `window` that have a record; false when there is none.
     bool ApplyTexts(HWND window, UINT windowId) const;
@@ -77,9 +85,10 @@ private:
     bool loaded_ = false;
     locale::ObserverList<LocaleObserver> observers_;
 
-    // Guards strings_ and code_, which other threads read.
+    // Guards strings_, languageNames_ and code_, which other threads read.
     mutable SRWLOCK lock_ = SRWLOCK_INIT;
     std::unordered_map<uint32_t, std::wstring> strings_;
+    std::unordered_map<uint32_t, std::wstring> languageNames_;
     std::wstring code_;
 };
 
@@ -88,5 +97,8 @@ Locale& GetLocale();
 
 // GetLocale().GetString(id).
 std::wstring GetString(UINT id);
+
+// GetLocale().ShownLanguageName(language).
+std::wstring ShownLanguageName(int language);
 
 } // namespace locale

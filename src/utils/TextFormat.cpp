@@ -43,6 +43,25 @@ std::wstring FillPlaceholders(std::wstring_view pattern, std::initializer_list<s
     return text;
 }
 
+std::wstring FillNumbered(std::wstring_view pattern, std::initializer_list<std::wstring_view> arguments) {
+    std::wstring text;
+    text.reserve(pattern.size());
+    for (size_t i = 0; i < pattern.size(); ++i) {
+        const wchar_t c = pattern[i];
+        const wchar_t next = i + 1 < pattern.size() ? pattern[i + 1] : L'\0';
+        if (c == L'%' && next == L'%') {
+            text.push_back(L'%');
+            ++i;
+        } else if (c == L'%' && next >= L'1' && next <= L'9' && static_cast<size_t>(next - L'1') < arguments.size()) {
+            text.append(arguments.begin()[next - L'1']);
+            ++i;
+        } else {
+            text.push_back(c);
+        }
+    }
+    return text;
+}
+
 std::wstring HexCode(unsigned long value) {
     constexpr wchar_t kDigits[] = L"0123456789ABCDEF";
     std::wstring text(8, L'0');

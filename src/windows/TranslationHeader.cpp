@@ -1,6 +1,5 @@
 #include "windows/TranslationHeader.h"
 
-#include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
 #include "services/ServicesFactory.h"
@@ -8,17 +7,20 @@
 
 namespace windows {
 
+std::wstring LanguagePairHeader(int from, int to) {
+    return utils::FillNumbered(locale::GetString(IDS_HEADER_LANGUAGES),
+                               {locale::ShownLanguageName(from), locale::ShownLanguageName(to)});
+}
+
 std::wstring TranslationHeader(const services::TranslateData& record) {
-    const wchar_t* from = languages::LanguageName(record.sourceLang);
-    const wchar_t* to = languages::LanguageName(record.translationLang);
-    const std::wstring source = from != nullptr ? from : L"";
-    const std::wstring target = to != nullptr ? to : L"";
     const services::ITranslateService* service =
         record.fallback ? services::GetServicesFactory().FindService(record.serviceId) : nullptr;
     if (service == nullptr) {
-        return source + L" to " + target;
+        return LanguagePairHeader(record.sourceLang, record.translationLang);
     }
-    return utils::FillPlaceholders(locale::GetString(IDS_HEADER_OTHER_SERVICE), {source, target, service->GetName()});
+    return utils::FillNumbered(locale::GetString(IDS_HEADER_OTHER_SERVICE),
+                               {locale::ShownLanguageName(record.sourceLang),
+                                locale::ShownLanguageName(record.translationLang), service->GetName()});
 }
 
 } // namespace windows

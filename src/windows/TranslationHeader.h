@@ -5,6 +5,10 @@
 
 namespace windows {
 
+// The two shown language names in the locale's header form ("English to Spanish", "Englisch nach
+// Spanisch").
+[[nodiscard]] std::wstring LanguagePairHeader(int from, int to);
+
 // The header over a translation: its two language names ("English to
 // Spanish"), and the name of the service that made it when that one answered
 // in place of the current service ("English to Spanish (Apertium)").

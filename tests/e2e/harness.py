@@ -257,6 +257,10 @@ class Inspector:
     def command(self, class_name, command_id):
         return self.call("command", "--class", class_name, "--id", command_id)
 
+    def combo_items(self, hwnd):
+        """The items of an extended combo box: [{"text", "data"}, ...] in the list's order."""
+        return self.call("items", "--hwnd", hwnd)[1]
+
     def clipboard(self):
         return self.call("clipboard")[1]
 

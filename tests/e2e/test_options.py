@@ -10,6 +10,7 @@ import re
 import shutil
 import subprocess
 import tempfile
+from pathlib import Path
 
 import pytest
 from PIL import Image
@@ -26,6 +27,7 @@ DIALOG = "#32770"
 WM_CLOSE = 0x0010
 BM_CLICK = 0x00F5
 CB_SETCURSEL = 0x014E
+CB_GETCURSEL = 0x0147
 LB_SETCURSEL = 0x0186
 LBN_SELCHANGE = 1
 CBN_SELCHANGE = 1
@@ -702,6 +704,14 @@ def test_another_interface_language_retitles_the_window_and_its_pages_at_once(pr
                          if w["visible"] and any(c["id"] == IDS["IDC_OPTIONS_PAGES"] for c in w["children"]))
     options.window = shown
     combo = next(c for c in shown()["children"] if c["id"] == IDS["IDC_BASICS_INTERFACE"])
+    first = next(c for c in shown()["children"]
+                 if c["id"] == IDS["IDC_BASICS_FIRST"] and c["class"] == "ComboBoxEx32")["hwnd"]
+
+    def first_choice():
+        index = program.inspector.call("send", "--hwnd", first, "--message", CB_GETCURSEL)[1]["result"]
+        return program.inspector.combo_items(first)[index]["data"]
+
+    chosen = first_choice()
     # The file system decides the order of the shipped locales: each is tried in turn.
     for index in range(combo["count"]):
         program.inspector.call("send", "--hwnd", combo["hwnd"], "--message", CB_SETCURSEL, "--wparam", index)
@@ -728,6 +738,16 @@ def test_another_interface_language_retitles_the_window_and_its_pages_at_once(pr
     # Texts the pages put in their controls themselves follow too: the proxy types, the hot-key fields.
     assert page_text("Verbindung", IDS["IDC_INTERNET_TYPE"]) == "Kein Proxy"
     assert page_text("Tastenkürzel", IDS["IDC_HOTKEYS_MAIN"]).startswith("Zweimal ")
+    # The language lists show the German names, in German order, and keep the language chosen.
+    german = json.loads((Path(__file__).resolve().parents[2] / "Locales" / "German" / "lang.json").read_text(
+        encoding="utf-8-sig"))
+    names = dict(german["Languages"])
+    items = program.inspector.combo_items(first)
+    texts = [item["text"] for item in items]
+    assert texts == [names[item["data"]] for item in items]
+    assert sorted(item["data"] for item in items) == sorted(names)
+    assert texts.index("Arabisch") < texts.index("Chinesisch (vereinfacht)") < texts.index("Englisch")
+    assert first_choice() == chosen
     program.inspector.call("post", "--hwnd", window["hwnd"], "--message", WM_CLOSE)
     wait_until(lambda: not [w for w in program.inspector.windows(DIALOG) if w["title"] == "Optionen"], 10, "closed")
     assert program.exit() == 0

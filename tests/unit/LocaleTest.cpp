@@ -17,6 +17,7 @@
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "locale/LocaleList.h"
+#include "services/ServicesFactory.h"
 #include "support/TempFolder.h"
 #include "utils/TextConversion.h"
 #include "utils/TextFormat.h"
@@ -190,6 +191,65 @@ TEST(Locale, MalformedMembersAreSkippedOneByOne) {
     EXPECT_EQ(Text(history), L"Enable history");
     EXPECT_EQ(Text(historyTitle), L"History");
     DestroyWindow(host);
+}
+
+TEST(Locale, LanguageNamesFallBackOneByOneToTheTable) {
+    LocalesFolder folder;
+    folder.AddJson(L"German", LR"json({
+        "Strings": [[251, "Automatisch erkennen"]],
+        "Languages": [
+            [17, "Englisch"], [23], ["21", "Französisch"], [46, 7], [50, "Spanisch", "x"], 9,
+            [31, ""], [0, "Unbekannt"], [1, "Auto"], [60, "zu weit"], [11, "Chinesisch (vereinfacht)"],
+            [17, "Englisch (später)"]
+        ]
+    })json");
+    Locale locale(folder.Root());
+    EXPECT_EQ(locale.ShownLanguageName(17), L"English") << "nothing loaded: the table's name";
+    EXPECT_EQ(locale.ShownLanguageName(1), L"Auto-Detect");
+    ASSERT_TRUE(locale.Load(kGerman));
+
+    const struct {
+        int language;
+        std::wstring shown;
+    } cases[] = {
+        {17, L"Englisch (später)"}, // a later pair replaces an earlier one, as in Strings
+        {11, L"Chinesisch (vereinfacht)"},
+        {23, L"German"},              // no name
+        {21, L"French"},              // number as a string
+        {46, L"Russian"},             // name not a string
+        {50, L"Spanish"},             // three values
+        {31, L"Italian"},             // an empty name is no name
+        {0, L"Unknown"},              // not a language: the locale cannot rename it
+        {1, L"Automatisch erkennen"}, // Auto-Detect is the locale's string, not a language entry
+        {60, L"Unknown"},
+        {-3, L"Unknown"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(locale.ShownLanguageName(c.language), c.shown) << c.language;
+    }
+    EXPECT_STREQ(languages::LanguageName(17), L"English") << "the table's names stay English";
+
+    // Another locale without the member takes every name from the table again.
+    folder.AddJson(L"French", LR"({"LanguageName": "Français"})");
+    ASSERT_TRUE(locale.Load(kFrench));
+    EXPECT_EQ(locale.ShownLanguageName(17), L"English");
+    EXPECT_EQ(locale.ShownLanguageName(1), L"Auto-Detect");
+}
+
+TEST(Locale, SortsByShownNamesInTheInterfaceLanguagesCollation) {
+    // Code-unit order would put "Birne" before "apfel" and "Ölisch" after "Pisch".
+    LocalesFolder folder;
+    folder.AddJson(L"German", LR"({"Strings": [[251, "Zuerst erkennen"]], "Languages": [
+        [2, "Pisch"], [3, "Ölisch"], [4, "Birne"], [5, "apfel"], [6, "Obisch"]]})");
+    Locale locale(folder.Root());
+    ASSERT_TRUE(locale.Load(kGerman));
+    std::vector<int> order{2, 3, 4, 1, 5, 6};
+    locale.SortByShownName(order);
+    EXPECT_EQ(order, (std::vector<int>{1, 5, 4, 6, 3, 2})) << "Auto-Detect first, whatever its name";
+
+    std::vector<int> none;
+    locale.SortByShownName(none);
+    EXPECT_TRUE(none.empty());
 }
 
 TEST(Locale, LaterDuplicatesWin) {
@@ -599,6 +659,31 @@ TEST(TextFormat, FillsOnlyTheSimplePlaceholders) {
     EXPECT_EQ(utils::FillPlaceholders(locale.GetString(181), {L"3.2"}), L"%n%n3.2%s%s%s%s%s%s%s%s%s");
 }
 
+TEST(TextFormat, FillsNumberedPlacesInAnyOrder) {
+    const struct {
+        std::wstring pattern;
+        std::wstring expected;
+    } cases[] = {
+        {L"%1 to %2", L"German to English"},
+        {L"%2 nach %1", L"English nach German"},
+        {L"%1, %1 und %2 (%3)", L"German, German und English (Apertium)"},
+        {L"%3%2%1", L"ApertiumEnglishGerman"},
+        {L"%4 and %9 have no argument", L"%4 and %9 have no argument"},
+        {L"%0 %s %d %n %x %% %%1", L"%0 %s %d %n %x % %1"},
+        {L"%10", L"German0"},
+        {L"100% sure: %1", L"100% sure: German"},
+        {L"ends with %", L"ends with %"},
+        {L"%", L"%"},
+        {L"", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utils::FillNumbered(c.pattern, {L"German", L"English", L"Apertium"}), c.expected) << c.pattern;
+    }
+    EXPECT_EQ(utils::FillNumbered(L"%1 to %2", {}), L"%1 to %2");
+    // An argument is put in as it is: its own places are not filled again.
+    EXPECT_EQ(utils::FillNumbered(L"%1 to %2", {L"%2%%", L"x"}), L"%2%% to x");
+}
+
 // The English locale shipped with the program is the translators' template: it
 // must hold every text of the string table, exactly.
 std::wstring RepositoryLocales() {
@@ -687,6 +772,7 @@ std::string Narrow(std::wstring_view text) {
 struct LocaleTexts {
     std::map<uint32_t, std::wstring> strings;
     std::map<int64_t, std::pair<std::wstring, std::map<int64_t, std::wstring>>> windows;
+    std::map<int64_t, std::wstring> languages; // the Languages member; false from the reader when malformed
     std::wstring code, name, author;
 };
 
@@ -720,6 +806,10 @@ bool ReadLocaleTexts(const std::wstring& file, LocaleTexts& out) {
     if (!pairs(*strings, [&](int64_t id, const std::wstring& t) { out.strings[static_cast<uint32_t>(id)] = t; })) {
         return false;
     }
+    if (const json::Array* names = document->GetArray(L"Languages");
+        names != nullptr && !pairs(*names, [&](int64_t id, const std::wstring& t) { out.languages[id] = t; })) {
+        return false;
+    }
     for (size_t i = 0; i < windows->Count(); ++i) {
         const json::Object* window = windows->AtObject(i);
         if (!window || !window->GetInteger(L"Id") || !window->GetString(L"Caption") || !window->GetArray(L"Controls")) {
@@ -734,13 +824,19 @@ bool ReadLocaleTexts(const std::wstring& file, LocaleTexts& out) {
     return true;
 }
 
-// What a translation must keep of the English text: the placeholders in their order, tabs (menu
-// short cuts), link markup, and a space at the end where a text is continued by another.
+// What a translation must keep of the English text: the placeholders in their order (numbered
+// places in any order, since a language may name them the other way round), tabs (menu short cuts),
+// link markup, and a space at the end where a text is continued by another.
 std::wstring Skeleton(const std::wstring& text) {
     std::wstring kept;
+    std::vector<std::wstring> numbered;
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == L'%' && i + 1 < text.size()) {
-            kept += text.substr(i, 2);
+            if (text[i + 1] >= L'1' && text[i + 1] <= L'9') {
+                numbered.push_back(text.substr(i, 2));
+            } else {
+                kept += text.substr(i, 2);
+            }
             ++i;
         } else if (text[i] == L'\t') {
             kept += L"\\t";
@@ -750,6 +846,10 @@ std::wstring Skeleton(const std::wstring& text) {
     }
     if (!text.empty() && text.back() == L' ') {
         kept += L"(space)";
+    }
+    std::sort(numbered.begin(), numbered.end());
+    for (const std::wstring& place : numbered) {
+        kept += place;
     }
     return kept;
 }
@@ -822,6 +922,159 @@ TEST(ShippedLocales, EachHasEveryTextOfTheEnglishTemplateAndItsHelp) {
         std::wstring help, text;
         ASSERT_TRUE(locale.HelpFilePath(help));
         EXPECT_TRUE(json::ReadTextFile(help, text) && text.size() > 1000);
+    }
+}
+
+// The shipped locales, by language number, each read independently of the program's reader.
+std::map<int, LocaleTexts> ShippedLocaleTexts() {
+    const std::wstring root = RepositoryLocales();
+    std::map<int, LocaleTexts> shipped;
+    for (const locale::LocaleListItem& item : locale::ListInstalledLocales(root)) {
+        const std::wstring name = languages::LanguageName(item.language);
+        EXPECT_TRUE(ReadLocaleTexts(root + L"\\" + name + L"\\lang.json", shipped[item.language]))
+            << "malformed lang.json: " << Narrow(name);
+    }
+    return shipped;
+}
+
+TEST(ShippedLocales, NameEveryLanguageAndKeepBothPlacesOfEveryHeader) {
+    const std::map<int, LocaleTexts> shipped = ShippedLocaleTexts();
+    ASSERT_GE(shipped.size(), 5u);
+    for (const auto& [language, texts] : shipped) {
+        SCOPED_TRACE(Narrow(languages::LanguageName(language)));
+        std::set<int64_t> named;
+        for (const auto& [number, name] : texts.languages) {
+            EXPECT_FALSE(name.empty()) << number;
+            named.insert(number);
+        }
+        std::set<int64_t> table;
+        for (int number = languages::kLanguageFirstReal; number <= languages::kLanguageLastReal; ++number) {
+            table.insert(number);
+        }
+        EXPECT_EQ(named, table);
+
+        // The header over a translation, the one naming the service that stood in, and the automatic pair.
+        for (const uint32_t form : {250u, 229u, 239u}) {
+            const auto found = texts.strings.find(form);
+            ASSERT_NE(found, texts.strings.end()) << form;
+            for (const wchar_t* place : {L"%1", L"%2"}) {
+                const std::wstring& text = found->second;
+                const size_t first = text.find(place);
+                EXPECT_TRUE(first != std::wstring::npos && text.find(place, first + 1) == std::wstring::npos)
+                    << "string " << form << " must hold " << Narrow(place) << " once: " << Narrow(text);
+            }
+        }
+    }
+}
+
+TEST(ShippedLocales, LeaveNoTextInEnglish) {
+    // The same in every language: the product's name, the OK that every Windows writes so, the
+    // symbols on the help and swap buttons, and the unit symbols of seconds and points.
+    const std::set<std::wstring> sameEverywhere = {L"Linguarist", L"OK", L"?", L"<>", L"s", L"pt"};
+    // Words a language spells as English does and its own Windows uses in the same place.
+    const std::map<std::wstring, std::set<std::wstring>> sameWords = {
+        {L"French", {L"Version ", L"Options", L"Proxy", L"Services", L"Exceptions", L"Exception", L"Double "}},
+        {L"German", {L"Version ", L"Proxy", L"Port:"}},
+        {L"Spanish", {L"Proxy", L"General"}},
+    };
+    const std::map<int, LocaleTexts> shipped = ShippedLocaleTexts();
+    const LocaleTexts& english = shipped.at(kEnglish);
+    for (const auto& [language, texts] : shipped) {
+        if (language == kEnglish) {
+            continue;
+        }
+        const std::wstring name = languages::LanguageName(language);
+        SCOPED_TRACE(Narrow(name));
+        const auto words = sameWords.find(name);
+        const auto check = [&](const std::wstring& original, const std::wstring& translated, const std::string& where) {
+            const bool deliberate =
+                sameEverywhere.count(original) != 0 || (words != sameWords.end() && words->second.count(original) != 0);
+            EXPECT_TRUE(translated != original || deliberate) << where << " is left in English: " << Narrow(original);
+        };
+        for (const auto& [id, text] : english.strings) {
+            const auto found = texts.strings.find(id);
+            if (found != texts.strings.end()) {
+                check(text, found->second, "string " + std::to_string(id));
+            }
+        }
+        for (const auto& [id, window] : english.windows) {
+            const auto found = texts.windows.find(id);
+            if (found == texts.windows.end()) {
+                continue;
+            }
+            check(window.first, found->second.first, "caption of window " + std::to_string(id));
+            for (const auto& [control, text] : window.second) {
+                const auto translated = found->second.second.find(control);
+                if (translated != found->second.second.end()) {
+                    check(text, translated->second,
+                          "window " + std::to_string(id) + " control " + std::to_string(control));
+                }
+            }
+        }
+    }
+}
+
+TEST(ShippedLocales, LanguageListsShowTheLocalesNamesInItsOrder) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_USEREX_CLASSES};
+    ASSERT_TRUE(InitCommonControlsEx(&controls));
+    const std::map<int, LocaleTexts> shipped = ShippedLocaleTexts();
+    const struct {
+        int language;
+        const wchar_t* collation;
+        std::vector<std::wstring> inOrder;
+    } cases[] = {
+        {kGerman, L"de-DE", {L"Arabisch", L"Chinesisch (vereinfacht)", L"Englisch", L"Ukrainisch"}},
+        {46, L"ru-RU", {L"Английский", L"Испанский", L"Немецкий", L"Русский", L"Японский"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(Narrow(c.collation));
+        const LocaleTexts& texts = shipped.at(c.language);
+        Locale locale(RepositoryLocales());
+        ASSERT_TRUE(locale.Load(c.language));
+
+        HWND host = CreateHost(L"Languages");
+        ASSERT_NE(host, nullptr);
+        HWND combo = CreateWindowExW(0, WC_COMBOBOXEXW, L"", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST, 0, 0, 150, 300,
+                                     host, nullptr, GetModuleHandleW(nullptr), nullptr);
+        ASSERT_NE(combo, nullptr);
+        controls::LanguageListOptions options;
+        options.autoEntry = true;
+        options.includeDisabled = true;
+        controls::FillLanguageList(combo, options, services::GetServicesFactory(), locale);
+
+        const LRESULT count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
+        ASSERT_EQ(count, languages::kLanguageLastReal);
+        std::vector<std::wstring> shown;
+        for (int index = 0; index < count; ++index) {
+            wchar_t text[128] = {};
+            COMBOBOXEXITEMW item{};
+            item.mask = CBEIF_TEXT | CBEIF_LPARAM;
+            item.iItem = index;
+            item.pszText = text;
+            item.cchTextMax = static_cast<int>(std::size(text));
+            ASSERT_TRUE(SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
+            if (index == 0) {
+                EXPECT_EQ(item.lParam, languages::kLanguageAuto);
+                EXPECT_EQ(text, texts.strings.at(251));
+                EXPECT_NE(std::wstring(text), L"Auto-Detect");
+            } else {
+                EXPECT_EQ(text, texts.languages.at(item.lParam)) << item.lParam;
+            }
+            shown.push_back(text);
+        }
+        for (size_t i = 2; i < shown.size(); ++i) {
+            EXPECT_EQ(CompareStringEx(c.collation, LINGUISTIC_IGNORECASE, shown[i - 1].c_str(), -1, shown[i].c_str(),
+                                      -1, nullptr, nullptr, 0),
+                      CSTR_LESS_THAN)
+                << Narrow(shown[i - 1]) << " / " << Narrow(shown[i]);
+        }
+        std::vector<size_t> positions;
+        for (const std::wstring& word : c.inOrder) {
+            positions.push_back(std::find(shown.begin(), shown.end(), word) - shown.begin());
+            EXPECT_LT(positions.back(), shown.size()) << Narrow(word);
+        }
+        EXPECT_TRUE(std::is_sorted(positions.begin(), positions.end()));
+        DestroyWindow(host);
     }
 }
 

@@ -4,6 +4,7 @@
 #include <commctrl.h>
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -799,21 +800,31 @@ TEST_F(ServicesFactoryTest, FillsALanguageListOnAnExtendedComboBox) {
     EXPECT_EQ(automatic.text, L"Auto (English\u2013Russian)");
     EXPECT_EQ(automatic.data, 1);
     EXPECT_EQ(automatic.image, 0);
-    int expected = 2;
-    for (int index = 1; index < 58; ++index, ++expected) {
-        if (expected == 17) {
-            ++expected;
-        }
+    // Without a locale every language but the switched-off English is listed once by its English
+    // name, in alphabetical order.
+    std::set<LPARAM> listed;
+    for (int index = 1; index < 58; ++index) {
         const ListItem item = ItemAt(combo, index);
-        EXPECT_EQ(item.data, expected);
-        EXPECT_EQ(item.text, languages::LanguageName(expected));
-        EXPECT_EQ(item.image, expected == 23 ? 0 : expected - 1) << expected;
+        EXPECT_TRUE(languages::IsRealLanguage(static_cast<int>(item.data)) && item.data != 17) << item.data;
+        EXPECT_TRUE(listed.insert(item.data).second) << item.data;
+        EXPECT_EQ(item.text, languages::LanguageName(static_cast<int>(item.data)));
+        EXPECT_EQ(item.image, item.data == 23 ? 0 : item.data - 1) << item.data;
+        if (index > 1) {
+            const std::wstring before = ItemAt(combo, index - 1).text;
+            EXPECT_EQ(CompareStringEx(L"en-US", LINGUISTIC_IGNORECASE, before.c_str(), -1, item.text.c_str(), -1,
+                                      nullptr, nullptr, 0),
+                      CSTR_LESS_THAN)
+                << index;
+        }
     }
     EXPECT_EQ(controls::SelectListItemByData(combo, 17), -1);
     const int russian = controls::SelectListItemByData(combo, 46);
-    EXPECT_EQ(russian, 44); // after the automatic entry, without English
+    EXPECT_EQ(ItemAt(combo, russian).text, L"Russian");
     EXPECT_EQ(controls::GetListItemData(-1, combo), 46);
-    EXPECT_EQ(controls::GetListItemData(3, combo), 4);
+    // Albanian (4) before Azerbaijani (3), which the table numbers first.
+    EXPECT_EQ(controls::GetListItemData(2, combo), 4);
+    EXPECT_EQ(controls::GetListItemData(3, combo), 5);
+    EXPECT_EQ(controls::GetListItemData(5, combo), 3);
     EXPECT_EQ(controls::GetListItemData(500, combo), 0);
 
     // Languages switched off while the list shows Russian: Russian stays selected where it now stands.
@@ -839,7 +850,10 @@ TEST_F(ServicesFactoryTest, FillsALanguageListOnAnExtendedComboBox) {
     EXPECT_EQ(controls::GetListItemData(-1, combo), 46);
     EXPECT_EQ(ItemAt(combo, 0).data, 2);
     EXPECT_EQ(ItemAt(combo, 15).text, L"English");
-    EXPECT_EQ(ItemAt(combo, 21).image, 22); // German keeps its flag without marking
+    // Georgian (34) sorts before German; German keeps its flag without marking.
+    EXPECT_EQ(ItemAt(combo, 21).data, 34);
+    EXPECT_EQ(ItemAt(combo, 22).data, 23);
+    EXPECT_EQ(ItemAt(combo, 22).image, 22);
 
     options.autoPair = false;
     controls::FillLanguageList(combo, options, factory_);

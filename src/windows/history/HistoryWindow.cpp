@@ -20,6 +20,7 @@
 #include "ui/Images.h"
 #include "utils/PostedObject.h"
 #include "utils/UniqueHandle.h"
+#include "windows/TranslationHeader.h"
 
 namespace windows {
 
@@ -124,8 +125,8 @@ std::wstring HistoryWindow::HeaderText(const services::TranslateData& entry) {
     if (!services::GetServicesFactory().GetServiceName(entry.serviceId, service)) {
         service.clear();
     }
-    return date + L" " + time + L" - " + languages::LanguageName(entry.sourceLang) + L" to " +
-           languages::LanguageName(entry.translationLang) + L" (" + service + L")";
+    return date + L" " + time + L" - " + LanguagePairHeader(entry.sourceLang, entry.translationLang) + L" (" + service +
+           L")";
 }
 
 void HistoryWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {

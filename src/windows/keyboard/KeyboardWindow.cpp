@@ -265,6 +265,10 @@ void KeyboardWindow::OnDestroy() {
 
 void KeyboardWindow::OnLocaleChanged() {
     SetWindowTextW(Handle(), locale::GetString(IDS_KEYBOARD).c_str());
+    // The languages' names, and with them their order, are the interface language's.
+    if (languages_ != nullptr) {
+        FillLanguages();
+    }
 }
 
 bool KeyboardWindow::FilterMessage(MSG& message, HACCEL) {

@@ -935,6 +935,7 @@ void MainWindow::OnLocaleChanged() {
     static_cast<void>(locale::GetLocale().ApplyTexts(Handle(), kLocaleWindowId));
     UpdateTooltipTexts();
     UpdateCommandButtons();
+    FillLanguageLists();
     RedrawWindow(Handle(), nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 

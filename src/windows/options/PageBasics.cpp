@@ -66,6 +66,14 @@ void PageBasics::OnInit() {
 
 void PageBasics::OnLocaleChanged() {
     SetWindowTextW(Item(IDC_BASICS_START_NOTE), locale::GetString(IDS_START_ONLY_INSTALLED).c_str());
+    // The languages' names and their order are the interface language's; each list keeps its choice.
+    controls::LanguageListOptions options;
+    options.includeDisabled = true;
+    for (const int list : {IDC_BASICS_FIRST, IDC_BASICS_SECOND}) {
+        if (SendMessageW(Item(list), CB_GETCOUNT, 0, 0) > 0) {
+            controls::FillLanguageList(Item(list), options);
+        }
+    }
 }
 
 void PageBasics::OnDestroy() {

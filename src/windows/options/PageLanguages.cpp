@@ -2,7 +2,11 @@
 
 #include <commctrl.h>
 
+#include <vector>
+
+#include "controls/LanguageList.h"
 #include "languages/Languages.h"
+#include "locale/Locale.h"
 #include "settings/Settings.h"
 #include "ui/ControlHelpers.h"
 #include "ui/Images.h"
@@ -16,8 +20,8 @@ void PageLanguages::OnInit() {
     // The shared flag list stays the program's: the list is made with LVS_SHAREIMAGELISTS.
     ListView_SetImageList(list_, ui::FlagImageList(), LVSIL_SMALL);
     const settings::Settings& settings = settings::GetSettings();
-    for (int language = languages::kLanguageFirstReal; language <= languages::kLanguageLastReal; ++language) {
-        const std::wstring name = languages::LanguageName(language);
+    for (int language : controls::ListedLanguages(false, true)) {
+        const std::wstring name = locale::ShownLanguageName(language);
         LVITEMW row{};
         row.mask = LVIF_TEXT | LVIF_IMAGE | LVIF_PARAM;
         row.iItem = ListView_GetItemCount(list_);
@@ -29,6 +33,37 @@ void PageLanguages::OnInit() {
             ListView_SetCheckState(list_, index, settings.IsLanguageDisabled(language) ? FALSE : TRUE);
         }
     }
+}
+
+void PageLanguages::OnLocaleChanged() {
+    // The rows keep their check marks: each is renamed, then all are put in the new names' order.
+    std::vector<int> rank(languages::kLanguageCount, 0);
+    const std::vector<int> order = controls::ListedLanguages(false, true);
+    for (size_t i = 0; i < order.size(); ++i) {
+        rank[static_cast<size_t>(order[i])] = static_cast<int>(i);
+    }
+    const int count = ListView_GetItemCount(list_);
+    for (int i = 0; i < count; ++i) {
+        LVITEMW row{};
+        row.mask = LVIF_PARAM;
+        row.iItem = i;
+        if (ListView_GetItem(list_, &row) && languages::IsRealLanguage(static_cast<int>(row.lParam))) {
+            std::wstring name = locale::ShownLanguageName(static_cast<int>(row.lParam));
+            ListView_SetItemText(list_, i, 0, name.data());
+        }
+    }
+    ListView_SortItems(
+        list_,
+        [](LPARAM a, LPARAM b, LPARAM ranks) -> int {
+            const auto& byLanguage = *reinterpret_cast<const std::vector<int>*>(ranks);
+            const auto at = [&byLanguage](LPARAM language) {
+                return language >= 0 && static_cast<size_t>(language) < byLanguage.size()
+                           ? byLanguage[static_cast<size_t>(language)]
+                           : 0;
+            };
+            return at(a) - at(b);
+        },
+        reinterpret_cast<LPARAM>(&rank));
 }
 
 void PageLanguages::OnDestroy() {

@@ -10,6 +10,7 @@ class PageLanguages final : public Page<IDD_PAGE_LANGUAGES> {
 protected:
     void OnInit() override;
     void OnDestroy() override;
+    void OnLocaleChanged() override;
     void OnCommand(HWND control, UINT code, UINT id) override;
     void OnApply() override;
 

@@ -36,6 +36,7 @@
 // Numbers are decimal or 0x-prefixed hexadecimal. Exit codes: 0 success, 1 the
 // window was not found or the request failed, 2 bad usage.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -645,6 +646,71 @@ int SetText(const Options& options) {
     return kExitOk;
 }
 
+// The items of an extended combo box in another process, in their order: text and item data.
+// CBEM_GETITEMW carries a pointer that is not carried across processes, so the record and its text
+// buffer live in the program's memory for the call.
+int ListComboItems(const Options& options) {
+    if (!options.hasWindow) {
+        return kExitUsage;
+    }
+    DWORD pid = 0;
+    GetWindowThreadProcessId(options.window, &pid);
+    HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+    if (process == nullptr) {
+        fwprintf(stderr, L"inspector: cannot open the window's process (%lu)\n", GetLastError());
+        return kExitFailed;
+    }
+    constexpr int kTextLength = 512;
+    const SIZE_T size = sizeof(COMBOBOXEXITEMW) + kTextLength * sizeof(wchar_t);
+    auto* remote = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    DWORD_PTR count = 0;
+    if (remote == nullptr ||
+        !SendMessageTimeoutW(options.window, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &count)) {
+        fwprintf(stderr, L"inspector: cannot reach the list (%lu)\n", GetLastError());
+        if (remote != nullptr) {
+            VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+        }
+        CloseHandle(process);
+        return kExitFailed;
+    }
+    int code = kExitOk;
+    Json json;
+    json.BeginArray();
+    for (DWORD_PTR i = 0; i < count && code == kExitOk; ++i) {
+        COMBOBOXEXITEMW item{};
+        item.mask = CBEIF_TEXT | CBEIF_LPARAM;
+        item.iItem = static_cast<INT_PTR>(i);
+        item.pszText = reinterpret_cast<LPWSTR>(remote + sizeof(item));
+        item.cchTextMax = kTextLength;
+        wchar_t text[kTextLength] = {};
+        DWORD_PTR found = 0;
+        if (!WriteProcessMemory(process, remote, &item, sizeof(item), nullptr) ||
+            !WriteProcessMemory(process, remote + sizeof(item), text, sizeof(text), nullptr) ||
+            !SendMessageTimeoutW(options.window, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG,
+                                 kSendTimeout, &found) ||
+            found == 0 || !ReadProcessMemory(process, remote, &item, sizeof(item), nullptr) ||
+            !ReadProcessMemory(process, remote + sizeof(item), text, sizeof(text), nullptr)) {
+            fwprintf(stderr, L"inspector: cannot read item %u (%lu)\n", static_cast<unsigned>(i), GetLastError());
+            code = kExitFailed;
+            break;
+        }
+        text[kTextLength - 1] = L'\0';
+        json.BeginObject();
+        json.Key("text");
+        json.String(text);
+        json.Key("data");
+        json.Number(static_cast<long long>(item.lParam));
+        json.EndObject();
+    }
+    json.EndArray();
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    CloseHandle(process);
+    if (code == kExitOk) {
+        json.Print();
+    }
+    return code;
+}
+
 int g_keyPresses = 0;
 
 LRESULT CALLBACK FullScreenProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -816,6 +882,7 @@ int Usage() {
                      L"       inspector post|send (--class NAME | --hwnd N) --message N [--wparam N] [--lparam N]\n"
                      L"       inspector command (--class NAME | --hwnd N) --id N\n"
                      L"       inspector settext --hwnd N (--text TEXT | --text-file UTF8FILE) [--x FROM --y TO]\n"
+                     L"       inspector items --hwnd N   (the texts and data of an extended combo box)\n"
                      L"       inspector clipboard\n"
                      L"       inspector focus | move --hwnd N --x N --y N | fullscreen --seconds N\n"
                      L"       inspector extent (--text LINES | --text-file UTF8FILE)\n"
@@ -858,6 +925,8 @@ int wmain(int argc, wchar_t** argv) {
         code = PostCommand(options);
     } else if (verb == L"settext") {
         code = SetText(options);
+    } else if (verb == L"items") {
+        code = ListComboItems(options);
     } else if (verb == L"clipboard") {
         code = ShowClipboard();
     } else if (verb == L"focus") {
