@@ -1,8 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include "languages/Languages.h"
 #include "languages/SystemLanguages.h"
 
 #include <cstdint>
+#include <iterator>
+#include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -53,6 +59,47 @@ TEST(SystemLanguages, PairDecision) {
     EXPECT_TRUE(first >= 2 && first <= 59) << first;
     EXPECT_TRUE(second >= 2 && second <= 59) << second;
     EXPECT_NE(first, second);
+}
+
+// The table's English name and the system's for a locale agree when one is the other or begins it
+// ("Norwegian" and "Norwegian Bokmål", "Serbian" and "Serbian (Latin)").
+bool SameLanguageName(const std::wstring& ours, const std::wstring& system) {
+    const auto begins = [](const std::wstring& longer, const std::wstring& shorter) {
+        return longer.size() > shorter.size() && longer.compare(0, shorter.size(), shorter) == 0 &&
+               longer[shorter.size()] == L' ';
+    };
+    return ours == system || begins(ours, system) || begins(system, ours);
+}
+
+TEST(Languages, EachRealLanguageHasTheLocaleNameOfItsOwnLanguage) {
+    std::set<std::wstring> seen;
+    int known = 0;
+    for (int number = 0; number < languages::kLanguageCount; ++number) {
+        const std::wstring name = languages::LocaleName(number);
+        if (!languages::IsRealLanguage(number)) {
+            EXPECT_TRUE(name.empty()) << number;
+            continue;
+        }
+        ASSERT_FALSE(name.empty()) << number;
+        EXPECT_TRUE(seen.insert(name).second) << number << " shares its locale name";
+        wchar_t english[LOCALE_NAME_MAX_LENGTH * 2] = {};
+        if (GetLocaleInfoEx(name.c_str(), LOCALE_SENGLISHLANGUAGENAME, english, static_cast<int>(std::size(english))) ==
+            0) {
+            continue; // a locale this system lacks
+        }
+        ++known;
+        // The system calls it by the table's name, or its identifier leads back to the number.
+        EXPECT_TRUE(SameLanguageName(languages::LanguageName(number), english) ||
+                    languages::LanguageFromWindowsId(LocaleNameToLCID(name.c_str(), 0)) == number)
+            << languages::LocaleName(number) << " is " << english << ", not " << languages::LanguageName(number);
+    }
+    EXPECT_GT(known, 0);
+    // The interface languages' locales are known to the system.
+    for (const wchar_t* shipped : {L"English", L"French", L"German", L"Russian", L"Spanish"}) {
+        EXPECT_TRUE(IsValidLocaleName(languages::LocaleName(languages::LanguageFromName(shipped)))) << shipped;
+    }
+    EXPECT_STREQ(languages::LocaleName(-1), L"");
+    EXPECT_STREQ(languages::LocaleName(languages::kLanguageCount), L"");
 }
 
 } // namespace
