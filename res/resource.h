@@ -270,7 +270,6 @@
 #define IDS_PREVIEW_HEADER 217
 #define IDS_PREVIEW_TEXT 218
 #define IDS_HOTKEY_NONE 219
-#define IDS_HOTKEY_DOUBLE 220
 #define IDS_KEYBOARD_NO_LANGUAGES 221
 #define IDS_KEYBOARD_NO_LAYOUT 222
 #define IDS_ABOUT_DESCRIPTION 223
@@ -299,6 +298,40 @@
 #define IDS_HEADER_LANGUAGES 250
 // The shown name of the automatic source language.
 #define IDS_AUTO_DETECT 251
+// A hot key pressed twice: the template around the key's text.
+#define IDS_HOTKEY_TWICE 270
+// The names of keys in hot keys and on the on-screen keyboard; F and the number pad are templates around the key's
+// number or character.
+#define IDS_KEY_CTRL 271
+#define IDS_KEY_SHIFT 272
+#define IDS_KEY_ALT 273
+#define IDS_KEY_WIN 274
+#define IDS_KEY_ENTER 275
+#define IDS_KEY_SPACE 276
+#define IDS_KEY_TAB 277
+#define IDS_KEY_ESC 278
+#define IDS_KEY_BACKSPACE 279
+#define IDS_KEY_DELETE 280
+#define IDS_KEY_INSERT 281
+#define IDS_KEY_HOME 282
+#define IDS_KEY_END 283
+#define IDS_KEY_PAGE_UP 284
+#define IDS_KEY_PAGE_DOWN 285
+#define IDS_KEY_LEFT 286
+#define IDS_KEY_RIGHT 287
+#define IDS_KEY_UP 288
+#define IDS_KEY_DOWN 289
+#define IDS_KEY_FUNCTION 290
+#define IDS_KEY_PAUSE 291
+#define IDS_KEY_PRINT_SCREEN 292
+#define IDS_KEY_NUM_LOCK 293
+#define IDS_KEY_SCROLL_LOCK 294
+#define IDS_KEY_CAPS_LOCK 295
+#define IDS_KEY_NUMPAD 296
+#define IDS_KEY_MENU 297
+// Labels only the on-screen keyboard shows.
+#define IDS_KEY_ALT_GR 298
+#define IDS_KEY_BACKSPACE_LABEL 299
 #define IDS_HISTORY_OPEN ID_HISTORY_OPEN
 #define IDS_HISTORY_COPY_TRANSLATION ID_HISTORY_COPY_TRANSLATION
 #define IDS_HISTORY_DELETE ID_HISTORY_DELETE

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "app/AppMessages.h"
-#include "controls/HotKeyCtrl.h"
+#include "controls/HotKeyText.h"
 #include "locale/Locale.h"
 #include "resource.h"
 #include "settings/Settings.h"
@@ -48,8 +48,7 @@ int FirstSubMenuPosition(HMENU menu) {
 
 std::wstring TrayTooltip(bool mouseModeOn) {
     const settings::Settings& settings = settings::GetSettings();
-    const std::wstring hotKey =
-        controls::HotKeyCtrl::TextOfValue(settings.enableHotKeys ? settings.hotKeyPopupWindow : 0);
+    const std::wstring hotKey = controls::HotKeyText(settings.enableHotKeys ? settings.hotKeyPopupWindow : 0);
     std::wstring lines = locale::GetString(mouseModeOn ? IDS_TRAY_TIP_MOUSE_ON : IDS_TRAY_TIP_MOUSE_OFF);
     // The key's name is put in, never read as a format.
     const size_t at = lines.find(L"%s");

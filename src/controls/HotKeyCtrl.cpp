@@ -2,8 +2,7 @@
 
 #include <commctrl.h>
 
-#include "locale/Locale.h"
-#include "resource.h"
+#include "controls/HotKeyText.h"
 #include "settings/HotKeyValue.h"
 
 namespace controls {
@@ -13,10 +12,6 @@ constexpr UINT_PTR kSubclassId = 0x484B; // "HK"
 constexpr UINT_PTR kSecondPressTimer = 1;
 // Any free id serves for the registration test; it is released at once.
 constexpr int kTestHotKeyId = 0xBFF0;
-constexpr uint8_t kAlt = 1;
-constexpr uint8_t kCtrl = 2;
-constexpr uint8_t kShift = 4;
-constexpr uint8_t kWin = 8;
 
 bool IsDown(int key) {
     return (static_cast<USHORT>(GetKeyState(key)) & 0x8000) != 0;
@@ -44,55 +39,19 @@ bool IsModifierKey(WPARAM key) {
 uint16_t Candidate(WPARAM key) {
     uint8_t modifiers = 0;
     if (key == VK_CONTROL || IsDown(VK_CONTROL)) {
-        modifiers |= kCtrl;
+        modifiers |= MOD_CONTROL;
     }
     if (key == VK_SHIFT || IsDown(VK_SHIFT)) {
-        modifiers |= kShift;
+        modifiers |= MOD_SHIFT;
     }
     if (key == VK_MENU || IsDown(VK_MENU)) {
-        modifiers |= kAlt;
+        modifiers |= MOD_ALT;
     }
     if (key == VK_LWIN || key == VK_RWIN || IsDown(VK_LWIN) || IsDown(VK_RWIN)) {
-        modifiers |= kWin;
+        modifiers |= MOD_WIN;
     }
     const auto virtualKey = static_cast<uint8_t>(IsModifierKey(key) ? 0 : key);
     return settings::MakeHotKeyValue(virtualKey, modifiers, false);
-}
-
-// Keys whose scan code the system names only with the extended flag (the
-// arrows and the block above them, among others); a value read from the
-// settings does not carry the flag of the press that made it.
-bool IsExtendedKey(uint8_t key) {
-    switch (key) {
-    case VK_INSERT:
-    case VK_DELETE:
-    case VK_HOME:
-    case VK_END:
-    case VK_PRIOR:
-    case VK_NEXT:
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-    case VK_DIVIDE:
-    case VK_NUMLOCK:
-    case VK_SNAPSHOT:
-    case VK_APPS:
-        return true;
-    default:
-        return false;
-    }
-}
-
-std::wstring KeyName(UINT virtualKey, bool extended) {
-    const UINT scan = MapVirtualKeyW(virtualKey, MAPVK_VK_TO_VSC);
-    LONG lParam = static_cast<LONG>(scan << 16);
-    if (extended) {
-        lParam |= 1 << 24;
-    }
-    wchar_t name[64] = {};
-    const int length = GetKeyNameTextW(lParam, name, 64);
-    return length > 0 ? std::wstring(name, static_cast<size_t>(length)) : std::wstring();
 }
 
 UINT RegistrationModifiers(uint8_t modifiers) {
@@ -114,7 +73,7 @@ bool HotKeyCtrl::Attach(HWND edit, HWND hotKeyOwner) {
         return false;
     }
     edit_ = edit;
-    Show(false);
+    Show();
     return true;
 }
 
@@ -132,39 +91,8 @@ void HotKeyCtrl::Detach() {
 void HotKeyCtrl::SetValue(uint16_t value) {
     value_ = value;
     if (edit_ != nullptr) {
-        Show(false);
+        Show();
     }
-}
-
-std::wstring HotKeyCtrl::TextOfValue(uint16_t value, bool extendedKey) {
-    if (value == 0) {
-        return locale::GetString(IDS_HOTKEY_NONE);
-    }
-    const uint8_t modifiers = settings::HotKeyModifiers(value);
-    const uint8_t key = settings::HotKeyKey(value);
-    std::wstring text;
-    const auto add = [&text](const std::wstring& part) {
-        if (!text.empty()) {
-            text += L" + ";
-        }
-        text += part;
-    };
-    if ((modifiers & kCtrl) != 0) {
-        add(KeyName(VK_CONTROL, false));
-    }
-    if ((modifiers & kShift) != 0) {
-        add(KeyName(VK_SHIFT, false));
-    }
-    if ((modifiers & kAlt) != 0) {
-        add(KeyName(VK_MENU, false));
-    }
-    if ((modifiers & kWin) != 0) {
-        add(L"Win");
-    }
-    if (key != 0) {
-        add(KeyName(key, extendedKey || IsExtendedKey(key)));
-    }
-    return settings::IsDoublePress(value) ? locale::GetString(IDS_HOTKEY_DOUBLE) + text : text;
 }
 
 LRESULT CALLBACK HotKeyCtrl::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
@@ -185,7 +113,7 @@ LRESULT HotKeyCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
     case WM_SYSKEYDOWN:
         // Bit 30: the key was already down, an auto-repeat.
         if ((lParam & (1 << 30)) == 0) {
-            Capture(wParam, lParam);
+            Capture(wParam);
         }
         handled = true;
         return 0;
@@ -198,7 +126,7 @@ LRESULT HotKeyCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
             // which may come up after the modifiers have been tested alone.
             released_ = true;
             value_ = 0;
-            Show(false);
+            Show();
         } else {
             TestRegistration(wParam);
         }
@@ -230,7 +158,7 @@ LRESULT HotKeyCtrl::OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& 
     }
 }
 
-void HotKeyCtrl::Capture(WPARAM key, LPARAM lParam) {
+void HotKeyCtrl::Capture(WPARAM key) {
     released_ = false;
     lastDown_ = key;
     if (key == VK_BACK || key == VK_RETURN || key == VK_ESCAPE || key == VK_DELETE) {
@@ -244,7 +172,7 @@ void HotKeyCtrl::Capture(WPARAM key, LPARAM lParam) {
             value_ = candidate;
         }
     }
-    Show((lParam & (1 << 24)) != 0);
+    Show();
     SetTimer(edit_, kSecondPressTimer, GetDoubleClickTime(), nullptr);
     secondPress_ = true;
 }
@@ -268,7 +196,7 @@ void HotKeyCtrl::TestRegistration(WPARAM key) {
         return;
     }
     value_ = 0;
-    Show(false);
+    Show();
 }
 
 void HotKeyCtrl::SuspendOwnerHotKeys(bool suspend) {
@@ -279,8 +207,8 @@ void HotKeyCtrl::SuspendOwnerHotKeys(bool suspend) {
     SendMessageW(hotKeyOwner_, controls::UWM_SUSPEND_HOTKEYS, suspend ? TRUE : FALSE, 0);
 }
 
-void HotKeyCtrl::Show(bool extendedKey) {
-    const std::wstring text = TextOfValue(value_, extendedKey);
+void HotKeyCtrl::Show() {
+    const std::wstring text = HotKeyText(value_);
     SetWindowTextW(edit_, text.c_str());
     const auto end = static_cast<LPARAM>(text.size());
     SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(end), end);

@@ -11,8 +11,8 @@ namespace controls {
 constexpr UINT UWM_SUSPEND_HOTKEYS = WM_USER + 132; // 1156
 
 // The hot-key entry field: an edit control that, once attached, shows the key
-// combination pressed in it instead of typing ("Ctrl + Shift + T", "Double
-// Ctrl", "None"). A combination another program holds falls back to "None"
+// combination pressed in it instead of typing, as HotKeyText writes it ("Ctrl+Shift+T",
+// "Ctrl twice", "None"). A combination another program holds falls back to "None"
 // when the key is released: the system hands such a key press to its holder,
 // so the field sees only the modifiers go down and the key come up. Values use the settings' encoding (HotKeyValue.h).
 class HotKeyCtrl {
@@ -32,16 +32,13 @@ public:
     [[nodiscard]] uint16_t GetValue() const { return value_; }
     void SetValue(uint16_t value);
 
-    // What the field shows for `value`, with the system's key names.
-    [[nodiscard]] static std::wstring TextOfValue(uint16_t value, bool extendedKey = false);
-
 private:
     static LRESULT CALLBACK SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR id,
                                          DWORD_PTR data);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam, bool& handled);
-    void Capture(WPARAM key, LPARAM lParam);
+    void Capture(WPARAM key);
     void TestRegistration(WPARAM key);
-    void Show(bool extendedKey);
+    void Show();
     void SuspendOwnerHotKeys(bool suspend);
 
     HWND edit_ = nullptr;        // not owned: the dialog's control

@@ -20,6 +20,10 @@ constexpr bool IsRealLanguage(int number) {
 // The English name of a language number; "Unknown" for numbers outside the table.
 const wchar_t* LanguageName(int number);
 
+// The locale name of a language number ("de-DE"), as the system's date, time and sorting
+// functions take it; one region stands for each language. Empty outside the real languages.
+const wchar_t* LocaleName(int number);
+
 // The number whose English name is exactly `name` (case-sensitive), or -1.
 int LanguageFromName(std::wstring_view name);
 

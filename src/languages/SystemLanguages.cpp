@@ -84,6 +84,7 @@ constexpr WindowsLanguage kWindowsLanguages[] = {
     {0x0C01, 5},  // Arabic
     {0x0C04, 11}, // Chinese (Simplified)
     {0x0C07, 23}, // German
+    {0x0C0A, 50}, // Spanish (Spain, the modern sort Windows gives a Spanish system)
     {0x0C0C, 21}, // French
     {0x0C1A, 47}, // Serbian
     {0x1001, 5},  // Arabic
@@ -104,6 +105,7 @@ constexpr WindowsLanguage kWindowsLanguages[] = {
     {0x1C0C, 21}, // French
     {0x2001, 5},  // Arabic
     {0x200A, 50}, // Spanish
+    {0x200C, 21}, // French (Réunion)
     {0x2401, 5},  // Arabic
     {0x240A, 50}, // Spanish
     {0x240C, 21}, // French
@@ -144,18 +146,6 @@ int LanguageFromWindowsId(uint32_t id) {
     const auto* entry = std::lower_bound(std::begin(kWindowsLanguages), std::end(kWindowsLanguages), key,
                                          [](const WindowsLanguage& e, uint16_t value) { return e.id < value; });
     return entry != std::end(kWindowsLanguages) && entry->id == key ? entry->language : kLanguageEnglish;
-}
-
-std::wstring LanguageLocaleName(int language) {
-    // The table is sorted by identifier, so a language's primary locale (0x04xx) comes first.
-    const auto* entry = std::find_if(std::begin(kWindowsLanguages), std::end(kWindowsLanguages),
-                                     [language](const WindowsLanguage& e) { return e.language == language; });
-    wchar_t name[LOCALE_NAME_MAX_LENGTH] = {};
-    if (entry != std::end(kWindowsLanguages) &&
-        LCIDToLocaleName(MAKELCID(entry->id, SORT_DEFAULT), name, LOCALE_NAME_MAX_LENGTH, 0) > 0) {
-        return name;
-    }
-    return L"en-US";
 }
 
 int SystemLanguage() {

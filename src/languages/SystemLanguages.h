@@ -9,10 +9,6 @@ namespace languages {
 // for anything not in the table.
 int LanguageFromWindowsId(uint32_t id);
 
-// The Windows locale name of a language ("de-DE", "zh-CN"), for its collation and formats: that of
-// its first identifier in the table; "en-US" for English and for languages without one.
-std::wstring LanguageLocaleName(int language);
-
 // The language of the system's default interface language.
 int SystemLanguage();
 

@@ -7,7 +7,6 @@
 #include "json/TextFile.h"
 #include "json/Value.h"
 #include "languages/Languages.h"
-#include "languages/SystemLanguages.h"
 #include "resource.h"
 #include "utils/DataFolder.h"
 #include "utils/SrwLock.h"
@@ -192,7 +191,9 @@ std::wstring Locale::ShownLanguageName(int language) const {
 }
 
 void Locale::SortByShownName(std::vector<int>& languages) const {
-    const std::wstring collation = languages::LanguageLocaleName(language_);
+    // An interface language without a locale name of its own sorts as English does.
+    const std::wstring collation =
+        *languages::LocaleName(language_) != L'\0' ? languages::LocaleName(language_) : L"en-US";
     std::vector<std::pair<std::wstring, int>> named;
     named.reserve(languages.size());
     for (int language : languages) {

@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include <iterator>
+
 #include "utils/UniqueHandle.h"
 
 namespace utils {
@@ -69,6 +71,45 @@ std::wstring HexCode(unsigned long value) {
         text[7 - i] = kDigits[(value >> (4 * i)) & 0xF];
     }
     return text;
+}
+
+namespace {
+
+// The primary language subtag of a locale name: "de" of "de-DE", "sr" of "sr-Latn-RS".
+std::wstring_view LanguageSubtag(std::wstring_view localeName) {
+    return localeName.substr(0, localeName.find(L'-'));
+}
+
+} // namespace
+
+std::wstring ShortDateTime(uint64_t fileTime, const std::wstring& localeName) {
+    const FILETIME count{static_cast<DWORD>(fileTime & 0xFFFFFFFFu), static_cast<DWORD>(fileTime >> 32)};
+    SYSTEMTIME calendar{};
+    if (!FileTimeToSystemTime(&count, &calendar)) {
+        return {};
+    }
+    const wchar_t* name =
+        !localeName.empty() && IsValidLocaleName(localeName.c_str()) ? localeName.c_str() : LOCALE_NAME_USER_DEFAULT;
+    wchar_t date[80] = {};
+    if (GetDateFormatEx(name, DATE_SHORTDATE, &calendar, nullptr, date, static_cast<int>(std::size(date)), nullptr) ==
+        0) {
+        return {};
+    }
+    // The locale's own short time picture ("HH:mm", "h:mm tt"); the long one without its
+    // seconds where the system has none.
+    wchar_t picture[80] = {};
+    const bool hasPicture = GetLocaleInfoEx(name, LOCALE_SSHORTTIME, picture, static_cast<int>(std::size(picture))) > 0;
+    wchar_t time[80] = {};
+    if (GetTimeFormatEx(name, hasPicture ? 0 : TIME_NOSECONDS, &calendar, hasPicture ? picture : nullptr, time,
+                        static_cast<int>(std::size(time))) == 0) {
+        return date;
+    }
+    return std::wstring(date) + L" " + time;
+}
+
+std::wstring LocaleOfLanguage(std::wstring_view languageLocale, std::wstring_view userLocale) {
+    const std::wstring_view language = LanguageSubtag(languageLocale);
+    return std::wstring(!language.empty() && LanguageSubtag(userLocale) == language ? userLocale : languageLocale);
 }
 
 } // namespace utils

@@ -1,4 +1,5 @@
 #pragma once
+#include <cstdint>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -22,5 +23,15 @@ std::wstring SystemMessage(unsigned long code);
 
 // The value as eight upper-case hexadecimal digits ("8007000E"), the way result codes are shown.
 std::wstring HexCode(unsigned long value);
+
+// A count of 100-nanosecond steps since 1601, taken as the wall-clock time it is (no time-zone
+// conversion), in the short date and short time forms of the locale `localeName` ("de-DE" gives
+// "18.08.2025 14:05"); an empty name, or one the system does not know, takes the user's forms.
+// Empty when the count lies past the calendar.
+std::wstring ShortDateTime(uint64_t fileTime, const std::wstring& localeName);
+
+// `userLocale` when it is of the same language as `languageLocale` (the user's "en-GB" for an
+// "en-US"), so that a user keeps the forms of their region; otherwise `languageLocale`.
+std::wstring LocaleOfLanguage(std::wstring_view languageLocale, std::wstring_view userLocale);
 
 } // namespace utils

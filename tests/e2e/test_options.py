@@ -320,7 +320,7 @@ def test_a_hot_key_assigned_on_the_page_is_registered_and_translates_in_notepad(
     options.show("Hot keys")
     options.point_at(options.control("Hot keys", IDS["IDC_HOTKEYS_POPUP"]))
     options.xdotool("key", "ctrl+shift+y")
-    wait_until(lambda: options.text("Hot keys", IDS["IDC_HOTKEYS_POPUP"]) == "Control + Shift + Y", 10,
+    wait_until(lambda: options.text("Hot keys", IDS["IDC_HOTKEYS_POPUP"]) == "Ctrl+Shift+Y", 10,
                "the field to show the combination")
     assert options.apply_enabled()
     # Before Apply the program does not hold it; after Apply it does.
@@ -363,16 +363,16 @@ def test_the_programs_own_hot_key_can_be_typed_and_works_again_once_the_field_is
                                                        "LanguageTo": 50}, "Proxy": {"ProxyType": 1}})
     options.show("Hot keys")
     popup = options.text("Hot keys", IDS["IDC_HOTKEYS_POPUP"])
-    assert popup == "Control + Q"
+    assert popup == "Ctrl+Q"
     # The popup's own combination, typed into the main window's field, is shown there, not acted on.
     options.point_at(options.control("Hot keys", IDS["IDC_HOTKEYS_MAIN"]))
     options.xdotool("key", "ctrl+q")
-    wait_until(lambda: options.text("Hot keys", IDS["IDC_HOTKEYS_MAIN"]) == "Control + Q", 10,
+    wait_until(lambda: options.text("Hot keys", IDS["IDC_HOTKEYS_MAIN"]) == "Ctrl+Q", 10,
                "the field to show the combination")
     # A hot key's message is taken before the keys that followed it: once the field shows them, a popup the
     # hot key began would keep the worker busy or have sent its request.
     assert program.idle() and fake.texts() == []
-    assert options.text("Hot keys", IDS["IDC_HOTKEYS_MAIN"]) == "Control + Q"
+    assert options.text("Hot keys", IDS["IDC_HOTKEYS_MAIN"]) == "Ctrl+Q"
     options.click(None, IDCANCEL)
     options.wait_closed()
 
@@ -525,7 +525,7 @@ def test_every_group_changed_on_the_pages_is_found_again_after_a_restart(program
     options.show("Hot keys")
     options.point_at(options.control("Hot keys", IDS["IDC_HOTKEYS_LISTEN"]))
     options.xdotool("key", "ctrl+shift+y")
-    wait_until(lambda: options.text("Hot keys", IDS["IDC_HOTKEYS_LISTEN"]) == "Control + Shift + Y", 10, "the keys")
+    wait_until(lambda: options.text("Hot keys", IDS["IDC_HOTKEYS_LISTEN"]) == "Ctrl+Shift+Y", 10, "the keys")
     options.show("Connection")
     options.select("Connection", IDS["IDC_INTERNET_TIMEOUT"], 3)  # "30"
     options.type_into("Connection", IDS["IDC_INTERNET_SPELL"], "127.0.0.1:2737")
@@ -548,7 +548,7 @@ def test_every_group_changed_on_the_pages_is_found_again_after_a_restart(program
     options.wait_open()
     assert options.control("Basics", IDS["IDC_BASICS_ENABLE_HISTORY"])["checked"] == 0
     assert options.text("Basics", IDS["IDC_BASICS_TEXT_SIZE"]) == "14"
-    assert options.text("Hot keys", IDS["IDC_HOTKEYS_LISTEN"]) == "Control + Shift + Y"
+    assert options.text("Hot keys", IDS["IDC_HOTKEYS_LISTEN"]) == "Ctrl+Shift+Y"
     assert options.text("Connection", IDS["IDC_INTERNET_TIMEOUT"]) == "30"
     assert options.text("Connection", IDS["IDC_INTERNET_SPELL"]) == "127.0.0.1:2737"
     assert options.control("Appearance", IDS["IDC_APPEARANCE_WINDOW_STYLE"])["checked"] == 1
@@ -737,10 +737,13 @@ def test_another_interface_language_retitles_the_window_and_its_pages_at_once(pr
     assert page_text("Allgemein", IDS["IDC_BASICS_TITLE_GENERAL"]) == "Allgemein"
     # Texts the pages put in their controls themselves follow too: the proxy types, the hot-key fields.
     assert page_text("Verbindung", IDS["IDC_INTERNET_TYPE"]) == "Kein Proxy"
-    assert page_text("Tastenkürzel", IDS["IDC_HOTKEYS_MAIN"]).startswith("Zweimal ")
-    # The language lists show the German names, in German order, and keep the language chosen.
     german = json.loads((Path(__file__).resolve().parents[2] / "Locales" / "German" / "lang.json").read_text(
         encoding="utf-8-sig"))
+    # Ctrl pressed twice, in the German template and key name.
+    strings = dict(german["Strings"])
+    assert page_text("Tastenkürzel", IDS["IDC_HOTKEYS_MAIN"]) == strings[IDS["IDS_HOTKEY_TWICE"]].replace(
+        "%s", strings[IDS["IDS_KEY_CTRL"]])
+    # The language lists show the German names, in German order, and keep the language chosen.
     names = dict(german["Languages"])
     items = program.inspector.combo_items(first)
     texts = [item["text"] for item in items]

@@ -209,6 +209,16 @@ def test_a_portable_copy_greys_start_with_windows_and_says_why_beside_it(opened)
     assert beside(box, note, scaled(12))
 
 
+def test_the_hot_key_fields_name_the_default_keys_in_the_interface_language(opened):
+    language, inspector, window, _ = opened
+    strings, _ = locale_texts(language)
+    ctrl = strings[IDS["IDS_KEY_CTRL"]]
+    window = show_page(inspector, window, "Hot keys")
+    # The defaults: Ctrl+Q for the popup, Ctrl pressed twice for the main window.
+    assert control(window, "Hot keys", "IDC_HOTKEYS_POPUP")["text"] == f"{ctrl}+Q"
+    assert control(window, "Hot keys", "IDC_HOTKEYS_MAIN")["text"] == strings[IDS["IDS_HOTKEY_TWICE"]].replace("%s", ctrl)
+
+
 def test_the_interface_language_list_opens_as_tall_as_its_entries(opened):
     language, inspector, window, _ = opened
     combo = control(show_page(inspector, window, "Basics"), "Basics", "IDC_BASICS_INTERFACE")

@@ -317,9 +317,8 @@ def test_the_tray_menus_on_item_switches_mouse_mode_which_the_tooltip_tells(tray
     tray.start()
     icon = (TRAY_AREA[2] - 12, TRAY_AREA[1] + 9)
     title, hot_key, mouse_mode = tray_tooltip(desk, notepad, icon)
-    # The popup hot key, Ctrl+Q, with the system's key names.
-    assert (title, mouse_mode) == ("Linguarist", "Mouse mode: off")
-    assert hot_key.startswith("Translate: ") and hot_key.endswith(" + Q"), hot_key
+    # The popup hot key, Ctrl+Q, as the options' fields write it.
+    assert (title, mouse_mode, hot_key) == ("Linguarist", "Mouse mode: off", "Translate: Ctrl+Q")
     off = screenshot(wine).crop(TRAY_AREA)
 
     tray.command(IDS["ID_MOUSE_MODE_ON"])

@@ -158,7 +158,13 @@ TEST(HistoryHeader, NumbersOutsideTheTableReadAsUnknownWithTheNoFlagImage) {
     entry.translationLang = -7;
     const std::wstring header = windows::HistoryWindow::HeaderText(entry);
     EXPECT_NE(header.find(L" - Unknown to Unknown ()"), std::wstring::npos) << header;
-    EXPECT_EQ(header.substr(0, 10), L"2025-08-18") << header;
+    // The date in the short form of the interface language, which the test program leaves at the user's.
+    const FILETIME count{static_cast<DWORD>(entry.time & 0xFFFFFFFFu), static_cast<DWORD>(entry.time >> 32)};
+    SYSTEMTIME calendar{};
+    ASSERT_TRUE(FileTimeToSystemTime(&count, &calendar));
+    wchar_t date[80] = {};
+    ASSERT_GT(GetDateFormatW(LOCALE_USER_DEFAULT, DATE_SHORTDATE, &calendar, nullptr, date, 80), 0);
+    EXPECT_EQ(header.rfind(std::wstring(date) + L" ", 0), 0u) << header;
     EXPECT_EQ(windows::HistoryWindow::FlagImage(999), 0);
     EXPECT_EQ(windows::HistoryWindow::FlagImage(-7), 0);
     EXPECT_EQ(windows::HistoryWindow::FlagImage(1), 0);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <cwchar>
 #include <set>
 #include <stdexcept>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "languages/Languages.h"
+#include "locale/Locale.h"
+#include "ui/Fonts.h"
 #include "windows/keyboard/KeyboardLayouts.h"
 #include "windows/keyboard/KeyboardWindow.h"
 
@@ -263,6 +266,126 @@ TEST(KeyboardArrows, OneArrowShapeTurnedFourWaysHalfTheKeyLongAtEveryScale) {
     HDC dc = CreateCompatibleDC(nullptr);
     EXPECT_FALSE(KeyboardWindow::DrawArrow(dc, RECT{0, 0, 30, 20}, VK_ESCAPE, RGB(0, 0, 0)));
     DeleteDC(dc);
+}
+
+// A white picture to draw labels on in black.
+class Canvas {
+public:
+    Canvas(int width, int height) : width_(width), height_(height) {
+        BITMAPINFO info{};
+        info.bmiHeader = {sizeof(BITMAPINFOHEADER), width, -height, 1, 32, BI_RGB};
+        dc_ = CreateCompatibleDC(nullptr);
+        bitmap_ = CreateDIBSection(dc_, &info, DIB_RGB_COLORS, reinterpret_cast<void**>(&pixels_), nullptr, 0);
+        old_ = SelectObject(dc_, bitmap_);
+        std::fill(pixels_, pixels_ + width * height, 0x00FFFFFFu);
+        SetBkMode(dc_, TRANSPARENT);
+        SetTextColor(dc_, RGB(0, 0, 0));
+    }
+    ~Canvas() {
+        SelectObject(dc_, old_);
+        DeleteObject(bitmap_);
+        DeleteDC(dc_);
+    }
+    HDC Get() const { return dc_; }
+    // The pixels that are not white, inside and outside `rect`.
+    void CountInk(const RECT& rect, int& inside, int& outside) const {
+        inside = outside = 0;
+        GdiFlush();
+        for (int y = 0; y < height_; ++y) {
+            for (int x = 0; x < width_; ++x) {
+                if ((pixels_[y * width_ + x] & 0xFFFFFF) != 0xFFFFFF) {
+                    ++(PtInRect(&rect, POINT{x, y}) ? inside : outside);
+                }
+            }
+        }
+    }
+
+private:
+    int width_;
+    int height_;
+    HDC dc_ = nullptr;
+    HBITMAP bitmap_ = nullptr;
+    HGDIOBJ old_ = nullptr;
+    uint32_t* pixels_ = nullptr;
+};
+
+TEST(KeyboardLabels, EveryLabelOfEveryLocaleFitsInsideItsKeyAtBothScalesAndIsNeverCut) {
+    std::vector<std::unique_ptr<locale::Locale>> locales;
+    for (const wchar_t* name : {L"English", L"French", L"German", L"Russian", L"Spanish"}) {
+        locales.push_back(std::make_unique<locale::Locale>(LINGUARIST_SHIPPED_LOCALES));
+        ASSERT_TRUE(locales.back()->Load(languages::LanguageFromName(name))) << name;
+    }
+    LOGFONTW font{};
+    ASSERT_GT(GetObjectW(ui::TextFont(), sizeof(font), &font), 0);
+    const LONG full = std::abs(font.lfHeight);
+    // Longer than any key: one with spaces that may take two lines, one word that may not.
+    const std::wstring kLong[] = {L"Feststelltaste der Zehnertastatur", L"Rechtsumschalttaste"};
+
+    for (const int percent : {100, 150}) {
+        SCOPED_TRACE(percent);
+        LOGFONTW scaled = font;
+        scaled.lfHeight = font.lfHeight * percent / 100;
+        Canvas canvas(700, 260);
+        HGDIOBJ old = SelectObject(canvas.Get(), CreateFontIndirectW(&scaled));
+        for (KeyboardKey key : windows::SharedKeyboardKeys().keys) {
+            if (key.virtualKey == 0) {
+                continue;
+            }
+            key.rect = {key.rect.left * percent / 100, key.rect.top * percent / 100, key.rect.right * percent / 100,
+                        key.rect.bottom * percent / 100};
+            std::vector<std::wstring> labels(std::begin(kLong), std::end(kLong));
+            for (const auto& texts : locales) {
+                labels.push_back(KeyboardWindow::KeyLabel(key.virtualKey, *texts));
+            }
+            for (const std::wstring& label : labels) {
+                if (label.empty()) {
+                    continue;
+                }
+                SCOPED_TRACE(label);
+                const KeyboardWindow::LabelFit fit = KeyboardWindow::FitLabel(canvas.Get(), scaled, label, key.rect);
+                EXPECT_LE(fit.size, std::abs(scaled.lfHeight));
+                EXPECT_GE(fit.size, 2);
+                // The whole label, measured at that size, inside the key's outline.
+                LOGFONTW sized = scaled;
+                sized.lfHeight = -fit.size;
+                HGDIOBJ previous = SelectObject(canvas.Get(), CreateFontIndirectW(&sized));
+                const LONG width = key.rect.right - key.rect.left - 2;
+                RECT needed{0, 0, width, 0};
+                DrawTextW(canvas.Get(), label.c_str(), -1, &needed,
+                          DT_CALCRECT | DT_NOPREFIX | (fit.wrapped ? DT_WORDBREAK : DT_SINGLELINE));
+                DeleteObject(SelectObject(canvas.Get(), previous));
+                EXPECT_LE(needed.right, width);
+                EXPECT_LE(needed.bottom, key.rect.bottom - key.rect.top - 2);
+            }
+        }
+        DeleteObject(SelectObject(canvas.Get(), old));
+    }
+
+    // Drawn: all of the ink within the key; a short label at the full size, a long one smaller.
+    KeyboardKey caps{};
+    for (const KeyboardKey& key : windows::SharedKeyboardKeys().keys) {
+        if (key.virtualKey == VK_CAPITAL) {
+            caps = key;
+        }
+    }
+    ASSERT_GT(caps.rect.right, caps.rect.left);
+    // The key amid a margin where ink would show a label that overflows it.
+    const RECT rect = {20, 20, 20 + caps.rect.right - caps.rect.left, 20 + caps.rect.bottom - caps.rect.top};
+    for (const std::wstring& label : {std::wstring(L"Esc"), kLong[0], kLong[1]}) {
+        SCOPED_TRACE(label);
+        Canvas canvas(120, 80);
+        HGDIOBJ old = SelectObject(canvas.Get(), ui::TextFont());
+        KeyboardWindow::DrawLabel(canvas.Get(), font, label, rect);
+        int inside = 0;
+        int outside = 0;
+        canvas.CountInk(rect, inside, outside);
+        EXPECT_GT(inside, 0);
+        EXPECT_EQ(outside, 0);
+        const KeyboardWindow::LabelFit fit = KeyboardWindow::FitLabel(canvas.Get(), font, label, rect);
+        EXPECT_EQ(fit.size == full, label == L"Esc");
+        EXPECT_EQ(fit.wrapped, label == kLong[0]);
+        SelectObject(canvas.Get(), old);
+    }
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "locale/LocaleList.h"
+#include "resource.h"
 #include "services/ServicesFactory.h"
 #include "support/TempFolder.h"
 #include "utils/TextConversion.h"
@@ -976,7 +977,12 @@ TEST(ShippedLocales, LeaveNoTextInEnglish) {
         {L"French", {L"Version ", L"Options", L"Proxy", L"Services", L"Exceptions", L"Exception", L"Double "}},
         {L"German", {L"Version ", L"Proxy", L"Port:"}},
         {L"Spanish", {L"Proxy", L"General"}},
+        {L"Italian", {L"Proxy", L"Password:"}},
+        {L"Polish", {L"Port:"}},
+        {L"Portuguese", {L"Proxy"}},
     };
+    // Key names: many languages keep the Latin names their keycaps print (Ctrl, Esc, Page Up).
+    const auto keyName = [](uint32_t id) { return id >= IDS_KEY_CTRL && id <= IDS_KEY_BACKSPACE_LABEL; };
     const std::map<int, LocaleTexts> shipped = ShippedLocaleTexts();
     const LocaleTexts& english = shipped.at(kEnglish);
     for (const auto& [language, texts] : shipped) {
@@ -986,15 +992,16 @@ TEST(ShippedLocales, LeaveNoTextInEnglish) {
         const std::wstring name = languages::LanguageName(language);
         SCOPED_TRACE(Narrow(name));
         const auto words = sameWords.find(name);
-        const auto check = [&](const std::wstring& original, const std::wstring& translated, const std::string& where) {
-            const bool deliberate =
-                sameEverywhere.count(original) != 0 || (words != sameWords.end() && words->second.count(original) != 0);
+        const auto check = [&](const std::wstring& original, const std::wstring& translated, const std::string& where,
+                               bool key = false) {
+            const bool deliberate = key || sameEverywhere.count(original) != 0 ||
+                                    (words != sameWords.end() && words->second.count(original) != 0);
             EXPECT_TRUE(translated != original || deliberate) << where << " is left in English: " << Narrow(original);
         };
         for (const auto& [id, text] : english.strings) {
             const auto found = texts.strings.find(id);
             if (found != texts.strings.end()) {
-                check(text, found->second, "string " + std::to_string(id));
+                check(text, found->second, "string " + std::to_string(id), keyName(id));
             }
         }
         for (const auto& [id, window] : english.windows) {

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "app/TrayIcon.h"
-#include "controls/HotKeyCtrl.h"
 #include "resource.h"
 #include "settings/Settings.h"
 #include "support/TestWindows.h"
@@ -136,20 +135,19 @@ TEST(TrayIcon, TheTooltipNamesThePopupHotKeyAndWhetherMouseModeIsOn) {
     const settings::Settings saved = settings;
     settings.enableHotKeys = true;
     settings.hotKeyPopupWindow = 0x200 | 'Q';
-    // The key names as the options' hot-key fields write them: the system's ("Ctrl", or "Control" under Wine).
-    const auto named = [](uint16_t value) { return controls::HotKeyCtrl::TextOfValue(value); };
+    // The key names as the options' hot-key fields write them, in the built-in English texts.
     ShellStub shell;
     TrayIcon icon(shell.Function(), {50, 300});
     TrayWindow window(icon);
     ASSERT_TRUE(icon.Add(window.Get(), false));
-    EXPECT_EQ(shell.tip, L"Linguarist\nTranslate: " + named(0x200 | 'Q') + L"\nMouse mode: off");
+    EXPECT_EQ(shell.tip, L"Linguarist\nTranslate: Ctrl+Q\nMouse mode: off");
     icon.Update(true);
-    EXPECT_EQ(shell.tip, L"Linguarist\nTranslate: " + named(0x200 | 'Q') + L"\nMouse mode: on");
+    EXPECT_EQ(shell.tip, L"Linguarist\nTranslate: Ctrl+Q\nMouse mode: on");
 
     // Another popup hot key, then none while the hot keys are off.
     settings.hotKeyPopupWindow = 0x600 | 'T';
     icon.Update(true);
-    EXPECT_EQ(shell.tip, L"Linguarist\nTranslate: " + named(0x600 | 'T') + L"\nMouse mode: on");
+    EXPECT_EQ(shell.tip, L"Linguarist\nTranslate: Ctrl+Shift+T\nMouse mode: on");
     settings.enableHotKeys = false;
     icon.Update(false);
     EXPECT_EQ(shell.tip, L"Linguarist\nTranslate: None\nMouse mode: off");

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <iterator>
+#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "ui/Images.h"
 #include "utils/Shell.h"
 #include "utils/TextConversion.h"
+#include "utils/TextFormat.h"
 #include "utils/WindowHelpers.h"
 
 namespace {
@@ -635,6 +637,56 @@ TEST(Resources, BuiltInStringTable) {
     }
     for (UINT absent : {170u, 175u, 241u, 32818u, 32819u}) {
         EXPECT_EQ(ResourceString(absent), L"") << absent;
+    }
+}
+
+// 2025-08-18 14:05:09 as FILETIME counts it.
+uint64_t FixedTime() {
+    const SYSTEMTIME calendar{2025, 8, 1, 18, 14, 5, 9, 0};
+    FILETIME time{};
+    EXPECT_TRUE(SystemTimeToFileTime(&calendar, &time));
+    return (static_cast<uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+TEST(ShortDateTime, EachLocaleWritesTheSameMomentInItsOwnShortForms) {
+    const uint64_t time = FixedTime();
+    // Day, month and year in the locale's order and separators (with or without leading zeros,
+    // which differ between Windows and Wine), then hours and minutes without the seconds.
+    const struct {
+        const wchar_t* locale;
+        const wchar_t* pattern;
+    } cases[] = {
+        {L"en-US", LR"(0?8/18/2025 0?2:05 PM)"}, {L"de-DE", LR"(18\.0?8\.2025 14:05)"},
+        {L"ru-RU", LR"(18\.08\.2025 14:05)"},    {L"fr-FR", LR"(18/08/2025 14:05)"},
+        {L"es-ES", LR"(18/0?8/2025 14:05)"},     {L"en-GB", LR"(18/08/2025 14:05)"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring text = utils::ShortDateTime(time, c.locale);
+        EXPECT_TRUE(std::regex_match(text, std::wregex(c.pattern))) << c.locale << ": " << text;
+    }
+    EXPECT_NE(utils::ShortDateTime(time, L"de-DE"), utils::ShortDateTime(time, L"en-US"));
+
+    // No name, or one the system does not know, is the user's own forms.
+    wchar_t user[LOCALE_NAME_MAX_LENGTH] = {};
+    ASSERT_GT(GetUserDefaultLocaleName(user, LOCALE_NAME_MAX_LENGTH), 0);
+    EXPECT_EQ(utils::ShortDateTime(time, L""), utils::ShortDateTime(time, user));
+    EXPECT_EQ(utils::ShortDateTime(time, L"xx-Nowhere"), utils::ShortDateTime(time, user));
+    // A count past the calendar is no date.
+    EXPECT_EQ(utils::ShortDateTime(~uint64_t{0}, L"de-DE"), L"");
+}
+
+TEST(ShortDateTime, AUserOfTheSameLanguageKeepsTheirRegion) {
+    const struct {
+        const wchar_t* language;
+        const wchar_t* user;
+        const wchar_t* chosen;
+    } cases[] = {
+        {L"en-US", L"en-GB", L"en-GB"},   {L"en-US", L"en-US", L"en-US"}, {L"de-DE", L"de-AT", L"de-AT"},
+        {L"de-DE", L"en-US", L"de-DE"},   {L"es-ES", L"es-MX", L"es-MX"}, {L"sr-Latn-RS", L"sr-Cyrl-RS", L"sr-Cyrl-RS"},
+        {L"fil-PH", L"fi-FI", L"fil-PH"}, {L"en-US", L"", L"en-US"},      {L"", L"de-DE", L""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(utils::LocaleOfLanguage(c.language, c.user), c.chosen) << c.language << " " << c.user;
     }
 }
 

@@ -19,6 +19,7 @@
 #include "ui/Fonts.h"
 #include "ui/Images.h"
 #include "utils/PostedObject.h"
+#include "utils/TextFormat.h"
 #include "utils/UniqueHandle.h"
 #include "windows/TranslationHeader.h"
 
@@ -58,20 +59,14 @@ std::wstring OneLine(const std::wstring& text) {
     return line;
 }
 
-std::wstring FormattedDate(const SYSTEMTIME& time) {
-    wchar_t text[64] = {};
-    if (GetDateFormatW(LOCALE_USER_DEFAULT, 0, &time, L"yyyy-MM-dd", text, 64) == 0) {
-        return {};
+// The short forms of the interface language; a user whose own locale is of that language keeps
+// their region's (an English interface in Britain shows British dates).
+std::wstring DateLocaleName() {
+    wchar_t user[LOCALE_NAME_MAX_LENGTH] = {};
+    if (GetUserDefaultLocaleName(user, LOCALE_NAME_MAX_LENGTH) == 0) {
+        user[0] = L'\0';
     }
-    return text;
-}
-
-std::wstring FormattedTime(const SYSTEMTIME& time) {
-    wchar_t text[64] = {};
-    if (GetTimeFormatW(LOCALE_USER_DEFAULT, 0, &time, nullptr, text, 64) == 0) {
-        return {};
-    }
-    return text;
+    return utils::LocaleOfLanguage(languages::LocaleName(locale::GetLocale().LanguageNumber()), user);
 }
 
 } // namespace
@@ -113,20 +108,12 @@ int HistoryWindow::FlagImage(int language) {
 
 std::wstring HistoryWindow::HeaderText(const services::TranslateData& entry) {
     // The stored count is local wall-clock time already: no time-zone conversion.
-    std::wstring date;
-    std::wstring time;
-    FILETIME fileTime{static_cast<DWORD>(entry.time & 0xFFFFFFFFu), static_cast<DWORD>(entry.time >> 32)};
-    SYSTEMTIME calendar{};
-    if (FileTimeToSystemTime(&fileTime, &calendar)) {
-        date = FormattedDate(calendar);
-        time = FormattedTime(calendar);
-    }
+    const std::wstring when = utils::ShortDateTime(entry.time, DateLocaleName());
     std::wstring service;
     if (!services::GetServicesFactory().GetServiceName(entry.serviceId, service)) {
         service.clear();
     }
-    return date + L" " + time + L" - " + LanguagePairHeader(entry.sourceLang, entry.translationLang) + L" (" + service +
-           L")";
+    return when + L" - " + LanguagePairHeader(entry.sourceLang, entry.translationLang) + L" (" + service + L")";
 }
 
 void HistoryWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result, bool& handled) {
@@ -227,6 +214,10 @@ void HistoryWindow::OnLocaleChanged() {
     SetDlgItemTextW(Handle(), IDOK, L"OK");
     static_cast<void>(locale::GetLocale().ApplyTexts(Handle(), kLocaleWindowId));
     InvalidateRect(Handle(), nullptr, TRUE);
+    // The dialog clips its children: the headers' dates are drawn again in the new forms.
+    if (list_ != nullptr) {
+        InvalidateRect(list_, nullptr, TRUE);
+    }
 }
 
 bool HistoryWindow::FilterMessage(MSG& message, HACCEL) {
@@ -434,7 +425,9 @@ void HistoryWindow::Refill() {
         SendMessageW(list_, LB_SETCURSEL, static_cast<WPARAM>(count - 1), 0);
     }
     SendMessageW(list_, WM_SETREDRAW, TRUE, 0);
-    InvalidateRect(list_, nullptr, TRUE);
+    if (list_ != nullptr) {
+        InvalidateRect(list_, nullptr, TRUE);
+    }
 }
 
 void HistoryWindow::AppendItem(const services::TranslateData& entry) {

@@ -9,6 +9,7 @@
 
 #include "capture/MakeKeyInput.h"
 #include "controls/Drawing.h"
+#include "controls/HotKeyText.h"
 #include "controls/LanguageList.h"
 #include "controls/OffscreenDC.h"
 #include "controls/WindowPlacement.h"
@@ -18,6 +19,7 @@
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
 #include "ui/Images.h"
+#include "utils/UniqueHandle.h"
 
 namespace windows {
 
@@ -35,11 +37,10 @@ constexpr UINT kForegroundTimerMs = 200;
 // The modifiers a release sends around the key it modifies, in this order.
 constexpr WORD kModifiers[] = {VK_LSHIFT, VK_RSHIFT, VK_LCONTROL, VK_LMENU, VK_RMENU};
 
-KeyboardKey FunctionKey(WORD virtualKey, const wchar_t* label, int left, int top, int right, int bottom) {
+KeyboardKey FunctionKey(WORD virtualKey, int left, int top, int right, int bottom) {
     KeyboardKey key;
     key.virtualKey = virtualKey;
     key.rect = {left, top, right, bottom};
-    key.label = label;
     return key;
 }
 
@@ -57,36 +58,34 @@ void AddCharacterKeys(std::vector<KeyboardKey>& keys, WORD first, WORD last, int
 // The keys as they are at 96 dots per inch on a dialog of the design size.
 std::vector<KeyboardKey> DesignKeys() {
     std::vector<KeyboardKey> keys;
-    keys.push_back(FunctionKey(VK_ESCAPE, L"Esc", 6, 6, 36, 26));
-    static const wchar_t* const kFunctionLabels[] = {L"F1", L"F2", L"F3", L"F4",  L"F5",  L"F6",
-                                                     L"F7", L"F8", L"F9", L"F10", L"F11", L"F12"};
+    keys.push_back(FunctionKey(VK_ESCAPE, 6, 6, 36, 26));
     static const int kGroupLeft[] = {50, 191, 333};
     for (int i = 0; i < 12; ++i) {
         const int left = kGroupLeft[i / 4] + kKeyPitch * (i % 4);
-        keys.push_back(FunctionKey(static_cast<WORD>(VK_F1 + i), kFunctionLabels[i], left, 6, left + 30, 26));
+        keys.push_back(FunctionKey(static_cast<WORD>(VK_F1 + i), left, 6, left + 30, 26));
     }
     AddCharacterKeys(keys, 0, 12, 6, 27);
-    keys.push_back(FunctionKey(VK_BACK, L"BkSp", 409, 27, 456, 47));
-    keys.push_back(FunctionKey(VK_TAB, L"Tab", 6, 48, 53, 68));
+    keys.push_back(FunctionKey(VK_BACK, 409, 27, 456, 47));
+    keys.push_back(FunctionKey(VK_TAB, 6, 48, 53, 68));
     AddCharacterKeys(keys, 14, 25, 54, 48);
     AddCharacterKeys(keys, 13, 13, 426, 48);
-    keys.push_back(FunctionKey(VK_CAPITAL, L"Caps", 6, 69, 61, 89));
+    keys.push_back(FunctionKey(VK_CAPITAL, 6, 69, 61, 89));
     AddCharacterKeys(keys, 26, 36, 62, 69);
-    keys.push_back(FunctionKey(VK_RETURN, L"Enter", 403, 69, 456, 89));
-    keys.push_back(FunctionKey(VK_LSHIFT, L"Shift", 6, 90, 77, 110));
+    keys.push_back(FunctionKey(VK_RETURN, 403, 69, 456, 89));
+    keys.push_back(FunctionKey(VK_LSHIFT, 6, 90, 77, 110));
     AddCharacterKeys(keys, 38, 47, 78, 90);
-    keys.push_back(FunctionKey(VK_RSHIFT, L"Shift", 388, 90, 456, 110));
-    keys.push_back(FunctionKey(VK_LCONTROL, L"Ctrl", 6, 111, 50, 131));
-    keys.push_back(FunctionKey(VK_LWIN, L"Win", 51, 111, 84, 131));
-    keys.push_back(FunctionKey(VK_LMENU, L"Alt", 85, 111, 124, 131));
-    keys.push_back(FunctionKey(VK_SPACE, L"", 125, 111, 248, 131));
-    keys.push_back(FunctionKey(VK_RMENU, L"AltGr", 249, 111, 291, 131));
-    keys.push_back(FunctionKey(VK_APPS, L"Apps", 292, 111, 332, 131));
+    keys.push_back(FunctionKey(VK_RSHIFT, 388, 90, 456, 110));
+    keys.push_back(FunctionKey(VK_LCONTROL, 6, 111, 50, 131));
+    keys.push_back(FunctionKey(VK_LWIN, 51, 111, 84, 131));
+    keys.push_back(FunctionKey(VK_LMENU, 85, 111, 124, 131));
+    keys.push_back(FunctionKey(VK_SPACE, 125, 111, 248, 131));
+    keys.push_back(FunctionKey(VK_RMENU, 249, 111, 291, 131));
+    keys.push_back(FunctionKey(VK_APPS, 292, 111, 332, 131));
     // The arrow keys show a drawn arrow (DrawArrow), not a label.
-    keys.push_back(FunctionKey(VK_UP, L"", 333, 111, 363, 131));
-    keys.push_back(FunctionKey(VK_DOWN, L"", 364, 111, 394, 131));
-    keys.push_back(FunctionKey(VK_LEFT, L"", 395, 111, 425, 131));
-    keys.push_back(FunctionKey(VK_RIGHT, L"", 426, 111, 456, 131));
+    keys.push_back(FunctionKey(VK_UP, 333, 111, 363, 131));
+    keys.push_back(FunctionKey(VK_DOWN, 364, 111, 394, 131));
+    keys.push_back(FunctionKey(VK_LEFT, 395, 111, 425, 131));
+    keys.push_back(FunctionKey(VK_RIGHT, 426, 111, 456, 131));
     return keys;
 }
 
@@ -130,6 +129,55 @@ void AddCharacter(std::vector<INPUT>& records, wchar_t character, bool up) {
 void DrawCentred(HDC dc, const wchar_t* text, int length, RECT rect) {
     DrawTextW(dc, text, length, &rect, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
 }
+
+constexpr UINT kOneLine = DT_SINGLELINE | DT_NOPREFIX;
+constexpr UINT kWrapped = DT_WORDBREAK | DT_NOPREFIX;
+
+// Where a key's label may go: inside its outline, a pixel or two clear of it.
+RECT LabelArea(const RECT& key) {
+    RECT area = key;
+    const int margin = std::max(2, static_cast<int>(key.bottom - key.top) / 10);
+    InflateRect(&area, -margin, -1);
+    return area;
+}
+
+// The size `text` takes in the font selected into `dc`, on one line or broken at its spaces
+// within `width`; a word wider than `width` makes it wider.
+SIZE Measure(HDC dc, std::wstring_view text, bool wrapped, LONG width) {
+    RECT rect{0, 0, width, 0};
+    DrawTextW(dc, text.data(), static_cast<int>(text.size()), &rect, (wrapped ? kWrapped : kOneLine) | DT_CALCRECT);
+    return {rect.right - rect.left, rect.bottom - rect.top};
+}
+
+// Selects the font of the same face at another character height into a DC for as long as it
+// lives; at the font's own height the DC keeps the font it has.
+class LabelFont {
+public:
+    LabelFont(HDC dc, const LOGFONTW& font, LONG height) {
+        if (height != std::abs(font.lfHeight)) {
+            LOGFONTW sized = font;
+            sized.lfHeight = font.lfHeight < 0 ? -height : height;
+            sized.lfWidth = 0;
+            font_.Reset(CreateFontIndirectW(&sized));
+        }
+        if (font_) {
+            dc_ = dc;
+            old_ = SelectObject(dc, font_.Get());
+        }
+    }
+    ~LabelFont() {
+        if (dc_ != nullptr) {
+            SelectObject(dc_, old_);
+        }
+    }
+    LabelFont(const LabelFont&) = delete;
+    LabelFont& operator=(const LabelFont&) = delete;
+
+private:
+    utils::UniqueFont font_;
+    HDC dc_ = nullptr;      // not owned
+    HGDIOBJ old_ = nullptr; // not owned
+};
 
 } // namespace
 
@@ -408,6 +456,8 @@ void KeyboardWindow::Paint() {
     const COLORREF dark = controls::ChangeLuminance(light, -400);
     controls::FillSolid(dc, client, face);
     HGDIOBJ oldFont = SelectObject(dc, ui::TextFont());
+    LOGFONTW textFont{};
+    GetObjectW(ui::TextFont(), sizeof(textFont), &textFont);
     const int oldMode = SetBkMode(dc, TRANSPARENT);
     const COLORREF oldColour = SetTextColor(dc, GetSysColor(COLOR_BTNTEXT));
 
@@ -441,7 +491,7 @@ void KeyboardWindow::Paint() {
             if (key.virtualKey == 0) {
                 DrawCentred(dc, chars + key.position, 1, key.rect);
             } else if (!DrawArrow(dc, key.rect, key.virtualKey, GetSysColor(COLOR_BTNTEXT))) {
-                DrawCentred(dc, key.label, -1, key.rect);
+                DrawLabel(dc, textFont, KeyLabel(key.virtualKey), key.rect);
             }
         }
         SelectObject(dc, oldBrush);
@@ -451,6 +501,62 @@ void KeyboardWindow::Paint() {
     SelectObject(dc, oldFont);
     offscreen.End();
     EndPaint(window, &paint);
+}
+
+std::wstring KeyboardWindow::KeyLabel(WORD virtualKey, const locale::Locale& texts) {
+    switch (virtualKey) {
+    case VK_SPACE:
+    case VK_UP:
+    case VK_DOWN:
+    case VK_LEFT:
+    case VK_RIGHT:
+        return {};
+    // Keyboards print a shorter word on these than a menu writes.
+    case VK_BACK:
+        return texts.GetString(IDS_KEY_BACKSPACE_LABEL);
+    case VK_RMENU:
+        return texts.GetString(IDS_KEY_ALT_GR);
+    default:
+        return controls::KeyName(static_cast<uint8_t>(virtualKey), texts);
+    }
+}
+
+KeyboardWindow::LabelFit KeyboardWindow::FitLabel(HDC dc, const LOGFONTW& font, std::wstring_view label,
+                                                  const RECT& key) {
+    const RECT area = LabelArea(key);
+    const LONG width = area.right - area.left;
+    const LONG height = area.bottom - area.top;
+    const LONG full = std::abs(font.lfHeight);
+    // Down to two thirds of its size a label stays on one line; below that one with a space may
+    // be broken at it, and the size goes on down until the label fits.
+    const LONG floor = (2 * full + 2) / 3;
+    const bool breakable = label.find(L' ') != std::wstring_view::npos;
+    for (LONG size = full; size > 1; --size) {
+        const LabelFont selected(dc, font, size);
+        for (const bool wrapped : {false, true}) {
+            if (wrapped && (!breakable || size > floor)) {
+                continue;
+            }
+            const SIZE needed = Measure(dc, label, wrapped, width);
+            if (needed.cx <= width && needed.cy <= height) {
+                return {size, wrapped};
+            }
+        }
+    }
+    return {1, false};
+}
+
+void KeyboardWindow::DrawLabel(HDC dc, const LOGFONTW& font, std::wstring_view label, const RECT& key) {
+    if (label.empty()) {
+        return;
+    }
+    const LabelFit fit = FitLabel(dc, font, label, key);
+    const LabelFont selected(dc, font, fit.size);
+    RECT area = LabelArea(key);
+    const SIZE needed = Measure(dc, label, fit.wrapped, area.right - area.left);
+    // Centred both ways: DrawText centres only a single line vertically.
+    area.top += (area.bottom - area.top - needed.cy) / 2;
+    DrawTextW(dc, label.data(), static_cast<int>(label.size()), &area, (fit.wrapped ? kWrapped : kOneLine) | DT_CENTER);
 }
 
 bool KeyboardWindow::DrawArrow(HDC dc, const RECT& rect, WORD virtualKey, COLORREF colour) {

@@ -2,9 +2,12 @@
 #include <windows.h>
 
 #include <cstddef>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "controls/WindowStyle.h"
+#include "locale/Locale.h"
 #include "locale/LocaleObserver.h"
 #include "ui/MessageFilter.h"
 #include "ui/WindowImpl.h"
@@ -18,8 +21,7 @@ struct KeyboardKey {
     WORD virtualKey = 0; // 0 for a character key
     RECT rect{};         // client pixels
     WORD position = 0;   // index into the layout's strings (character keys only)
-    const wchar_t* label = L"";
-    WORD marks = 0; // kKeyLatched, kKeyHover, kKeyPressed
+    WORD marks = 0;      // kKeyLatched, kKeyHover, kKeyPressed
 };
 
 constexpr WORD kKeyLatched = 1;
@@ -57,6 +59,19 @@ public:
     void OnLocaleChanged() override;
     bool FilterMessage(MSG& message, HACCEL accelerators) override;
 
+    // How a label fits its key: the height of the key font to draw it at (at most the font's own,
+    // as LOGFONT counts it) and whether it is broken at its spaces onto more lines.
+    struct LabelFit {
+        LONG size = 0;
+        bool wrapped = false;
+    };
+    // The label of a named key in the words of `texts`; empty for the space bar and the arrows.
+    [[nodiscard]] static std::wstring KeyLabel(WORD virtualKey, const locale::Locale& texts = locale::GetLocale());
+    // The largest size of `font`, which is selected into `dc`, at which `label` lies wholly inside
+    // `key`: a label too long for its key is drawn smaller, never cut.
+    [[nodiscard]] static LabelFit FitLabel(HDC dc, const LOGFONTW& font, std::wstring_view label, const RECT& key);
+    // Draws `label` centred in `key` at the size FitLabel gives; `font` is selected into `dc`.
+    static void DrawLabel(HDC dc, const LOGFONTW& font, std::wstring_view label, const RECT& key);
     // Draws the arrow of an arrow key centred in `rect`; false (nothing drawn) for any other key.
     static bool DrawArrow(HDC dc, const RECT& rect, WORD virtualKey, COLORREF colour);
     // The key under a client point, or null.
