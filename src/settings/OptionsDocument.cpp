@@ -103,6 +103,7 @@ constexpr Field kFields[] = {
     {kGeneral, L"BackTranslation", &Settings::backTranslation, Kind::Boolean, OnLoad::AsRead},
     {kGeneral, L"BackTranslationHeight", &Settings::backTranslationHeight, Kind::Integer, OnLoad::AsRead},
     {kGeneral, L"ReadPhonetically", &Settings::readPhonetically, Kind::Boolean, OnLoad::AsRead},
+    {kGeneral, L"CompareServices", &Settings::compareServices, Kind::Boolean, OnLoad::AsRead},
     {kGeneral, L"SpellChecking", &Settings::spellChecking, Kind::Boolean, OnLoad::AsRead},
     {kGeneral, L"UseSmartDetection", &Settings::useSmartDetection, Kind::Boolean, OnLoad::AsRead},
     {kGeneral, L"EnableHistory", &Settings::enableHistory, Kind::Boolean, OnLoad::AsRead},

@@ -62,6 +62,8 @@ struct Settings {
     bool backTranslation = false;
     int backTranslationHeight = 30;
     bool readPhonetically = false;
+    // The main window asks every enabled service at once and shows their translations side by side.
+    bool compareServices = false;
     bool spellChecking = true;
     bool useSmartDetection = true;
     bool enableHistory = true;

@@ -71,6 +71,7 @@ void ExpectSameRecord(const Settings& a, const Settings& b) {
     EXPECT_FIELD(backTranslation);
     EXPECT_FIELD(backTranslationHeight);
     EXPECT_FIELD(readPhonetically);
+    EXPECT_FIELD(compareServices);
     EXPECT_FIELD(spellChecking);
     EXPECT_FIELD(useSmartDetection);
     EXPECT_FIELD(enableHistory);
@@ -126,6 +127,7 @@ void FillNonDefault(Settings& s) {
     s.backTranslation = true;
     s.backTranslationHeight = 120;
     s.readPhonetically = true;
+    s.compareServices = true;
     s.spellChecking = false;
     s.useSmartDetection = false;
     s.enableHistory = false;
@@ -202,6 +204,7 @@ const StoredKey kStoredKeys[] = {
     {L"General", L"BackTranslation", kBoolean},
     {L"General", L"BackTranslationHeight", kInteger},
     {L"General", L"ReadPhonetically", kBoolean},
+    {L"General", L"CompareServices", kBoolean},
     {L"General", L"SpellChecking", kBoolean},
     {L"General", L"UseSmartDetection", kBoolean},
     {L"General", L"EnableHistory", kBoolean},
@@ -277,6 +280,7 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_FALSE(s.backTranslation);
     EXPECT_EQ(s.backTranslationHeight, 30);
     EXPECT_FALSE(s.readPhonetically);
+    EXPECT_FALSE(s.compareServices);
     EXPECT_TRUE(s.spellChecking);
     EXPECT_TRUE(s.useSmartDetection);
     EXPECT_TRUE(s.enableHistory);

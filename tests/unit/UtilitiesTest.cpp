@@ -626,11 +626,14 @@ TEST(Resources, BuiltInStringTable) {
         {32817, L"Exit"},
         {32820, L"Back translation"},
         {32821, L"Options"},
+        {32822, L"Compare services"},
+        {241, L"Waiting for a reply\x2026"},
+        {242, L"%d ms"},
     };
     for (const Entry& e : table) {
         EXPECT_EQ(ResourceString(e.id), e.text) << e.id;
     }
-    for (UINT absent : {170u, 175u, 241u, 32818u, 32819u}) {
+    for (UINT absent : {170u, 175u, 243u, 32818u, 32819u}) {
         EXPECT_EQ(ResourceString(absent), L"") << absent;
     }
 }

@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "audio/AudioPlayer.h"
 #include "capture/SetClipboardText.h"
@@ -15,6 +17,7 @@
 #include "history/HistoryStore.h"
 #include "locale/Locale.h"
 #include "resource.h"
+#include "services/CompareEngine.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "ui/ControlHelpers.h"
@@ -49,6 +52,18 @@ std::wstring TrimmedText(const std::wstring& text) {
     }
     const auto last = text.find_last_not_of(L" \t\r\n\v\f");
     return text.substr(first, last - first + 1);
+}
+
+// What the translation field shows of a record: its translation or message, and its romanization when asked for.
+std::wstring FieldText(const services::TranslateData& record) {
+    std::wstring text = record.translation;
+    services::TakeInfoMarker(text);
+    if (!record.romanization.empty() && settings::GetSettings().readPhonetically) {
+        text += L"\r\r";
+        text += locale::GetString(IDS_ROMANIZATION);
+        text += record.romanization;
+    }
+    return text;
 }
 
 RECT ChildRect(HWND dialog, HWND child) {
@@ -178,6 +193,12 @@ void MainWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case worker::UWM_REQUEST_DONE:
         OnRequestDone(wParam);
         break;
+    case services::UWM_COMPARE_ROW:
+        OnCompareRow(wParam);
+        break;
+    case controls::UWM_COMPARE_PICK:
+        OnComparePick(static_cast<int>(wParam), lParam != 0);
+        break;
     default:
         return;
     }
@@ -216,6 +237,10 @@ void MainWindow::OnEditPaint(HWND field) {
 
 void MainWindow::OnEditChanged(HWND field) {
     const settings::Settings& settings = settings::GetSettings();
+    if (field == source_.Handle()) {
+        // The rows would translate a text that is no longer there.
+        CancelCompare();
+    }
     if (field == source_.Handle() && settings.instantTranslation) {
         SetTimer(Handle(), kInstantTimer, kInstantDelay, nullptr);
     } else if (field == translation_.Handle() && settings.backTranslation) {
@@ -245,6 +270,10 @@ void MainWindow::OnInitDialog() {
     static_cast<void>(source_.Attach(GetDlgItem(dialog, IDC_MAIN_SOURCE)));
     static_cast<void>(translation_.Attach(GetDlgItem(dialog, IDC_MAIN_TRANSLATION)));
     static_cast<void>(backTranslation_.Attach(GetDlgItem(dialog, IDC_MAIN_BACK_TRANSLATION)));
+    // Right behind the translation field in the tab and drawing order, so the field's buttons stay above it.
+    if (compare_.Create(dialog, IDC_MAIN_COMPARE)) {
+        SetWindowPos(compare_.Handle(), translation_.Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     source_.Completion().Enable(true);
     translation_.Completion().Enable(true);
     source_.ContextMenu().SendSearchesTo(application_);
@@ -318,11 +347,13 @@ void MainWindow::OnInitDialog() {
                  SendMessageW(translation_.Handle(), EM_GETEVENTMASK, 0, 0) | ENM_CHANGE);
 
     ApplyBackTranslationPane();
+    ApplyCompareView();
     UpdateCommandButtons();
     UpdateCopyButton();
 }
 
 void MainWindow::OnDestroy() {
+    CancelCompare();
     KillTimer(Handle(), kInstantTimer);
     KillTimer(Handle(), kBackTimer);
     SaveMainWindowState();
@@ -475,13 +506,14 @@ void MainWindow::ShowOptionsMenu() {
     } toggles[] = {{ID_MENU_SPELL_CHECKING, settings.spellChecking},
                    {ID_MENU_INSTANT_TRANSLATION, settings.instantTranslation},
                    {ID_MENU_BACK_TRANSLATION, settings.backTranslation},
-                   {ID_MENU_READ_PHONETICALLY, settings.readPhonetically}};
+                   {ID_MENU_READ_PHONETICALLY, settings.readPhonetically},
+                   {ID_MENU_COMPARE_SERVICES, settings.compareServices}};
     for (const auto& toggle : toggles) {
         CheckMenuItem(options, toggle.id, MF_BYCOMMAND | (toggle.checked ? MF_CHECKED : MF_UNCHECKED));
     }
     for (UINT id :
          {ID_MENU_SPELL_CHECKING, ID_MENU_INSTANT_TRANSLATION, ID_MENU_BACK_TRANSLATION, ID_MENU_READ_PHONETICALLY,
-          ID_MENU_HISTORY, ID_MENU_KEYBOARD, ID_MENU_OPTIONS, ID_MENU_HELP, ID_MENU_EXIT}) {
+          ID_MENU_COMPARE_SERVICES, ID_MENU_HISTORY, ID_MENU_KEYBOARD, ID_MENU_OPTIONS, ID_MENU_HELP, ID_MENU_EXIT}) {
         ui::SetMenuItemText(options, id, false, locale::GetString(id));
     }
     EnableMenuItem(options, ID_MENU_HISTORY, MF_BYCOMMAND | (settings.enableHistory ? MF_ENABLED : MF_GRAYED));
@@ -511,6 +543,10 @@ void MainWindow::ShowOptionsMenu() {
             break;
         case ID_MENU_READ_PHONETICALLY:
             changed.readPhonetically = !toggle.checked;
+            break;
+        case ID_MENU_COMPARE_SERVICES:
+            changed.compareServices = !toggle.checked;
+            ApplyCompareView();
             break;
         default:
             break;
@@ -591,13 +627,16 @@ void MainWindow::StartTranslation(int flags) {
         return;
     }
     const std::wstring text = TrimmedText(source_.GetText());
+    const int from = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));
+    const int to = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO)));
+    if (!text.empty() && settings::GetSettings().compareServices) {
+        StartCompare(text, from, to, flags);
+        return;
+    }
     if (text.empty() || !WorkerIdle()) {
         return;
     }
-    worker::Request request = worker::MakeRequest(
-        worker::Action::Translate, worker::TextSource::Given, text,
-        static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM))),
-        static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO))));
+    worker::Request request = worker::MakeRequest(worker::Action::Translate, worker::TextSource::Given, text, from, to);
     request.tag = flags;
     Ask(request);
 }
@@ -631,6 +670,8 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
         return false;
     }
     if (record == nullptr || record->serviceId == 0) {
+        CancelCompare();
+        compare_.Clear();
         SetWindowTextW(header_.Handle(), L"");
         source_.SetText(nullptr);
         translation_.SetText(nullptr);
@@ -640,13 +681,8 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
         return false;
     }
     // The marker stays the program's own: the user reads the message under a header that says what it is.
-    std::wstring text = record->translation;
-    const bool message = services::TakeInfoMarker(text);
-    if (!record->romanization.empty() && settings::GetSettings().readPhonetically) {
-        text += L"\r\r";
-        text += locale::GetString(IDS_ROMANIZATION);
-        text += record->romanization;
-    }
+    const bool message = std::wstring_view(record->translation).starts_with(services::kInfoMarker);
+    const std::wstring text = FieldText(*record);
     const std::wstring header = message ? locale::GetString(IDS_NOT_TRANSLATED) : TranslationHeader(*record);
     SetWindowTextW(header_.Handle(), header.c_str());
     if (setSource) {
@@ -676,6 +712,100 @@ void MainWindow::OnTranslationResult(const services::TranslateData& record, LPAR
     }
     if (flags != 0) {
         history::RecordTranslation(record);
+    }
+}
+
+void MainWindow::StartCompare(const std::wstring& text, int from, int to, int flags) {
+    CancelCompare();
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    services::CompareRequest request;
+    request.services =
+        services::CompareEngine::ServicesFor(factory, settings::GetSettings().disabledServices, from, to);
+    if (request.services.empty() || !factory.ServicesFolder(request.servicesFolder)) {
+        compare_.Clear();
+        return;
+    }
+    request.record.text = text;
+    request.record.sourceLang = from;
+    request.record.translationLang = to;
+    std::vector<controls::CompareListRow> rows(request.services.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].service = request.services[i];
+        if (const services::ITranslateService* service = factory.FindService(rows[i].service.id)) {
+            rows[i].icon = service->GetIcon();
+        }
+    }
+    compareFlags_ = flags;
+    compareRecorded_.reset();
+    // The rows come back as posted messages, after Begin.
+    compare_.Begin(services::GetCompareEngine().Start(std::move(request), Handle()), std::move(rows));
+}
+
+void MainWindow::CancelCompare() {
+    if (compare_.Run() != 0) {
+        services::GetCompareEngine().Cancel(compare_.Run());
+        compare_.Cancel();
+    }
+}
+
+void MainWindow::ApplyCompareView() {
+    if (!Exists()) {
+        return;
+    }
+    const bool compare = settings::GetSettings().compareServices;
+    if (!compare) {
+        CancelCompare();
+    }
+    ShowWindow(compare_.Handle(), compare ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(translation_.Handle(), compare ? SW_HIDE : SW_SHOWNA);
+    LayoutPanes();
+}
+
+void MainWindow::OnCompareRow(WPARAM token) {
+    const std::unique_ptr<services::CompareRow> row = utils::TakePosted<services::CompareRow>(Handle(), token);
+    if (row == nullptr || !Exists() || !compare_.Accept(*row)) {
+        return;
+    }
+    // Until the user picks one, the current service's row is the result.
+    const services::ITranslateService* current = services::GetServicesFactory().CurrentService();
+    if (compare_.Picked() < 0 && row->code == services::ResultCode::Success && current != nullptr &&
+        current->GetId() == row->service.id) {
+        compare_.SetPicked(static_cast<int>(row->index));
+        ShowCompareResult(row->record, compareFlags_ != 0);
+    }
+}
+
+void MainWindow::OnComparePick(int index, bool makeCurrent) {
+    if (index < 0 || static_cast<size_t>(index) >= compare_.Rows().size()) {
+        return;
+    }
+    // A copy: making the service current may refill the window.
+    const services::TranslateData record = compare_.Rows()[index].record;
+    ShowCompareResult(record, true);
+    if (makeCurrent) {
+        static_cast<void>(services::GetServicesFactory().SelectService(record.serviceId));
+    }
+}
+
+void MainWindow::ShowCompareResult(const services::TranslateData& record, bool keep) {
+    // The header names the row's service, as it names one that stood in for the current service.
+    services::TranslateData named = record;
+    named.fallback = true;
+    SetWindowTextW(header_.Handle(), TranslationHeader(named).c_str());
+    translation_.SetText(FieldText(record).c_str(), 0, -1, true);
+    backTranslation_.SetText(nullptr);
+    UpdateCopyButton();
+    if (settings::GetSettings().backTranslation) {
+        BackTranslationRecord = record;
+        SetTimer(Handle(), kBackTimer, kBackDelayAfterResult, nullptr);
+    }
+    if (keep) {
+        if (compareRecorded_) {
+            history::ReplaceTranslation(*compareRecorded_, record);
+        } else {
+            history::RecordTranslation(record);
+        }
+        compareRecorded_ = record;
     }
 }
 
@@ -836,6 +966,7 @@ void MainWindow::LayoutPanes() {
     input.lowerHeight = lower.bottom - lower.top;
     const PaneLayout layout = ComputePaneLayout(input);
     MoveChild(translation_.Handle(), layout.translation);
+    MoveChild(compare_.Handle(), layout.translation);
     if (input.backTranslation) {
         MoveChild(splitter_.Handle(), layout.splitter);
         MoveChild(backTranslation_.Handle(), layout.backTranslation);
