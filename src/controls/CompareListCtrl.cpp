@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "controls/Drawing.h"
 #include "controls/OffscreenDC.h"
 #include "locale/Locale.h"
 #include "resource.h"
@@ -18,16 +19,39 @@ namespace {
 constexpr int kPadding = 4;
 constexpr int kIconSize = 16;
 constexpr int kLineGap = 2;
-// A picked row's face and frame, as a selected item of a Windows 10 list.
-constexpr COLORREF kPickedFace = RGB(229, 241, 251);
+// A picked row's frame, as a selected item of a Windows 10 list; its face is the frame's colour laid thinly
+// over the list's.
 constexpr COLORREF kPickedFrame = RGB(38, 160, 218);
-constexpr COLORREF kSeparator = RGB(225, 225, 225);
+constexpr int kPickedFacePercent = 12;
+constexpr int kSeparatorPercent = 12;
 
 // The text drawn for a row: a waiting row has none yet.
 const std::wstring& RowText(const CompareListRow& row) {
     static const std::wstring kNone;
     return row.state == CompareListRow::State::Waiting ? kNone : row.text;
 }
+
+// The part as one line of the list's window text: each run of tabs and line breaks becomes one space.
+std::wstring OneLine(const std::wstring& part) {
+    std::wstring line;
+    line.reserve(part.size());
+    bool gap = false;
+    for (wchar_t c : part) {
+        if (c == L'\t' || c == L'\r' || c == L'\n') {
+            gap = true;
+            continue;
+        }
+        if (gap && !line.empty()) {
+            line += L' ';
+        }
+        gap = false;
+        line += c;
+    }
+    return line;
+}
+
+// A row's translation is drawn as the text field shows it: its lines kept, its tabs expanded, long lines wrapped.
+constexpr UINT kTextFormat = DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX | DT_EDITCONTROL;
 
 } // namespace
 
@@ -45,7 +69,7 @@ bool CompareListCtrl::Create(HWND parent, int id) {
         return false;
     }
     dpi_ = ui::ScreenDpi();
-    Measure();
+    SetTextFont(L"", 0);
     return true;
 }
 
@@ -156,7 +180,8 @@ void CompareListCtrl::Changed() {
     Measure();
     std::wstring text;
     for (const CompareListRow& row : rows_) {
-        text += (text.empty() ? L"" : L"\n") + row.service.name + L"\t" + StatusText(row) + L"\t" + RowText(row);
+        text += (text.empty() ? L"" : L"\n") + OneLine(row.service.name) + L"\t" + OneLine(StatusText(row)) + L"\t" +
+                OneLine(RowText(row));
     }
     if (Handle() != nullptr) {
         SetWindowTextW(Handle(), text.c_str());
@@ -189,14 +214,37 @@ RECT CompareListCtrl::RowRect(size_t index) const {
     return {client.left, top, client.right, top + heights_[index]};
 }
 
-void CompareListCtrl::SetFont(HFONT font) {
-    font_ = font;
+void CompareListCtrl::SetTextFont(const std::wstring& face, int points) {
+    LOGFONTW font{};
+    if (GetObjectW(ui::DialogFont(), sizeof(font), &font) == 0) {
+        font.lfCharSet = DEFAULT_CHARSET;
+    }
+    if (!face.empty() && face.size() < LF_FACESIZE) {
+        face.copy(font.lfFaceName, face.size());
+        font.lfFaceName[face.size()] = L'\0';
+    }
+    if (points > 0) {
+        font.lfHeight = -MulDiv(points, dpi_, 72);
+        font.lfWidth = 0;
+    }
+    font_.Reset(CreateFontIndirectW(&font));
     Measure();
     InvalidateRect(Handle(), nullptr, FALSE);
 }
 
+void CompareListCtrl::SetColours(COLORREF back, COLORREF text) {
+    ownColours_ = true;
+    back_ = back;
+    text_ = text;
+    InvalidateRect(Handle(), nullptr, FALSE);
+}
+
+COLORREF CompareListCtrl::Dimmed() const {
+    return ownColours_ ? Blend(back_, text_, 50) : GetSysColor(COLOR_GRAYTEXT);
+}
+
 HFONT CompareListCtrl::Font() const {
-    return font_ != nullptr ? font_ : ui::DialogFont();
+    return font_ ? font_.Get() : ui::DialogFont();
 }
 
 void CompareListCtrl::OnClick(POINT point, bool doubleClick) {
@@ -270,22 +318,11 @@ void CompareListCtrl::Measure() {
         return;
     }
     HGDIOBJ old = SelectObject(dc, Font());
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    const int headerHeight = std::max(Scaled(kIconSize), static_cast<int>(metrics.tmHeight));
     const int textWidth = std::max(1, static_cast<int>(client.right - client.left) - 2 * Scaled(kPadding));
     int top = 0;
     for (size_t i = 0; i < rows_.size(); ++i) {
-        const std::wstring& text = RowText(rows_[i]);
-        int textHeight = metrics.tmHeight;
-        if (!text.empty()) {
-            RECT measured{0, 0, textWidth, 0};
-            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured,
-                      DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
-            textHeight = std::max(textHeight, static_cast<int>(measured.bottom));
-        }
         tops_[i] = top;
-        heights_[i] = 2 * Scaled(kPadding) + headerHeight + Scaled(kLineGap) + textHeight;
+        heights_[i] = RowHeight(dc, rows_[i], textWidth);
         top += heights_[i];
     }
     contentHeight_ = top;
@@ -302,6 +339,59 @@ void CompareListCtrl::Measure() {
     SetScrollInfo(Handle(), SB_VERT, &info, TRUE);
 }
 
+int CompareListCtrl::RowHeight(HDC dc, const CompareListRow& row, int textWidth) const {
+    TEXTMETRICW metrics{};
+    GetTextMetricsW(dc, &metrics);
+    const int headerHeight = std::max(Scaled(kIconSize), static_cast<int>(metrics.tmHeight));
+    const std::wstring& text = RowText(row);
+    int textHeight = metrics.tmHeight;
+    if (!text.empty()) {
+        RECT measured{0, 0, textWidth, 0};
+        DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured, kTextFormat | DT_CALCRECT);
+        textHeight = std::max(textHeight, static_cast<int>(measured.bottom));
+    }
+    return 2 * Scaled(kPadding) + headerHeight + Scaled(kLineGap) + textHeight;
+}
+
+SIZE CompareListCtrl::PreferredSize(int maxWidth) const {
+    if (Handle() == nullptr) {
+        return {};
+    }
+    // The frame of WS_EX_CLIENTEDGE and the scroll bar, which stays (dimmed) when nothing scrolls.
+    RECT frame{0, 0, 100, 100};
+    AdjustWindowRectEx(&frame, 0, FALSE, WS_EX_CLIENTEDGE);
+    const int chrome = (frame.right - frame.left - 100) + GetSystemMetrics(SM_CXVSCROLL);
+    const int chromeHeight = frame.bottom - frame.top - 100;
+    const int padding = Scaled(kPadding);
+    const int widest = std::max(1, maxWidth - chrome - 2 * padding);
+    HDC dc = GetDC(Handle());
+    if (dc == nullptr) {
+        return {};
+    }
+    HGDIOBJ old = SelectObject(dc, Font());
+    int width = 0;
+    int height = 0;
+    for (const CompareListRow& row : rows_) {
+        // The header: the icon, the name and the status, a padding apart.
+        const std::wstring status = StatusText(row);
+        SIZE name{};
+        SIZE state{};
+        GetTextExtentPoint32W(dc, row.service.name.c_str(), static_cast<int>(row.service.name.size()), &name);
+        GetTextExtentPoint32W(dc, status.c_str(), static_cast<int>(status.size()), &state);
+        width = std::max(width, static_cast<int>(Scaled(kIconSize) + 2 * padding + name.cx + state.cx));
+        const std::wstring& text = RowText(row);
+        if (!text.empty()) {
+            RECT measured{0, 0, widest, 0};
+            DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &measured, kTextFormat | DT_CALCRECT);
+            width = std::max(width, static_cast<int>(measured.right));
+        }
+        height += RowHeight(dc, row, widest);
+    }
+    SelectObject(dc, old);
+    ReleaseDC(Handle(), dc);
+    return {std::min(maxWidth, width + 2 * padding + chrome), height + chromeHeight};
+}
+
 std::wstring CompareListCtrl::StatusText(const CompareListRow& row) const {
     switch (row.state) {
     case CompareListRow::State::Waiting:
@@ -314,7 +404,8 @@ std::wstring CompareListCtrl::StatusText(const CompareListRow& row) const {
 }
 
 void CompareListCtrl::Paint(HDC dc, const RECT& client) const {
-    FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
+    const utils::UniqueBrush back(CreateSolidBrush(Back()));
+    FillRect(dc, &client, back.Get());
     HGDIOBJ old = SelectObject(dc, Font());
     SetBkMode(dc, TRANSPARENT);
     for (size_t i = 0; i < rows_.size(); ++i) {
@@ -328,12 +419,12 @@ void CompareListCtrl::Paint(HDC dc, const RECT& client) const {
 
 void CompareListCtrl::PaintRow(HDC dc, const CompareListRow& row, const RECT& rect, bool picked) const {
     if (picked) {
-        const utils::UniqueBrush face(CreateSolidBrush(kPickedFace));
+        const utils::UniqueBrush face(CreateSolidBrush(Blend(Back(), kPickedFrame, kPickedFacePercent)));
         const utils::UniqueBrush frame(CreateSolidBrush(kPickedFrame));
         FillRect(dc, &rect, face.Get());
         FrameRect(dc, &rect, frame.Get());
     } else {
-        const utils::UniqueBrush line(CreateSolidBrush(kSeparator));
+        const utils::UniqueBrush line(CreateSolidBrush(Blend(Back(), Text(), kSeparatorPercent)));
         const RECT bottom{rect.left, rect.bottom - 1, rect.right, rect.bottom};
         FillRect(dc, &bottom, line.Get());
     }
@@ -348,8 +439,8 @@ void CompareListCtrl::PaintRow(HDC dc, const CompareListRow& row, const RECT& re
         DrawIconEx(dc, x, top + (headerHeight - icon) / 2, row.icon, icon, icon, 0, nullptr, DI_NORMAL);
         x += icon + padding;
     }
-    const COLORREF normal = GetSysColor(COLOR_WINDOWTEXT);
-    const COLORREF dimmed = GetSysColor(COLOR_GRAYTEXT);
+    const COLORREF normal = Text();
+    const COLORREF dimmed = Dimmed();
 
     const std::wstring status = StatusText(row);
     SIZE statusSize{};
@@ -368,7 +459,7 @@ void CompareListCtrl::PaintRow(HDC dc, const CompareListRow& row, const RECT& re
     RECT textRect{rect.left + padding, top + headerHeight + Scaled(kLineGap), rect.right - padding,
                   rect.bottom - padding};
     SetTextColor(dc, row.state == CompareListRow::State::Translated ? normal : dimmed);
-    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+    DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &textRect, kTextFormat);
 }
 
 } // namespace controls

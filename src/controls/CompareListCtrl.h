@@ -9,6 +9,7 @@
 #include "services/CompareEngine.h"
 #include "services/TranslateData.h"
 #include "ui/WindowImpl.h"
+#include "utils/UniqueHandle.h"
 
 namespace controls {
 
@@ -61,8 +62,15 @@ public:
     // The row's rectangle in client coordinates (after scrolling); empty for no such row.
     RECT RowRect(size_t index) const;
 
-    // Not owned: the caller keeps the font alive while the list uses it.
-    void SetFont(HFONT font);
+    // The rows' font: the face at the size in points, as a text field shows its text.
+    void SetTextFont(const std::wstring& face, int points);
+    HFONT TextFont() const { return font_.Get(); }
+    // The face and text colours of a window that has its own (the popup's); a message and the status are drawn
+    // halfway between them. Without, the system's window colours.
+    void SetColours(COLORREF back, COLORREF text);
+    // The width and height the rows would take with no line wider than maxWidth (the frame and the
+    // scroll bar included): what a window sized to its content gives the list.
+    [[nodiscard]] SIZE PreferredSize(int maxWidth) const;
 
 private:
     void OnClick(POINT point, bool doubleClick);
@@ -70,8 +78,10 @@ private:
     void ScrollTo(int position);
     // Measures every row at the present width and sets the scroll bar.
     void Measure();
-    // The list's own text names its rows in order, one per line ("name<TAB>status<TAB>text"), for screen
-    // readers and other programs that read windows; then the list is drawn again.
+    // A row's height with its text broken into lines of textWidth, in the font selected into dc.
+    int RowHeight(HDC dc, const CompareListRow& row, int textWidth) const;
+    // The list's own text names its rows in order, one per line ("name<TAB>status<TAB>text", each part on
+    // one line), for screen readers and other programs that read windows; then the list is drawn again.
     void Changed();
     void Paint(HDC dc, const RECT& client) const;
     void PaintRow(HDC dc, const CompareListRow& row, const RECT& rect, bool picked) const;
@@ -79,6 +89,9 @@ private:
     std::wstring StatusText(const CompareListRow& row) const;
     int Scaled(int pixels) const { return MulDiv(pixels, dpi_, 96); }
     HFONT Font() const;
+    COLORREF Back() const { return ownColours_ ? back_ : GetSysColor(COLOR_WINDOW); }
+    COLORREF Text() const { return ownColours_ ? text_ : GetSysColor(COLOR_WINDOWTEXT); }
+    COLORREF Dimmed() const;
 
     std::vector<CompareListRow> rows_;
     // Each row's top and height before scrolling, from Measure.
@@ -89,7 +102,10 @@ private:
     uint64_t run_ = 0;
     int picked_ = -1;
     int dpi_ = 96;
-    HFONT font_ = nullptr; // not owned
+    utils::UniqueFont font_;
+    bool ownColours_ = false;
+    COLORREF back_ = 0;
+    COLORREF text_ = 0;
 };
 
 } // namespace controls

@@ -132,6 +132,7 @@ constexpr Field kFields[] = {
     {kAppearance, L"ColorText", &Settings::colorText, Kind::Unsigned, OnLoad::AsRead},
     {kAppearance, L"ColorFrame", &Settings::colorFrame, Kind::Unsigned, OnLoad::AsRead},
     {kAppearance, L"PopupIcons", &Settings::popupIcons, Kind::Integer, OnLoad::AsRead},
+    {kAppearance, L"PopupCompareServices", &Settings::popupCompareServices, Kind::Boolean, OnLoad::AsRead},
     {kRoot, L"DisabledServices", &Settings::disabledServices, Kind::IdList, OnLoad::Distinct},
     {kRoot, L"DisabledLanguages", &Settings::disabledLanguages, Kind::IdList, OnLoad::Languages},
     {kRoot, L"ServicesOrder", &Settings::servicesOrder, Kind::IdList, OnLoad::AsRead},

@@ -105,6 +105,7 @@ struct Settings {
     COLORREF colorText = RGB(51, 51, 51);
     COLORREF colorFrame = RGB(204, 204, 204);
     int popupIcons = 14;
+    bool popupCompareServices = false;
 
     std::vector<int> disabledServices;
     std::vector<int> disabledLanguages;

@@ -99,6 +99,7 @@ void ExpectSameRecord(const Settings& a, const Settings& b) {
     EXPECT_FIELD(colorText);
     EXPECT_FIELD(colorFrame);
     EXPECT_FIELD(popupIcons);
+    EXPECT_FIELD(popupCompareServices);
     EXPECT_FIELD(disabledServices);
     EXPECT_FIELD(disabledLanguages);
     EXPECT_FIELD(servicesOrder);
@@ -149,6 +150,7 @@ void FillNonDefault(Settings& s) {
     s.colorText = RGB(255, 255, 255);
     s.colorFrame = RGB(0, 0, 0);
     s.popupIcons = 6;
+    s.popupCompareServices = true;
     s.disabledServices = {7, 3};
     s.disabledLanguages = {59, 2, 30};
     s.servicesOrder = {11, 1, 1, 5};
@@ -232,6 +234,7 @@ const StoredKey kStoredKeys[] = {
     {L"Appearance", L"ColorText", kInteger},
     {L"Appearance", L"ColorFrame", kInteger},
     {L"Appearance", L"PopupIcons", kInteger},
+    {L"Appearance", L"PopupCompareServices", kBoolean},
     {nullptr, L"DisabledServices", kArray},
     {nullptr, L"DisabledLanguages", kArray},
     {nullptr, L"ServicesOrder", kArray},
@@ -311,6 +314,7 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_EQ(s.colorText, 3355443u);
     EXPECT_EQ(s.colorFrame, 13421772u);
     EXPECT_EQ(s.popupIcons, 14);
+    EXPECT_FALSE(s.popupCompareServices);
     EXPECT_TRUE(s.disabledServices.empty());
     EXPECT_TRUE(s.disabledLanguages.empty());
     EXPECT_EQ(s.servicesOrder, (std::vector<int>{1, 5, 12, 13, 9, 7, 11}));

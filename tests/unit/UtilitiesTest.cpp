@@ -629,11 +629,12 @@ TEST(Resources, BuiltInStringTable) {
         {32822, L"Compare services"},
         {241, L"Waiting for a reply\x2026"},
         {242, L"%d ms"},
+        {243, L"No enabled service translates between these languages."},
     };
     for (const Entry& e : table) {
         EXPECT_EQ(ResourceString(e.id), e.text) << e.id;
     }
-    for (UINT absent : {170u, 175u, 243u, 32818u, 32819u}) {
+    for (UINT absent : {170u, 175u, 244u, 32818u, 32819u}) {
         EXPECT_EQ(ResourceString(absent), L"") << absent;
     }
 }

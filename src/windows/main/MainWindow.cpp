@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -250,9 +251,34 @@ void MainWindow::OnEditChanged(HWND field) {
 }
 
 void MainWindow::OnServiceButton(WPARAM index) {
-    if (const controls::ButtonGroupItem* item = serviceButtons_.ItemAt(index)) {
-        static_cast<void>(services::GetServicesFactory().SelectService(item->key));
-        StartTranslation(1);
+    const controls::ButtonGroupItem* item = serviceButtons_.ItemAt(index);
+    if (item == nullptr) {
+        return;
+    }
+    static_cast<void>(services::GetServicesFactory().SelectService(item->key));
+    if (CompareViewShown() && !compare_.Rows().empty()) {
+        // The rows hold every service's answer already: the service's own row is the result, no new request.
+        PickServiceRow(item->key);
+        return;
+    }
+    StartTranslation(1);
+}
+
+void MainWindow::PickServiceRow(int serviceId) {
+    const std::vector<controls::CompareListRow>& rows = compare_.Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].service.id != serviceId) {
+            continue;
+        }
+        if (rows[i].state == controls::CompareListRow::State::Translated) {
+            compare_.SetPicked(static_cast<int>(i));
+            ShowCompareResult(rows[i].record, true);
+        } else if (rows[i].state == controls::CompareListRow::State::Waiting) {
+            // Its reply becomes the result when it comes, as the current service's row does, and is kept.
+            compare_.SetPicked(-1);
+            compareFlags_ = 1;
+        }
+        return;
     }
 }
 
@@ -546,6 +572,7 @@ void MainWindow::ShowOptionsMenu() {
             break;
         case ID_MENU_COMPARE_SERVICES:
             changed.compareServices = !toggle.checked;
+            recordShown_ = false;
             ApplyCompareView();
             break;
         default:
@@ -669,9 +696,13 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
     if (!Exists()) {
         return false;
     }
+    CancelCompare();
+    compare_.Clear();
+    // A record of its own is one translation, not a comparison: the translation field shows it (in compare mode
+    // until the next run), while a cleared window keeps the rows' place for that run.
+    recordShown_ = record != nullptr && record->serviceId != 0;
+    ApplyCompareView();
     if (record == nullptr || record->serviceId == 0) {
-        CancelCompare();
-        compare_.Clear();
         SetWindowTextW(header_.Handle(), L"");
         source_.SetText(nullptr);
         translation_.SetText(nullptr);
@@ -737,6 +768,8 @@ void MainWindow::StartCompare(const std::wstring& text, int from, int to, int fl
     }
     compareFlags_ = flags;
     compareRecorded_.reset();
+    recordShown_ = false;
+    ApplyCompareView();
     // The rows come back as posted messages, after Begin.
     compare_.Begin(services::GetCompareEngine().Start(std::move(request), Handle()), std::move(rows));
 }
@@ -752,7 +785,7 @@ void MainWindow::ApplyCompareView() {
     if (!Exists()) {
         return;
     }
-    const bool compare = settings::GetSettings().compareServices;
+    const bool compare = CompareViewShown();
     if (!compare) {
         CancelCompare();
     }
@@ -781,16 +814,17 @@ void MainWindow::OnComparePick(int index, bool makeCurrent) {
     }
     // A copy: making the service current may refill the window.
     const services::TranslateData record = compare_.Rows()[index].record;
-    ShowCompareResult(record, true);
     if (makeCurrent) {
         static_cast<void>(services::GetServicesFactory().SelectService(record.serviceId));
     }
+    ShowCompareResult(record, true);
 }
 
 void MainWindow::ShowCompareResult(const services::TranslateData& record, bool keep) {
-    // The header names the row's service, as it names one that stood in for the current service.
+    // The header names another service's row, as it names one that stood in for the current service.
+    const services::ITranslateService* current = services::GetServicesFactory().CurrentService();
     services::TranslateData named = record;
-    named.fallback = true;
+    named.fallback = current == nullptr || current->GetId() != record.serviceId;
     SetWindowTextW(header_.Handle(), TranslationHeader(named).c_str());
     translation_.SetText(FieldText(record).c_str(), 0, -1, true);
     backTranslation_.SetText(nullptr);
@@ -836,6 +870,7 @@ void MainWindow::ApplyTextSizes() {
     source_.SetTextSize(size);
     translation_.SetTextSize(size);
     backTranslation_.SetTextSize(size);
+    compare_.SetTextFont(translation_.GetFaceName(), size);
 }
 
 void MainWindow::FillLanguageLists() {
@@ -966,7 +1001,6 @@ void MainWindow::LayoutPanes() {
     input.lowerHeight = lower.bottom - lower.top;
     const PaneLayout layout = ComputePaneLayout(input);
     MoveChild(translation_.Handle(), layout.translation);
-    MoveChild(compare_.Handle(), layout.translation);
     if (input.backTranslation) {
         MoveChild(splitter_.Handle(), layout.splitter);
         MoveChild(backTranslation_.Handle(), layout.backTranslation);
@@ -985,6 +1019,11 @@ void MainWindow::PlaceFieldButtons() {
     InvalidateRect(copy, nullptr, FALSE);
     ReserveButtonRoom(source_.Handle(), GetDlgItem(dialog, IDC_MAIN_PLAY_SOURCE));
     ReserveButtonRoom(translation_.Handle(), copy);
+    // The rows take the field's place down to the buttons, which act on the picked row: no row hides under them.
+    RECT rows = ChildRect(dialog, translation_.Handle());
+    const RECT placed = ChildRect(dialog, copy);
+    rows.bottom = std::max(rows.top, std::min(rows.bottom, std::min(play.top, placed.top) - Scaled(kButtonGap)));
+    MoveChild(compare_.Handle(), rows);
 }
 
 void MainWindow::ReserveButtonRoom(HWND field, HWND leftmostButton) {

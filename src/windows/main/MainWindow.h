@@ -11,6 +11,7 @@
 #include "controls/StaticCtrl.h"
 #include "controls/TopmostWindow.h"
 #include "services/TranslateData.h"
+#include "settings/Settings.h"
 #include "ui/WindowImpl.h"
 #include "utils/UniqueHandle.h"
 #include "windows/Subscriptions.h"
@@ -117,6 +118,10 @@ private:
     void CancelCompare();
     // The compare view or the translation field, as the setting says.
     void ApplyCompareView();
+    // Whether the rows stand in the translation field's place: compare mode, and no record of its own shown.
+    bool CompareViewShown() const { return settings::GetSettings().compareServices && !recordShown_; }
+    // The service's row becomes the result (when it has a translation, or when it comes).
+    void PickServiceRow(int serviceId);
     // Makes a row the window's result, as a translation the worker brought would be, without making its service
     // current; History keeps it in place of the run's earlier pick, or on its own for an explicit request.
     void ShowCompareResult(const services::TranslateData& record, bool keep);
@@ -170,6 +175,8 @@ private:
     // The present run's flags, and what it gave History.
     int compareFlags_ = 0;
     std::optional<services::TranslateData> compareRecorded_;
+    // LoadRecord showed a record in the translation field; the next compare run brings the rows back.
+    bool recordShown_ = false;
     int dpi_ = 96;
 };
 
