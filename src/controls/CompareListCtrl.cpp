@@ -329,7 +329,8 @@ void CompareListCtrl::Measure() {
     SelectObject(dc, old);
     ReleaseDC(Handle(), dc);
 
-    SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS | SIF_DISABLENOSCROLL};
+    // The scroll bar shows only when the rows are taller than the list (its going resizes and measures again).
+    SCROLLINFO info{sizeof(info), SIF_RANGE | SIF_PAGE | SIF_POS};
     info.nMin = 0;
     info.nMax = std::max(0, contentHeight_ - 1);
     info.nPage = static_cast<UINT>(client.bottom - client.top);
@@ -357,9 +358,9 @@ SIZE CompareListCtrl::PreferredSize(int maxWidth) const {
     if (Handle() == nullptr) {
         return {};
     }
-    // The frame of WS_EX_CLIENTEDGE and the scroll bar, which stays (dimmed) when nothing scrolls.
+    // The frame, and room for the scroll bar, which comes when the rows are taller than the list.
     RECT frame{0, 0, 100, 100};
-    AdjustWindowRectEx(&frame, 0, FALSE, WS_EX_CLIENTEDGE);
+    AdjustWindowRectEx(&frame, 0, FALSE, static_cast<DWORD>(GetWindowLongPtrW(Handle(), GWL_EXSTYLE)));
     const int chrome = (frame.right - frame.left - 100) + GetSystemMetrics(SM_CXVSCROLL);
     const int chromeHeight = frame.bottom - frame.top - 100;
     const int padding = Scaled(kPadding);
@@ -435,10 +436,11 @@ void CompareListCtrl::PaintRow(HDC dc, const CompareListRow& row, const RECT& re
     const int headerHeight = std::max(icon, static_cast<int>(metrics.tmHeight));
     int x = rect.left + padding;
     const int top = rect.top + padding;
+    // A service without an icon keeps the icon's room: the names stand in one column.
     if (row.icon != nullptr) {
         DrawIconEx(dc, x, top + (headerHeight - icon) / 2, row.icon, icon, icon, 0, nullptr, DI_NORMAL);
-        x += icon + padding;
     }
+    x += icon + padding;
     const COLORREF normal = Text();
     const COLORREF dimmed = Dimmed();
 
