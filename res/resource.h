@@ -63,6 +63,7 @@
 #define IDC_MAIN_PLAY_SOURCE 1027
 #define IDC_MAIN_PLAY_TRANSLATION 1028
 #define IDC_MAIN_COPY_TRANSLATION 1029
+#define IDC_MAIN_COMPARE 1030
 #define IDC_MAIN_HEADER 1060
 #define IDC_MAIN_SPLITTER 1134
 
@@ -98,6 +99,7 @@
 #define ID_MENU_EXIT 32817
 #define ID_MENU_BACK_TRANSLATION 32820
 #define ID_MENU_OPTIONS 32821
+#define ID_MENU_COMPARE_SERVICES 32822
 
 // Built-in strings (there is no string 175)
 #define IDS_TIP_CLEAR 171
@@ -151,6 +153,7 @@
 #define IDS_MENU_EXIT ID_MENU_EXIT
 #define IDS_MENU_BACK_TRANSLATION ID_MENU_BACK_TRANSLATION
 #define IDS_MENU_OPTIONS ID_MENU_OPTIONS
+#define IDS_MENU_COMPARE_SERVICES ID_MENU_COMPARE_SERVICES
 
 // The options window and its pages
 #define IDD_OPTIONS 154
@@ -243,6 +246,7 @@
 #define IDC_APPEARANCE_ICON_SERVICE 1138
 #define IDC_APPEARANCE_ICON_LISTEN 1139
 #define IDC_APPEARANCE_ICON_COPY 1140
+#define IDC_APPEARANCE_POPUP_COMPARE 1164
 // Exceptions and the exception editor
 #define IDC_EXCEPTIONS_TITLE 1105
 #define IDC_EXCEPTIONS_LIST 1104
@@ -294,44 +298,48 @@
 // The target list's automatic choice
 #define IDS_AUTO_PAIR 239
 #define IDS_START_ONLY_INSTALLED 240
+// A compare row's status: waiting for its reply, or how long the reply took.
+#define IDS_COMPARE_WAITING 241
+#define IDS_COMPARE_ELAPSED 242
+#define IDS_COMPARE_NO_SERVICE 243
 // The header over a translation, with the two language names in their numbered places.
-#define IDS_HEADER_LANGUAGES 250
+#define IDS_HEADER_LANGUAGES 244
 // The shown name of the automatic source language.
-#define IDS_AUTO_DETECT 251
+#define IDS_AUTO_DETECT 245
 // A hot key pressed twice: the template around the key's text.
-#define IDS_HOTKEY_TWICE 270
+#define IDS_HOTKEY_TWICE 246
 // The names of keys in hot keys and on the on-screen keyboard; F and the number pad are templates around the key's
 // number or character.
-#define IDS_KEY_CTRL 271
-#define IDS_KEY_SHIFT 272
-#define IDS_KEY_ALT 273
-#define IDS_KEY_WIN 274
-#define IDS_KEY_ENTER 275
-#define IDS_KEY_SPACE 276
-#define IDS_KEY_TAB 277
-#define IDS_KEY_ESC 278
-#define IDS_KEY_BACKSPACE 279
-#define IDS_KEY_DELETE 280
-#define IDS_KEY_INSERT 281
-#define IDS_KEY_HOME 282
-#define IDS_KEY_END 283
-#define IDS_KEY_PAGE_UP 284
-#define IDS_KEY_PAGE_DOWN 285
-#define IDS_KEY_LEFT 286
-#define IDS_KEY_RIGHT 287
-#define IDS_KEY_UP 288
-#define IDS_KEY_DOWN 289
-#define IDS_KEY_FUNCTION 290
-#define IDS_KEY_PAUSE 291
-#define IDS_KEY_PRINT_SCREEN 292
-#define IDS_KEY_NUM_LOCK 293
-#define IDS_KEY_SCROLL_LOCK 294
-#define IDS_KEY_CAPS_LOCK 295
-#define IDS_KEY_NUMPAD 296
-#define IDS_KEY_MENU 297
+#define IDS_KEY_CTRL 247
+#define IDS_KEY_SHIFT 248
+#define IDS_KEY_ALT 249
+#define IDS_KEY_WIN 250
+#define IDS_KEY_ENTER 251
+#define IDS_KEY_SPACE 252
+#define IDS_KEY_TAB 253
+#define IDS_KEY_ESC 254
+#define IDS_KEY_BACKSPACE 255
+#define IDS_KEY_DELETE 256
+#define IDS_KEY_INSERT 257
+#define IDS_KEY_HOME 258
+#define IDS_KEY_END 259
+#define IDS_KEY_PAGE_UP 260
+#define IDS_KEY_PAGE_DOWN 261
+#define IDS_KEY_LEFT 262
+#define IDS_KEY_RIGHT 263
+#define IDS_KEY_UP 264
+#define IDS_KEY_DOWN 265
+#define IDS_KEY_FUNCTION 266
+#define IDS_KEY_PAUSE 267
+#define IDS_KEY_PRINT_SCREEN 268
+#define IDS_KEY_NUM_LOCK 269
+#define IDS_KEY_SCROLL_LOCK 270
+#define IDS_KEY_CAPS_LOCK 271
+#define IDS_KEY_NUMPAD 272
+#define IDS_KEY_MENU 273
 // Labels only the on-screen keyboard shows.
-#define IDS_KEY_ALT_GR 298
-#define IDS_KEY_BACKSPACE_LABEL 299
+#define IDS_KEY_ALT_GR 274
+#define IDS_KEY_BACKSPACE_LABEL 275
 #define IDS_HISTORY_OPEN ID_HISTORY_OPEN
 #define IDS_HISTORY_COPY_TRANSLATION ID_HISTORY_COPY_TRANSLATION
 #define IDS_HISTORY_DELETE ID_HISTORY_DELETE

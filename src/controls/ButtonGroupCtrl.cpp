@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "controls/Drawing.h"
 #include "controls/OffscreenDC.h"
 #include "locale/Locale.h"
 #include "net/HttpClient.h"
@@ -28,12 +29,6 @@ constexpr int kTextGap = 3;
 constexpr int kSelectedTint = 28;
 // The bar along the selected item's bottom edge, at 96 dots per inch.
 constexpr int kSelectedBar = 2;
-
-COLORREF Blend(COLORREF from, COLORREF to, int parts) {
-    const auto mix = [parts](int a, int b) { return a + (b - a) * parts / 100; };
-    return RGB(mix(GetRValue(from), GetRValue(to)), mix(GetGValue(from), GetGValue(to)),
-               mix(GetBValue(from), GetBValue(to)));
-}
 
 bool RunsOnThisComputer(const services::ITranslateService& service) {
     net::HttpHost host;

@@ -24,6 +24,12 @@ COLOR16 Channel(BYTE value) {
 
 } // namespace
 
+COLORREF Blend(COLORREF from, COLORREF to, int parts) {
+    const auto mix = [parts](int a, int b) { return a + (b - a) * parts / 100; };
+    return RGB(mix(GetRValue(from), GetRValue(to)), mix(GetGValue(from), GetGValue(to)),
+               mix(GetBValue(from), GetBValue(to)));
+}
+
 COLORREF ChangeLuminance(COLORREF colour, int change) {
     // The system's own adjustment (ColorAdjustLuma) changes nothing under Wine:
     // the same rule, relative to the colour's luminance, on the system's HLS scale.

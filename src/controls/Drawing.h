@@ -22,6 +22,8 @@ struct ButtonColours {
 
 // The colour with its luminance changed by `change` tenths of a percent (negative darkens).
 COLORREF ChangeLuminance(COLORREF colour, int change);
+// The colour `parts` in 100 of the way from `from` to `to`.
+COLORREF Blend(COLORREF from, COLORREF to, int parts);
 
 // True when red + green + blue exceeds 624.
 [[nodiscard]] bool IsBrightColour(COLORREF colour);

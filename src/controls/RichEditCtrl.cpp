@@ -124,6 +124,14 @@ int RichEditCtrl::GetTextSize() const {
     return format.yHeight / 20;
 }
 
+std::wstring RichEditCtrl::GetFaceName() const {
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof(format);
+    format.dwMask = CFM_FACE;
+    SendMessageW(Handle(), EM_GETCHARFORMAT, SCF_DEFAULT, reinterpret_cast<LPARAM>(&format));
+    return format.szFaceName;
+}
+
 POINT RichEditCtrl::PointBelow(LONG position) const {
     POINTL where{};
     SendMessageW(Handle(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&where), position);

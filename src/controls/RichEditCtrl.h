@@ -50,6 +50,8 @@ public:
     void SetTextColour(COLORREF colour, LONG start = 0, LONG end = -1);
     void SetTextSize(int points);
     int GetTextSize() const;
+    // The face of the default format, which the field's text is shown in.
+    std::wstring GetFaceName() const;
     // The colour SetText gives the text it puts in; DefaultColour leaves the format alone.
     void SetInsertedTextColour(COLORREF colour) { textColour_ = colour; }
 

@@ -220,4 +220,15 @@ void RecordTranslation(const TranslateData& record) {
     }
 }
 
+void ReplaceTranslation(const TranslateData& replaced, const TranslateData& record) {
+    HistoryStore& store = GetHistoryStore();
+    if (store.Count() > 0) {
+        const TranslateData* newest = store.At(store.Count() - 1);
+        if (SameRequest(*newest, *CutCopy(replaced))) {
+            store.Remove(newest);
+        }
+    }
+    RecordTranslation(record);
+}
+
 } // namespace history

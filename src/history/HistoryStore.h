@@ -81,4 +81,9 @@ HistoryStore& GetHistoryStore();
 // rather than a translation.
 void RecordTranslation(const services::TranslateData& record);
 
+// Records the translation the user picked in place of `replaced`, recorded
+// for the same text a moment before: that entry goes when it is still the
+// newest, so the text is kept once.
+void ReplaceTranslation(const services::TranslateData& replaced, const services::TranslateData& record);
+
 } // namespace history

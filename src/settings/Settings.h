@@ -62,6 +62,8 @@ struct Settings {
     bool backTranslation = false;
     int backTranslationHeight = 30;
     bool readPhonetically = false;
+    // The main window asks every enabled service at once and shows their translations side by side.
+    bool compareServices = false;
     bool spellChecking = true;
     bool useSmartDetection = true;
     bool enableHistory = true;
@@ -103,6 +105,7 @@ struct Settings {
     COLORREF colorText = RGB(51, 51, 51);
     COLORREF colorFrame = RGB(204, 204, 204);
     int popupIcons = 14;
+    bool popupCompareServices = false;
 
     std::vector<int> disabledServices;
     std::vector<int> disabledLanguages;

@@ -502,11 +502,12 @@ def test_check_or_uncheck_all_languages(program, wine, disabled, expected):
     assert sorted(program.options()["DisabledLanguages"]) == expected
 
 
-def test_appearance_window_style_and_icons_are_stored(program, wine):
+def test_appearance_window_style_icons_and_popup_rows_are_stored(program, wine):
     options = open_options(program, wine)
     options.show("Appearance")
     options.click("Appearance", IDS["IDC_APPEARANCE_WINDOW_STYLE"])
     options.click("Appearance", IDS["IDC_APPEARANCE_ICON_LISTEN"])
+    options.click("Appearance", IDS["IDC_APPEARANCE_POPUP_COMPARE"])
     wait_until(options.apply_enabled, 10, "Apply")
     options.click(None, IDS["IDC_OPTIONS_APPLY"])
     wait_until(lambda: not options.apply_enabled(), 10, "Apply to be done")
@@ -515,7 +516,7 @@ def test_appearance_window_style_and_icons_are_stored(program, wine):
     options.wait_closed()
     assert program.exit() == 0
     document = program.options()["Appearance"]
-    assert (document["EnableWindowStyle"], document["PopupIcons"]) == (True, 10)
+    assert (document["EnableWindowStyle"], document["PopupIcons"], document["PopupCompareServices"]) == (True, 10, True)
 
 
 def test_every_group_changed_on_the_pages_is_found_again_after_a_restart(program, wine):

@@ -197,7 +197,7 @@ TEST(Locale, MalformedMembersAreSkippedOneByOne) {
 TEST(Locale, LanguageNamesFallBackOneByOneToTheTable) {
     LocalesFolder folder;
     folder.AddJson(L"German", LR"json({
-        "Strings": [[251, "Automatisch erkennen"]],
+        "Strings": [[245, "Automatisch erkennen"]],
         "Languages": [
             [17, "Englisch"], [23], ["21", "Französisch"], [46, 7], [50, "Spanisch", "x"], 9,
             [31, ""], [0, "Unbekannt"], [1, "Auto"], [60, "zu weit"], [11, "Chinesisch (vereinfacht)"],
@@ -240,7 +240,7 @@ TEST(Locale, LanguageNamesFallBackOneByOneToTheTable) {
 TEST(Locale, SortsByShownNamesInTheInterfaceLanguagesCollation) {
     // Code-unit order would put "Birne" before "apfel" and "Ölisch" after "Pisch".
     LocalesFolder folder;
-    folder.AddJson(L"German", LR"({"Strings": [[251, "Zuerst erkennen"]], "Languages": [
+    folder.AddJson(L"German", LR"({"Strings": [[245, "Zuerst erkennen"]], "Languages": [
         [2, "Pisch"], [3, "Ölisch"], [4, "Birne"], [5, "apfel"], [6, "Obisch"]]})");
     Locale locale(folder.Root());
     ASSERT_TRUE(locale.Load(kGerman));
@@ -955,7 +955,8 @@ TEST(ShippedLocales, NameEveryLanguageAndKeepBothPlacesOfEveryHeader) {
         EXPECT_EQ(named, table);
 
         // The header over a translation, the one naming the service that stood in, and the automatic pair.
-        for (const uint32_t form : {250u, 229u, 239u}) {
+        for (const uint32_t form :
+             {uint32_t{IDS_HEADER_LANGUAGES}, uint32_t{IDS_HEADER_OTHER_SERVICE}, uint32_t{IDS_AUTO_PAIR}}) {
             const auto found = texts.strings.find(form);
             ASSERT_NE(found, texts.strings.end()) << form;
             for (const wchar_t* place : {L"%1", L"%2"}) {

@@ -71,6 +71,7 @@ void ExpectSameRecord(const Settings& a, const Settings& b) {
     EXPECT_FIELD(backTranslation);
     EXPECT_FIELD(backTranslationHeight);
     EXPECT_FIELD(readPhonetically);
+    EXPECT_FIELD(compareServices);
     EXPECT_FIELD(spellChecking);
     EXPECT_FIELD(useSmartDetection);
     EXPECT_FIELD(enableHistory);
@@ -98,6 +99,7 @@ void ExpectSameRecord(const Settings& a, const Settings& b) {
     EXPECT_FIELD(colorText);
     EXPECT_FIELD(colorFrame);
     EXPECT_FIELD(popupIcons);
+    EXPECT_FIELD(popupCompareServices);
     EXPECT_FIELD(disabledServices);
     EXPECT_FIELD(disabledLanguages);
     EXPECT_FIELD(servicesOrder);
@@ -126,6 +128,7 @@ void FillNonDefault(Settings& s) {
     s.backTranslation = true;
     s.backTranslationHeight = 120;
     s.readPhonetically = true;
+    s.compareServices = true;
     s.spellChecking = false;
     s.useSmartDetection = false;
     s.enableHistory = false;
@@ -147,6 +150,7 @@ void FillNonDefault(Settings& s) {
     s.colorText = RGB(255, 255, 255);
     s.colorFrame = RGB(0, 0, 0);
     s.popupIcons = 6;
+    s.popupCompareServices = true;
     s.disabledServices = {7, 3};
     s.disabledLanguages = {59, 2, 30};
     s.servicesOrder = {11, 1, 1, 5};
@@ -202,6 +206,7 @@ const StoredKey kStoredKeys[] = {
     {L"General", L"BackTranslation", kBoolean},
     {L"General", L"BackTranslationHeight", kInteger},
     {L"General", L"ReadPhonetically", kBoolean},
+    {L"General", L"CompareServices", kBoolean},
     {L"General", L"SpellChecking", kBoolean},
     {L"General", L"UseSmartDetection", kBoolean},
     {L"General", L"EnableHistory", kBoolean},
@@ -229,6 +234,7 @@ const StoredKey kStoredKeys[] = {
     {L"Appearance", L"ColorText", kInteger},
     {L"Appearance", L"ColorFrame", kInteger},
     {L"Appearance", L"PopupIcons", kInteger},
+    {L"Appearance", L"PopupCompareServices", kBoolean},
     {nullptr, L"DisabledServices", kArray},
     {nullptr, L"DisabledLanguages", kArray},
     {nullptr, L"ServicesOrder", kArray},
@@ -277,6 +283,7 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_FALSE(s.backTranslation);
     EXPECT_EQ(s.backTranslationHeight, 30);
     EXPECT_FALSE(s.readPhonetically);
+    EXPECT_FALSE(s.compareServices);
     EXPECT_TRUE(s.spellChecking);
     EXPECT_TRUE(s.useSmartDetection);
     EXPECT_TRUE(s.enableHistory);
@@ -307,6 +314,7 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_EQ(s.colorText, 3355443u);
     EXPECT_EQ(s.colorFrame, 13421772u);
     EXPECT_EQ(s.popupIcons, 14);
+    EXPECT_FALSE(s.popupCompareServices);
     EXPECT_TRUE(s.disabledServices.empty());
     EXPECT_TRUE(s.disabledLanguages.empty());
     EXPECT_EQ(s.servicesOrder, (std::vector<int>{1, 5, 12, 13, 9, 7, 11}));

@@ -631,11 +631,15 @@ TEST(Resources, BuiltInStringTable) {
         {32817, L"Exit"},
         {32820, L"Back translation"},
         {32821, L"Options"},
+        {32822, L"Compare services"},
+        {241, L"Waiting for a reply\x2026"},
+        {242, L"%d ms"},
+        {243, L"No enabled service translates between these languages."},
     };
     for (const Entry& e : table) {
         EXPECT_EQ(ResourceString(e.id), e.text) << e.id;
     }
-    for (UINT absent : {170u, 175u, 241u, 32818u, 32819u}) {
+    for (UINT absent : {170u, 175u, 244u, 32818u, 32819u}) {
         EXPECT_EQ(ResourceString(absent), L"") << absent;
     }
 }

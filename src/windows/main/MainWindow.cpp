@@ -3,9 +3,12 @@
 #include <commctrl.h>
 #include <richedit.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "audio/AudioPlayer.h"
 #include "capture/SetClipboardText.h"
@@ -15,6 +18,7 @@
 #include "history/HistoryStore.h"
 #include "locale/Locale.h"
 #include "resource.h"
+#include "services/CompareEngine.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "ui/ControlHelpers.h"
@@ -49,6 +53,18 @@ std::wstring TrimmedText(const std::wstring& text) {
     }
     const auto last = text.find_last_not_of(L" \t\r\n\v\f");
     return text.substr(first, last - first + 1);
+}
+
+// What the translation field shows of a record: its translation or message, and its romanization when asked for.
+std::wstring FieldText(const services::TranslateData& record) {
+    std::wstring text = record.translation;
+    services::TakeInfoMarker(text);
+    if (!record.romanization.empty() && settings::GetSettings().readPhonetically) {
+        text += L"\r\r";
+        text += locale::GetString(IDS_ROMANIZATION);
+        text += record.romanization;
+    }
+    return text;
 }
 
 RECT ChildRect(HWND dialog, HWND child) {
@@ -178,6 +194,12 @@ void MainWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case worker::UWM_REQUEST_DONE:
         OnRequestDone(wParam);
         break;
+    case services::UWM_COMPARE_ROW:
+        OnCompareRow(wParam);
+        break;
+    case controls::UWM_COMPARE_PICK:
+        OnComparePick(static_cast<int>(wParam), lParam != 0);
+        break;
     default:
         return;
     }
@@ -216,6 +238,10 @@ void MainWindow::OnEditPaint(HWND field) {
 
 void MainWindow::OnEditChanged(HWND field) {
     const settings::Settings& settings = settings::GetSettings();
+    if (field == source_.Handle()) {
+        // The rows would translate a text that is no longer there.
+        CancelCompare();
+    }
     if (field == source_.Handle() && settings.instantTranslation) {
         SetTimer(Handle(), kInstantTimer, kInstantDelay, nullptr);
     } else if (field == translation_.Handle() && settings.backTranslation) {
@@ -225,9 +251,34 @@ void MainWindow::OnEditChanged(HWND field) {
 }
 
 void MainWindow::OnServiceButton(WPARAM index) {
-    if (const controls::ButtonGroupItem* item = serviceButtons_.ItemAt(index)) {
-        static_cast<void>(services::GetServicesFactory().SelectService(item->key));
-        StartTranslation(1);
+    const controls::ButtonGroupItem* item = serviceButtons_.ItemAt(index);
+    if (item == nullptr) {
+        return;
+    }
+    static_cast<void>(services::GetServicesFactory().SelectService(item->key));
+    if (CompareViewShown() && !compare_.Rows().empty()) {
+        // The rows hold every service's answer already: the service's own row is the result, no new request.
+        PickServiceRow(item->key);
+        return;
+    }
+    StartTranslation(1);
+}
+
+void MainWindow::PickServiceRow(int serviceId) {
+    const std::vector<controls::CompareListRow>& rows = compare_.Rows();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (rows[i].service.id != serviceId) {
+            continue;
+        }
+        if (rows[i].state == controls::CompareListRow::State::Translated) {
+            compare_.SetPicked(static_cast<int>(i));
+            ShowCompareResult(rows[i].record, true);
+        } else if (rows[i].state == controls::CompareListRow::State::Waiting) {
+            // Its reply becomes the result when it comes, as the current service's row does, and is kept.
+            compare_.SetPicked(-1);
+            compareFlags_ = 1;
+        }
+        return;
     }
 }
 
@@ -245,6 +296,10 @@ void MainWindow::OnInitDialog() {
     static_cast<void>(source_.Attach(GetDlgItem(dialog, IDC_MAIN_SOURCE)));
     static_cast<void>(translation_.Attach(GetDlgItem(dialog, IDC_MAIN_TRANSLATION)));
     static_cast<void>(backTranslation_.Attach(GetDlgItem(dialog, IDC_MAIN_BACK_TRANSLATION)));
+    // Right behind the translation field in the tab and drawing order, so the field's buttons stay above it.
+    if (compare_.Create(dialog, IDC_MAIN_COMPARE)) {
+        SetWindowPos(compare_.Handle(), translation_.Handle(), 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    }
     source_.Completion().Enable(true);
     translation_.Completion().Enable(true);
     source_.ContextMenu().SendSearchesTo(application_);
@@ -318,11 +373,13 @@ void MainWindow::OnInitDialog() {
                  SendMessageW(translation_.Handle(), EM_GETEVENTMASK, 0, 0) | ENM_CHANGE);
 
     ApplyBackTranslationPane();
+    ApplyCompareView();
     UpdateCommandButtons();
     UpdateCopyButton();
 }
 
 void MainWindow::OnDestroy() {
+    CancelCompare();
     KillTimer(Handle(), kInstantTimer);
     KillTimer(Handle(), kBackTimer);
     SaveMainWindowState();
@@ -475,13 +532,14 @@ void MainWindow::ShowOptionsMenu() {
     } toggles[] = {{ID_MENU_SPELL_CHECKING, settings.spellChecking},
                    {ID_MENU_INSTANT_TRANSLATION, settings.instantTranslation},
                    {ID_MENU_BACK_TRANSLATION, settings.backTranslation},
-                   {ID_MENU_READ_PHONETICALLY, settings.readPhonetically}};
+                   {ID_MENU_READ_PHONETICALLY, settings.readPhonetically},
+                   {ID_MENU_COMPARE_SERVICES, settings.compareServices}};
     for (const auto& toggle : toggles) {
         CheckMenuItem(options, toggle.id, MF_BYCOMMAND | (toggle.checked ? MF_CHECKED : MF_UNCHECKED));
     }
     for (UINT id :
          {ID_MENU_SPELL_CHECKING, ID_MENU_INSTANT_TRANSLATION, ID_MENU_BACK_TRANSLATION, ID_MENU_READ_PHONETICALLY,
-          ID_MENU_HISTORY, ID_MENU_KEYBOARD, ID_MENU_OPTIONS, ID_MENU_HELP, ID_MENU_EXIT}) {
+          ID_MENU_COMPARE_SERVICES, ID_MENU_HISTORY, ID_MENU_KEYBOARD, ID_MENU_OPTIONS, ID_MENU_HELP, ID_MENU_EXIT}) {
         ui::SetMenuItemText(options, id, false, locale::GetString(id));
     }
     EnableMenuItem(options, ID_MENU_HISTORY, MF_BYCOMMAND | (settings.enableHistory ? MF_ENABLED : MF_GRAYED));
@@ -511,6 +569,11 @@ void MainWindow::ShowOptionsMenu() {
             break;
         case ID_MENU_READ_PHONETICALLY:
             changed.readPhonetically = !toggle.checked;
+            break;
+        case ID_MENU_COMPARE_SERVICES:
+            changed.compareServices = !toggle.checked;
+            recordShown_ = false;
+            ApplyCompareView();
             break;
         default:
             break;
@@ -591,13 +654,16 @@ void MainWindow::StartTranslation(int flags) {
         return;
     }
     const std::wstring text = TrimmedText(source_.GetText());
+    const int from = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));
+    const int to = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO)));
+    if (!text.empty() && settings::GetSettings().compareServices) {
+        StartCompare(text, from, to, flags);
+        return;
+    }
     if (text.empty() || !WorkerIdle()) {
         return;
     }
-    worker::Request request = worker::MakeRequest(
-        worker::Action::Translate, worker::TextSource::Given, text,
-        static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM))),
-        static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO))));
+    worker::Request request = worker::MakeRequest(worker::Action::Translate, worker::TextSource::Given, text, from, to);
     request.tag = flags;
     Ask(request);
 }
@@ -630,6 +696,12 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
     if (!Exists()) {
         return false;
     }
+    CancelCompare();
+    compare_.Clear();
+    // A record of its own is one translation, not a comparison: the translation field shows it (in compare mode
+    // until the next run), while a cleared window keeps the rows' place for that run.
+    recordShown_ = record != nullptr && record->serviceId != 0;
+    ApplyCompareView();
     if (record == nullptr || record->serviceId == 0) {
         SetWindowTextW(header_.Handle(), L"");
         source_.SetText(nullptr);
@@ -640,13 +712,8 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
         return false;
     }
     // The marker stays the program's own: the user reads the message under a header that says what it is.
-    std::wstring text = record->translation;
-    const bool message = services::TakeInfoMarker(text);
-    if (!record->romanization.empty() && settings::GetSettings().readPhonetically) {
-        text += L"\r\r";
-        text += locale::GetString(IDS_ROMANIZATION);
-        text += record->romanization;
-    }
+    const bool message = std::wstring_view(record->translation).starts_with(services::kInfoMarker);
+    const std::wstring text = FieldText(*record);
     const std::wstring header = message ? locale::GetString(IDS_NOT_TRANSLATED) : TranslationHeader(*record);
     SetWindowTextW(header_.Handle(), header.c_str());
     if (setSource) {
@@ -679,6 +746,103 @@ void MainWindow::OnTranslationResult(const services::TranslateData& record, LPAR
     }
 }
 
+void MainWindow::StartCompare(const std::wstring& text, int from, int to, int flags) {
+    CancelCompare();
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    services::CompareRequest request;
+    request.services =
+        services::CompareEngine::ServicesFor(factory, settings::GetSettings().disabledServices, from, to);
+    if (request.services.empty() || !factory.ServicesFolder(request.servicesFolder)) {
+        compare_.Clear();
+        return;
+    }
+    request.record.text = text;
+    request.record.sourceLang = from;
+    request.record.translationLang = to;
+    std::vector<controls::CompareListRow> rows(request.services.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].service = request.services[i];
+        if (const services::ITranslateService* service = factory.FindService(rows[i].service.id)) {
+            rows[i].icon = service->GetIcon();
+        }
+    }
+    compareFlags_ = flags;
+    compareRecorded_.reset();
+    recordShown_ = false;
+    ApplyCompareView();
+    // The rows come back as posted messages, after Begin.
+    compare_.Begin(services::GetCompareEngine().Start(std::move(request), Handle()), std::move(rows));
+}
+
+void MainWindow::CancelCompare() {
+    if (compare_.Run() != 0) {
+        services::GetCompareEngine().Cancel(compare_.Run());
+        compare_.Cancel();
+    }
+}
+
+void MainWindow::ApplyCompareView() {
+    if (!Exists()) {
+        return;
+    }
+    const bool compare = CompareViewShown();
+    if (!compare) {
+        CancelCompare();
+    }
+    ShowWindow(compare_.Handle(), compare ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(translation_.Handle(), compare ? SW_HIDE : SW_SHOWNA);
+    LayoutPanes();
+}
+
+void MainWindow::OnCompareRow(WPARAM token) {
+    const std::unique_ptr<services::CompareRow> row = utils::TakePosted<services::CompareRow>(Handle(), token);
+    if (row == nullptr || !Exists() || !compare_.Accept(*row)) {
+        return;
+    }
+    // Until the user picks one, the current service's row is the result.
+    const services::ITranslateService* current = services::GetServicesFactory().CurrentService();
+    if (compare_.Picked() < 0 && row->code == services::ResultCode::Success && current != nullptr &&
+        current->GetId() == row->service.id) {
+        compare_.SetPicked(static_cast<int>(row->index));
+        ShowCompareResult(row->record, compareFlags_ != 0);
+    }
+}
+
+void MainWindow::OnComparePick(int index, bool makeCurrent) {
+    if (index < 0 || static_cast<size_t>(index) >= compare_.Rows().size()) {
+        return;
+    }
+    // A copy: making the service current may refill the window.
+    const services::TranslateData record = compare_.Rows()[index].record;
+    if (makeCurrent) {
+        static_cast<void>(services::GetServicesFactory().SelectService(record.serviceId));
+    }
+    ShowCompareResult(record, true);
+}
+
+void MainWindow::ShowCompareResult(const services::TranslateData& record, bool keep) {
+    // The header names another service's row, as it names one that stood in for the current service.
+    const services::ITranslateService* current = services::GetServicesFactory().CurrentService();
+    services::TranslateData named = record;
+    named.fallback = current == nullptr || current->GetId() != record.serviceId;
+    SetWindowTextW(header_.Handle(), TranslationHeader(named).c_str());
+    translation_.SetText(FieldText(record).c_str(), 0, -1, true);
+    backTranslation_.SetText(nullptr);
+    UpdateCopyButton();
+    if (settings::GetSettings().backTranslation) {
+        BackTranslationRecord = record;
+        SetTimer(Handle(), kBackTimer, kBackDelayAfterResult, nullptr);
+    }
+    if (keep) {
+        if (compareRecorded_) {
+            history::ReplaceTranslation(*compareRecorded_, record);
+        } else {
+            history::RecordTranslation(record);
+        }
+        compareRecorded_ = record;
+    }
+}
+
 void MainWindow::OnBackTranslationResult(const services::TranslateData& record) {
     if (Exists()) {
         std::wstring text = record.translation;
@@ -706,6 +870,7 @@ void MainWindow::ApplyTextSizes() {
     source_.SetTextSize(size);
     translation_.SetTextSize(size);
     backTranslation_.SetTextSize(size);
+    compare_.SetTextFont(translation_.GetFaceName(), size);
 }
 
 void MainWindow::FillLanguageLists() {
@@ -854,6 +1019,11 @@ void MainWindow::PlaceFieldButtons() {
     InvalidateRect(copy, nullptr, FALSE);
     ReserveButtonRoom(source_.Handle(), GetDlgItem(dialog, IDC_MAIN_PLAY_SOURCE));
     ReserveButtonRoom(translation_.Handle(), copy);
+    // The rows take the field's place down to the buttons, which act on the picked row: no row hides under them.
+    RECT rows = ChildRect(dialog, translation_.Handle());
+    const RECT placed = ChildRect(dialog, copy);
+    rows.bottom = std::max(rows.top, std::min(rows.bottom, std::min(play.top, placed.top) - Scaled(kButtonGap)));
+    MoveChild(compare_.Handle(), rows);
 }
 
 void MainWindow::ReserveButtonRoom(HWND field, HWND leftmostButton) {

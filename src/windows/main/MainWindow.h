@@ -4,12 +4,14 @@
 #include <optional>
 
 #include "controls/ButtonGroupCtrl.h"
+#include "controls/CompareListCtrl.h"
 #include "controls/HSplitterCtrl.h"
 #include "controls/LayoutManager.h"
 #include "controls/RichEditCtrl.h"
 #include "controls/StaticCtrl.h"
 #include "controls/TopmostWindow.h"
 #include "services/TranslateData.h"
+#include "settings/Settings.h"
 #include "ui/WindowImpl.h"
 #include "utils/UniqueHandle.h"
 #include "windows/Subscriptions.h"
@@ -67,6 +69,9 @@ public:
     // The services are there: a window opened while they loaded gets its service buttons.
     void OnServicesLoaded();
 
+    // The compare view, shown in the translation field's place while CompareServices is on.
+    controls::CompareListCtrl& CompareList() { return compare_; }
+
 private:
     // What the dialog hears while it exists: made at WM_INITDIALOG, dropped at
     // WM_DESTROY.
@@ -95,6 +100,8 @@ private:
     void OnServiceButton(WPARAM index);
     void OnSplitterMoved(HWND splitter);
     void OnRequestDone(WPARAM token);
+    void OnCompareRow(WPARAM token);
+    void OnComparePick(int index, bool makeCurrent);
 
     // Notifications.
     bool FilterMessage(MSG& message, HACCEL accelerators);
@@ -105,6 +112,19 @@ private:
     // Translation.
     void StartTranslation(int flags);
     void StartBackTranslation();
+    // Asks every enabled service that takes the languages at once; flags as StartTranslation's.
+    void StartCompare(const std::wstring& text, int from, int to, int flags);
+    // Drops the run's waiting rows and discards the running ones' results.
+    void CancelCompare();
+    // The compare view or the translation field, as the setting says.
+    void ApplyCompareView();
+    // Whether the rows stand in the translation field's place: compare mode, and no record of its own shown.
+    bool CompareViewShown() const { return settings::GetSettings().compareServices && !recordShown_; }
+    // The service's row becomes the result (when it has a translation, or when it comes).
+    void PickServiceRow(int serviceId);
+    // Makes a row the window's result, as a translation the worker brought would be, without making its service
+    // current; History keeps it in place of the run's earlier pick, or on its own for an explicit request.
+    void ShowCompareResult(const services::TranslateData& record, bool keep);
     void ListenToField(controls::RichEditCtrl& field, int listId);
     // A translation task's result; flags 1 marks an explicit request.
     void OnTranslationResult(const services::TranslateData& record, LPARAM flags);
@@ -151,6 +171,12 @@ private:
     HWND application_ = nullptr; // not owned: the window the commands go to
     utils::UniqueMenu menu_;     // loaded on first use
     services::TranslateData BackTranslationRecord;
+    controls::CompareListCtrl compare_;
+    // The present run's flags, and what it gave History.
+    int compareFlags_ = 0;
+    std::optional<services::TranslateData> compareRecorded_;
+    // LoadRecord showed a record in the translation field; the next compare run brings the rows back.
+    bool recordShown_ = false;
     int dpi_ = 96;
 };
 

@@ -54,6 +54,7 @@ void PageAppearance::OnInit() {
     }
 
     SetChecked(IDC_APPEARANCE_WINDOW_STYLE, settings.enableWindowStyle);
+    SetChecked(IDC_APPEARANCE_POPUP_COMPARE, settings.popupCompareServices);
     const auto colours = Colours(settings);
     for (size_t i = 0; i < found_.size(); ++i) {
         found_[i] = *colours[i];
@@ -139,6 +140,7 @@ void PageAppearance::OnApply() {
         }
     }
     settings.popupIcons = icons;
+    settings.popupCompareServices = IsChecked(IDC_APPEARANCE_POPUP_COMPARE);
 }
 
 void PageAppearance::OnCancel() {

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "audio/AudioPlayer.h"
 #include "capture/SetClipboardText.h"
@@ -10,6 +12,7 @@
 #include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
+#include "services/CompareEngine.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
@@ -86,6 +89,9 @@ void WindowPopup::SetContent(bool resize, const std::wstring& text, const std::w
     if (!Exists()) {
         return;
     }
+    // What the popup shows now is not the rows: their run ends.
+    CancelCompare();
+    ShowRows(false);
     textField_.SetText(text.c_str(), 0, -1, true);
     text_ = text;
     header_ = header;
@@ -121,6 +127,7 @@ void WindowPopup::Hide() {
         return;
     }
     SetAutoHide(false);
+    CancelCompare();
     if (IsWindowVisible(Handle())) {
         // Hiding the active popup would hand the activation to whatever the
         // system picks; the user's program had it before the click.
@@ -179,7 +186,9 @@ void WindowPopup::LayoutChildren() {
     const int title = Scaled(kTitleHeight);
     const int bar = Scaled(barHeight_);
     const int textBottom = barHeight_ != 0 ? inner.bottom - bar - spacing : inner.bottom;
-    MoveChild(textField_.Handle(), RECT{inner.left, inner.top + title + spacing, inner.right, textBottom}, true);
+    const RECT text{inner.left, inner.top + title + spacing, inner.right, textBottom};
+    MoveChild(textField_.Handle(), text, true);
+    MoveChild(rows_.Handle(), text, true);
     if (barHeight_ != 0) {
         MoveChild(serviceButtons_.Handle(), RECT{inner.left, inner.bottom - bar, inner.right, inner.bottom}, false);
         ShowWindow(serviceButtons_.Handle(), SW_SHOWNA);
@@ -206,6 +215,8 @@ void WindowPopup::ApplyAppearance() {
     // The padding is the popup's: the text starts one spacing unit inside the frame.
     SendMessageW(textField_.Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     textField_.SetTextSize(settings::GetSettings().textSize);
+    rows_.SetTextFont(textField_.GetFaceName(), settings::GetSettings().textSize);
+    rows_.SetColours(colours.back, colours.text);
     SendMessageW(textField_.Handle(), EM_SETBKGNDCOLOR, 0, static_cast<LPARAM>(colours.back));
     textField_.SetTextColour(colours.text);
     textField_.SetInsertedTextColour(colours.text);
@@ -244,6 +255,13 @@ void WindowPopup::OnCreate() {
                                  0, 1, 1, Handle(), nullptr, Instance(), nullptr);
     if (field != nullptr) {
         static_cast<void>(textField_.Attach(field));
+    }
+    if (rows_.Create(Handle(), 0)) {
+        // Borderless, as the text field it stands in for.
+        SetWindowLongPtrW(rows_.Handle(), GWL_EXSTYLE,
+                          GetWindowLongPtrW(rows_.Handle(), GWL_EXSTYLE) & ~static_cast<LONG_PTR>(WS_EX_CLIENTEDGE));
+        SetWindowPos(rows_.Handle(), nullptr, 0, 0, 0, 0,
+                     SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
     const int iconSize = Scaled(kIconSize);
     const std::pair<controls::IconButtonCtrl*, int> buttons[] = {
@@ -291,6 +309,7 @@ void WindowPopup::OnSettingsChanged(SettingsChange code, LPARAM flags) {
 }
 
 void WindowPopup::OnDestroy() {
+    CancelCompare();
     settingsChanged_.Stop();
     services::GetServicesFactory().Unregister(this);
     if (audio::AudioPlayer* player = audio::GetAudioPlayer()) {
@@ -313,7 +332,15 @@ void WindowPopup::OnCommand(HWND control) {
 }
 
 void WindowPopup::Copy() {
-    static_cast<void>(capture::SetClipboardText(textField_.GetText(), Handle()));
+    if (comparing_) {
+        const int row = ActiveRow();
+        if (row < 0) {
+            return;
+        }
+        static_cast<void>(capture::SetClipboardText(rows_.Rows()[static_cast<size_t>(row)].text, Handle()));
+    } else {
+        static_cast<void>(capture::SetClipboardText(textField_.GetText(), Handle()));
+    }
     if (IsAutoHide()) {
         Hide();
     }
@@ -344,8 +371,12 @@ void WindowPopup::TranslateFrom(worker::TextSource source, const std::wstring& t
                                 POINT point) {
     // The languages the settings choose now travel with the request.
     const settings::Settings& settings = settings::GetSettings();
-    worker::Request request =
-        worker::MakeRequest(worker::Action::Popup, source, text, settings.languageFrom, settings.languageTo);
+    // Comparing, the worker only brings the text: the rows are the compare engine's.
+    const worker::Action action = settings.popupCompareServices ? worker::Action::Capture : worker::Action::Popup;
+    if (settings.popupCompareServices) {
+        CancelCompare();
+    }
+    worker::Request request = worker::MakeRequest(action, source, text, settings.languageFrom, settings.languageTo);
     request.placement = placement;
     request.point = point;
     Ask(request);
@@ -367,6 +398,14 @@ void WindowPopup::OnRequestDone(WPARAM token) {
     switch (reply->request.action) {
     case worker::Action::Popup:
         ShowTranslation(*reply);
+        break;
+    case worker::Action::Capture:
+        if (!StartCompare(reply->record, reply->request.placement, reply->request.point)) {
+            worker::Reply none = *reply;
+            none.code = services::ResultCode::NoCapability;
+            none.record.translation = std::wstring(services::kInfoMarker) + locale::GetString(IDS_COMPARE_NO_SERVICE);
+            ShowTranslation(none);
+        }
         break;
     case worker::Action::WebSearch:
         ShowWebSearch(*reply);
@@ -426,6 +465,11 @@ void WindowPopup::ShowTranslation(const worker::Reply& reply) {
         Redraw();
         return;
     }
+    Place(placement, reply.request.point);
+    Redraw();
+}
+
+void WindowPopup::Place(worker::Placement placement, POINT given) {
     POINT point{};
     switch (placement) {
     case worker::Placement::AtCursor:
@@ -433,7 +477,7 @@ void WindowPopup::ShowTranslation(const worker::Reply& reply) {
         ShowAt(&point);
         break;
     case worker::Placement::AtPoint:
-        point = reply.request.point;
+        point = given;
         ShowAt(&point);
         break;
     case worker::Placement::Default:
@@ -442,7 +486,145 @@ void WindowPopup::ShowTranslation(const worker::Reply& reply) {
         }
         break;
     }
+}
+
+bool WindowPopup::StartCompare(const services::TranslateData& asked, worker::Placement placement, POINT point) {
+    services::ServicesFactory& factory = services::GetServicesFactory();
+    services::CompareRequest request;
+    request.services = services::CompareEngine::ServicesFor(factory, settings::GetSettings().disabledServices,
+                                                            asked.sourceLang, asked.translationLang);
+    if (request.services.empty() || !factory.ServicesFolder(request.servicesFolder)) {
+        return false;
+    }
+    request.record.text = asked.text;
+    request.record.sourceLang = asked.sourceLang;
+    request.record.translationLang = asked.translationLang;
+    std::vector<controls::CompareListRow> rows(request.services.size());
+    for (size_t i = 0; i < rows.size(); ++i) {
+        rows[i].service = request.services[i];
+        if (const services::ITranslateService* service = factory.FindService(rows[i].service.id)) {
+            rows[i].icon = service->GetIcon();
+        }
+    }
+    // Until a row answers, the record is the text the rows translate: listening speaks it.
+    record_ = request.record;
+    const bool pinned = IsPinned();
+    SetContent(false, std::wstring(), TranslationHeader(record_), PopupTranslation);
+    SetFailure(false);
+    followed_ = -1;
+    userPicked_ = false;
+    recorded_.reset();
+    // The rows come back as posted messages, after Begin.
+    rows_.Begin(services::GetCompareEngine().Start(std::move(request), Handle()), std::move(rows));
+    ShowRows(true);
+    if (!pinned) {
+        FitToRows();
+        Place(placement, point);
+    }
     Redraw();
+    return true;
+}
+
+void WindowPopup::CancelCompare() {
+    if (rows_.Run() != 0) {
+        services::GetCompareEngine().Cancel(rows_.Run());
+        rows_.Cancel();
+    }
+}
+
+void WindowPopup::ShowRows(bool rows) {
+    if (comparing_ == rows) {
+        return;
+    }
+    comparing_ = rows;
+    ShowWindow(rows_.Handle(), rows ? SW_SHOWNA : SW_HIDE);
+    ShowWindow(textField_.Handle(), rows ? SW_HIDE : SW_SHOWNA);
+}
+
+int WindowPopup::ActiveRow() const {
+    const std::vector<controls::CompareListRow>& rows = rows_.Rows();
+    const auto translated = [&rows](int index) {
+        return index >= 0 && static_cast<size_t>(index) < rows.size() &&
+               rows[static_cast<size_t>(index)].state == controls::CompareListRow::State::Translated;
+    };
+    if (userPicked_) {
+        return translated(rows_.Picked()) ? rows_.Picked() : -1;
+    }
+    for (size_t i = 0; i < rows.size(); ++i) {
+        if (translated(static_cast<int>(i))) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
+
+void WindowPopup::OnCompareRow(WPARAM token) {
+    const std::unique_ptr<services::CompareRow> row = utils::TakePosted<services::CompareRow>(Handle(), token);
+    if (row == nullptr || !Exists() || !comparing_ || !rows_.Accept(*row)) {
+        return;
+    }
+    FollowActiveRow();
+    if (!IsPinned()) {
+        FitToRows();
+    }
+}
+
+void WindowPopup::OnComparePick(int index, bool makeCurrent) {
+    if (!comparing_ || index < 0 || static_cast<size_t>(index) >= rows_.Rows().size()) {
+        return;
+    }
+    userPicked_ = true;
+    rows_.SetPicked(index);
+    if (makeCurrent) {
+        static_cast<void>(services::GetServicesFactory().SelectService(rows_.Rows()[index].service.id));
+    }
+    FollowActiveRow();
+}
+
+void WindowPopup::FollowActiveRow() {
+    const int active = ActiveRow();
+    if (!userPicked_) {
+        // The row the buttons act on stands out before the user picks one.
+        rows_.SetPicked(active);
+    }
+    if (active < 0 || active == followed_) {
+        return;
+    }
+    followed_ = active;
+    record_ = rows_.Rows()[static_cast<size_t>(active)].record;
+    // The run keeps one History entry: the row the buttons act on.
+    if (recorded_) {
+        history::ReplaceTranslation(*recorded_, record_);
+    } else {
+        history::RecordTranslation(record_);
+    }
+    recorded_ = record_;
+}
+
+void WindowPopup::FitToRows() {
+    if (!Exists() || !comparing_) {
+        return;
+    }
+    SIZE size = SizeForText(rows_.PreferredSize(Scaled(kMaxWidth) - Scaled(kTextMargin)), barHeight_);
+    size.cx = std::max(size.cx, static_cast<LONG>(std::min(ChromeWidth(), Scaled(kMaxWidth))));
+    RECT window{};
+    GetWindowRect(Handle(), &window);
+    if (window.right - window.left == size.cx && window.bottom - window.top == size.cy) {
+        return;
+    }
+    POINT place{window.left, window.top};
+    MONITORINFO monitor{sizeof(monitor)};
+    if (IsWindowVisible(Handle()) &&
+        GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &monitor) != FALSE) {
+        // Grown as its rows came in, it still lies in the work area.
+        place = FitIntoWorkArea(place, size, monitor.rcWork);
+    }
+    // A move of the program's own, not the user's: the popup still hides when the mouse leaves it.
+    const bool autoHide = IsAutoHide();
+    SetWindowPos(Handle(), nullptr, place.x, place.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+    if (autoHide) {
+        SetAutoHide(true);
+    }
 }
 
 void WindowPopup::ShowWebSearch(const worker::Reply& reply) {
@@ -472,13 +654,26 @@ void WindowPopup::OnServiceSelected(const controls::ButtonGroupItem& item) {
     if (!services::GetServicesFactory().SelectService(item.key)) {
         return;
     }
+    if (comparing_) {
+        // The service's row answers already (or will): no new request.
+        const std::vector<controls::CompareListRow>& rows = rows_.Rows();
+        for (size_t i = 0; i < rows.size(); ++i) {
+            if (rows[i].service.id == item.key && rows[i].state != controls::CompareListRow::State::Failed &&
+                rows[i].state != controls::CompareListRow::State::Dropped) {
+                userPicked_ = true;
+                rows_.SetPicked(static_cast<int>(i));
+                FollowActiveRow();
+                return;
+            }
+        }
+    }
     // The text the popup shows, in the languages it was translated with.
     Ask(worker::MakeRequest(worker::Action::Popup, worker::TextSource::Given, record_.text, record_.sourceLang,
                             record_.translationLang));
 }
 
 void WindowPopup::OnCaptionDoubleClick(POINT screen) {
-    if (mode_ != PopupTranslation) {
+    if (mode_ != PopupTranslation || (comparing_ && ActiveRow() < 0)) {
         return;
     }
     RECT window{};
@@ -667,6 +862,14 @@ void WindowPopup::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         return;
     case worker::UWM_REQUEST_DONE:
         OnRequestDone(wParam);
+        handled = true;
+        return;
+    case services::UWM_COMPARE_ROW:
+        OnCompareRow(wParam);
+        handled = true;
+        return;
+    case controls::UWM_COMPARE_PICK:
+        OnComparePick(static_cast<int>(wParam), lParam != 0);
         handled = true;
         return;
     default:

@@ -1,11 +1,14 @@
 #pragma once
 #include <windows.h>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "audio/AudioObserver.h"
 #include "controls/ButtonGroupCtrl.h"
+#include "controls/CompareListCtrl.h"
 #include "controls/IconButtonCtrl.h"
 #include "controls/RichEditCtrl.h"
 #include "services/ServicesFactoryObserver.h"
@@ -30,6 +33,12 @@ enum PopupMode : int {
 // and shown for every result. It asks the worker for what it shows and keeps
 // the record it shows: its buttons act on that record, whatever the worker
 // did for other windows since.
+//
+// With PopupCompareServices on, a translation of its own shows every enabled
+// service's row in the text's place: the worker only captures the selection,
+// the popup asks the compare engine itself and owns the rows. Its buttons act
+// on the row the user picked, until then on the first row with a translation;
+// a new request or the popup hiding cancels the run.
 class WindowPopup final : public WindowPopupBase,
                           public services::ServicesFactoryObserver,
                           public audio::AudioObserver {
@@ -88,6 +97,11 @@ public:
     // Whether the popup shows a failure's message (under a warning icon) rather than a result.
     bool ShowsFailure() const { return failure_; }
     controls::RichEditCtrl& TextField() { return textField_; }
+    // The rows, shown in the text field's place while the popup compares.
+    controls::CompareListCtrl& CompareList() { return rows_; }
+    bool ShowsRows() const { return comparing_; }
+    // The row the buttons act on: the one picked, else the first with a translation; -1 for none.
+    int ActiveRow() const;
 
     // The window size for a measured text: the width of the text plus its margins
     // within 200 to 400, the height of title, text and bar within 64 to 300 (all scaled).
@@ -120,6 +134,20 @@ private:
     void OnRequestDone(WPARAM token);
     void ShowTranslation(const worker::Reply& reply);
     void ShowWebSearch(const worker::Reply& reply);
+    // Shows the rows of a new run for the text where the placement says; false when no service takes the
+    // languages (the popup then asks as without rows).
+    bool StartCompare(const services::TranslateData& asked, worker::Placement placement, POINT point);
+    void CancelCompare();
+    // The text field or the rows.
+    void ShowRows(bool rows);
+    void OnCompareRow(WPARAM token);
+    void OnComparePick(int index, bool makeCurrent);
+    // The active row became another (or the first): it is the popup's record and History's entry for the run.
+    void FollowActiveRow();
+    // Sizes an unpinned popup to its rows, within its limits, keeping it in the work area.
+    void FitToRows();
+    // Shows the popup where the placement says (a point only for AtPoint).
+    void Place(worker::Placement placement, POINT point);
     void OnSettingsChanged(SettingsChange code, LPARAM flags);
     // The client rectangle inside the frame and the padding.
     RECT InnerRect() const;
@@ -134,6 +162,13 @@ private:
     SettingsSubscription settingsChanged_{
         [this](SettingsChange code, LPARAM flags) { OnSettingsChanged(code, flags); }};
     controls::RichEditCtrl textField_;
+    controls::CompareListCtrl rows_;
+    bool comparing_ = false;
+    // The row the popup's record and History's entry were taken from; -1 before the first.
+    int followed_ = -1;
+    // The user picked a row (a click, a service button); before that the first translated row acts.
+    bool userPicked_ = false;
+    std::optional<services::TranslateData> recorded_;
     controls::ButtonGroupCtrl serviceButtons_;
     controls::IconButtonCtrl closeButton_;
     controls::IconButtonCtrl copyButton_;
