@@ -971,8 +971,8 @@ TEST(ShippedLocales, NameEveryLanguageAndKeepBothPlacesOfEveryHeader) {
 
 TEST(ShippedLocales, LeaveNoTextInEnglish) {
     // The same in every language: the product's name, the OK that every Windows writes so, the
-    // symbols on the help and swap buttons, and the unit symbols of seconds and points.
-    const std::set<std::wstring> sameEverywhere = {L"Linguarist", L"OK", L"?", L"<>", L"s", L"pt"};
+    // symbols on the help and swap buttons, and the unit symbols of seconds, points and milliseconds.
+    const std::set<std::wstring> sameEverywhere = {L"Linguarist", L"OK", L"?", L"<>", L"s", L"pt", L"%d ms"};
     // Words a language spells as English does and its own Windows uses in the same place.
     const std::map<std::wstring, std::set<std::wstring>> sameWords = {
         {L"French", {L"Version ", L"Options", L"Proxy", L"Services", L"Exceptions", L"Exception", L"Double "}},
@@ -1063,7 +1063,7 @@ TEST(ShippedLocales, LanguageListsShowTheLocalesNamesInItsOrder) {
             ASSERT_TRUE(SendMessageW(combo, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item)));
             if (index == 0) {
                 EXPECT_EQ(item.lParam, languages::kLanguageAuto);
-                EXPECT_EQ(text, texts.strings.at(251));
+                EXPECT_EQ(text, texts.strings.at(IDS_AUTO_DETECT));
                 EXPECT_NE(std::wstring(text), L"Auto-Detect");
             } else {
                 EXPECT_EQ(text, texts.languages.at(item.lParam)) << item.lParam;

@@ -620,8 +620,11 @@ TEST(Resources, BuiltInStringTable) {
         {230, L"Not translated"},
         {231, L"Runs on this computer"},
         {239, L"Auto (%1\x2013%2)"},
-        {250, L"%1 to %2"},
-        {251, L"Auto-Detect"},
+        {241, L"Waiting for a reply\x2026"},
+        {242, L"%d ms"},
+        {243, L"No enabled service translates between these languages."},
+        {244, L"%1 to %2"},
+        {245, L"Auto-Detect"},
         {32811, L"Spell checking"},
         {32812, L"Instant translation"},
         {32813, L"Read phonetically"},
@@ -632,14 +635,11 @@ TEST(Resources, BuiltInStringTable) {
         {32820, L"Back translation"},
         {32821, L"Options"},
         {32822, L"Compare services"},
-        {241, L"Waiting for a reply\x2026"},
-        {242, L"%d ms"},
-        {243, L"No enabled service translates between these languages."},
     };
     for (const Entry& e : table) {
         EXPECT_EQ(ResourceString(e.id), e.text) << e.id;
     }
-    for (UINT absent : {170u, 175u, 244u, 32818u, 32819u}) {
+    for (UINT absent : {170u, 175u, 220u, 32818u, 32819u}) {
         EXPECT_EQ(ResourceString(absent), L"") << absent;
     }
 }
