@@ -9,9 +9,9 @@ import tempfile
 import pytest
 from PIL import Image
 
-from desktop import desktop_fixtures, fill_user_clipboard
+from desktop import capture_driver, desktop_fixtures, fill_user_clipboard, notepad_in_desktop
 from fakes import Apertium, FakeServer
-from harness import resource_ids, wait_until
+from harness import Inspector, portable_program, resource_ids, wait_until, wine_at_150_percent
 
 DESKTOP = "linguarist-region"
 IDS = resource_ids()
@@ -111,26 +111,57 @@ def no_selection_was_translated(program, notepad, desk, fake):
     assert fake.texts() == [SENTENCE]
 
 
-@pytest.mark.parametrize("start, end", [(TEXT_FROM, TEXT_TO), (TEXT_TO, TEXT_FROM), ((TEXT_FROM[0], TEXT_TO[1]),
-                                        (TEXT_TO[0], TEXT_FROM[1]))], ids=["down-right", "up-left", "up-right"])
-def test_a_drag_hands_over_the_rectangle_and_its_pixels(region, notepad, desk, wine, fake, start, end):
+def drag_region(program, notepad, desk, wine, start, end):
+    """Opens the overlay, drags from `start` to `end` (screen pixels) and checks the rectangle and the pixels
+    the program ends with against a screenshot taken before."""
     before = screenshot(wine)
     open_overlay(notepad, desk)
     notepad.xdotool("mousemove", *start, "mousedown", "1")
     notepad.xdotool("mousemove", (start[0] + end[0]) // 2, (start[1] + end[1]) // 2)
     notepad.xdotool("mousemove", *end, "mouseup", "1")
-    wait_until(lambda: region.send(UWM_QUERY_PICTURE, 0) == 1, 10, "the region handed over")
+    wait_until(lambda: program.send(UWM_QUERY_PICTURE, 0) == 1, 10, "the region handed over")
 
     # Both corner pixels belong to the rectangle, whichever way the drag went.
     left, top = min(start[0], end[0]), min(start[1], end[1])
     right, bottom = max(start[0], end[0]) + 1, max(start[1], end[1]) + 1
-    facts = picture(region)
+    facts = picture(program)
     assert (facts["left"], facts["top"], facts["right"], facts["bottom"]) == (left, top, right, bottom)
     assert (facts["format"], facts["width"], facts["height"]) == (FORMAT_PIXELS, right - left, bottom - top)
     assert facts["bytes"] == (right - left) * (bottom - top) * 4
     # The screen as it was at the press, not dimmed and without the frame.
     assert facts["checksum"] == checksum_of(before.crop((left, top, right, bottom)))
     overlay_gone_and_focus_back(desk, notepad)
+
+
+@pytest.fixture
+def at_150_percent(build_dir, display, inspector, tmp_path_factory):
+    """A Wine desktop with notepad in a prefix at 150%. For this one test only, and before the module's own
+    desktop opens (the tests run in file order): with two notepads on the display the clicks would not know
+    which to focus."""
+    wine = wine_at_150_percent(build_dir, display, tmp_path_factory.mktemp("prefix-150"))
+    with wine.serving():
+        desk = Inspector(wine, inspector.exe, DESKTOP)
+        with notepad_in_desktop(wine, capture_driver(wine, build_dir, DESKTOP), desk) as pad:
+            yield wine, desk, pad
+
+
+def test_at_150_percent_the_region_is_taken_in_screen_pixels(at_150_percent, build_dir, fake, tmp_path):
+    wine, desk, pad = at_150_percent
+    fake.reset(Apertium({SENTENCE: TRANSLATION}))
+    program = portable_program(build_dir, tmp_path / "Linguarist", wine, desk, {"Apertium (local)": fake},
+                               region_options())
+    pad.write([SENTENCE])
+    program.start()
+    try:
+        drag_region(program, pad, desk, wine, TEXT_FROM, TEXT_TO)
+    finally:
+        program.stop()
+
+
+@pytest.mark.parametrize("start, end", [(TEXT_FROM, TEXT_TO), (TEXT_TO, TEXT_FROM), ((TEXT_FROM[0], TEXT_TO[1]),
+                                        (TEXT_TO[0], TEXT_FROM[1]))], ids=["down-right", "up-left", "up-right"])
+def test_a_drag_hands_over_the_rectangle_and_its_pixels(region, notepad, desk, wine, fake, start, end):
+    drag_region(region, notepad, desk, wine, start, end)
     no_selection_was_translated(region, notepad, desk, fake)
 
 
