@@ -1,10 +1,13 @@
 #include "app/ApplicationWindow.h"
 
+#include <cstdint>
 #include <cwchar>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/AppMessages.h"
+#include "capture/ClipboardPicture.h"
 #include "capture/ExceptionsList.h"
 #include "controls/RichEditContextMenu.h"
 #include "handoff/SettingsHandOff.h"
@@ -29,6 +32,10 @@ namespace app {
 namespace {
 
 constexpr UINT_PTR kTrayClickTimer = 1000;
+// The screen is taken this long after the program's own popup went, so that the
+// programs under it have drawn themselves again.
+constexpr UINT_PTR kRegionTimer = 1001;
+constexpr UINT kRegionRepaintMs = 150;
 // Posted to itself after a failed start: the window may not be destroyed (and
 // so wait for the worker) while the worker waits for the failure report.
 constexpr UINT kDestroyAfterFailure = WM_APP + 1;
@@ -40,6 +47,18 @@ DWORD ShutdownWait(int timeout) {
         return kDefaultShutdownWait;
     }
     return static_cast<DWORD>(timeout);
+}
+
+uint32_t Fnv1a(const capture::Picture& picture) {
+    uint32_t hash = 2166136261u;
+    const size_t step = picture.format == capture::PictureFormat::Pixels ? 4 : 1;
+    const size_t take = picture.format == capture::PictureFormat::Pixels ? 3 : 1;
+    for (size_t at = 0; at + take <= picture.bytes.size(); at += step) {
+        for (size_t i = 0; i < take; ++i) {
+            hash = (hash ^ picture.bytes[at + i]) * 16777619u;
+        }
+    }
+    return hash;
 }
 
 } // namespace
@@ -141,6 +160,9 @@ bool ApplicationWindow::OnPrivateMessage(UINT message, WPARAM wParam, LPARAM lPa
     case UWM_QUERY_IDLE:
         result = worker_.IsIdle() ? 1 : 0;
         return true;
+    case UWM_QUERY_PICTURE:
+        result = QueryPicture(wParam);
+        return true;
     case controls::UWM_WEB_SEARCH_SELECTION:
         popup_.WebSearch(worker::TextSource::Selection, std::wstring());
         return true;
@@ -193,6 +215,8 @@ void ApplicationWindow::OnCreate() {
 
 void ApplicationWindow::OnDestroy() {
     shuttingDown_ = true;
+    KillTimer(Handle(), kRegionTimer);
+    region_.Cancel();
     // Not owned by this window, so not destroyed with it.
     mainWindow_.Destroy();
     settingsChanged_.Stop();
@@ -243,6 +267,12 @@ bool ApplicationWindow::OnCommand(WORD id) {
         return true;
     case ID_ABOUT:
         about_.ShowAboutWindow(Handle());
+        return true;
+    case ID_TRANSLATE_REGION:
+        BeginRegion();
+        return true;
+    case ID_TRANSLATE_PICTURE:
+        TranslateClipboardPicture();
         return true;
     default:
         return false;
@@ -394,6 +424,9 @@ void ApplicationWindow::OnTimer(UINT_PTR id) {
     if (id == kTrayClickTimer) {
         KillTimer(Handle(), kTrayClickTimer);
         SetMouseMode(!settings::GetSettings().mouseModeOn);
+    } else if (id == kRegionTimer) {
+        KillTimer(Handle(), kRegionTimer);
+        ShowRegionOverlay();
     }
 }
 
@@ -417,6 +450,13 @@ void ApplicationWindow::OnHotKey(LPARAM lParam) {
             return;
         }
         Ask(worker::Action::MainWindow);
+        return;
+    // A game or a video is where these are wanted: neither the exceptions nor full-screen detection hold them back.
+    case HotKeyAction::TranslateRegion:
+        BeginRegion();
+        return;
+    case HotKeyAction::TranslatePicture:
+        TranslateClipboardPicture();
         return;
     default:
         break;
@@ -559,6 +599,80 @@ void ApplicationWindow::Ask(worker::Action action) {
     static_cast<void>(worker_.Submit(
         worker::MakeRequest(action, worker::TextSource::Selection, std::wstring(), from, settings.languageTo),
         Handle()));
+}
+
+void ApplicationWindow::BeginRegion() {
+    if (shuttingDown_ || !servicesLoaded_ || region_.Active() || regionPending_) {
+        return;
+    }
+    mouse_.SetPaused(true);
+    // The program's own windows go off the screen before it is taken.
+    const auto shown = [](HWND window) { return window != nullptr && IsWindowVisible(window) != FALSE; };
+    if (shown(popup_.Handle()) || shown(icons_.Handle())) {
+        popup_.Hide();
+        icons_.Hide();
+        regionPending_ = SetTimer(Handle(), kRegionTimer, kRegionRepaintMs, nullptr) != 0;
+        if (regionPending_) {
+            return;
+        }
+    }
+    ShowRegionOverlay();
+}
+
+void ApplicationWindow::ShowRegionOverlay() {
+    regionPending_ = false;
+    if (shuttingDown_ || !region_.Begin(Handle())) {
+        mouse_.SetPaused(false);
+    }
+}
+
+void ApplicationWindow::OnRegionEnded(const capture::Picture* picture) {
+    mouse_.SetPaused(false);
+    if (picture != nullptr && !shuttingDown_) {
+        TranslatePicture(*picture);
+    }
+}
+
+void ApplicationWindow::TranslateClipboardPicture() {
+    if (shuttingDown_ || !servicesLoaded_) {
+        return;
+    }
+    if (capture::Picture picture; capture::ReadClipboardPicture(Handle(), picture)) {
+        TranslatePicture(std::move(picture));
+    }
+}
+
+void ApplicationWindow::TranslatePicture(capture::Picture picture) {
+    lastPicture_ = std::move(picture);
+    ++picturesHanded_;
+}
+
+LRESULT ApplicationWindow::QueryPicture(WPARAM fact) const {
+    const capture::Picture& picture = lastPicture_;
+    switch (fact) {
+    case kPictureCount:
+        return picturesHanded_;
+    case kPictureFormat:
+        return static_cast<LRESULT>(picture.format);
+    case kPictureWidth:
+        return picture.width;
+    case kPictureHeight:
+        return picture.height;
+    case kPictureLeft:
+        return picture.screen.left;
+    case kPictureTop:
+        return picture.screen.top;
+    case kPictureRight:
+        return picture.screen.right;
+    case kPictureBottom:
+        return picture.screen.bottom;
+    case kPictureBytes:
+        return static_cast<LRESULT>(picture.bytes.size());
+    case kPictureChecksum:
+        return Fnv1a(picture);
+    default:
+        return -1;
+    }
 }
 
 void ApplicationWindow::Shutdown(bool tellFailures) {

@@ -5,6 +5,7 @@
 #include "app/MouseTracker.h"
 #include "app/TrayIcon.h"
 #include "audio/AudioPlayer.h"
+#include "capture/Picture.h"
 #include "ui/WindowImpl.h"
 #include "windows/ProgressWindow.h"
 #include "windows/about/AboutWindow.h"
@@ -15,6 +16,7 @@
 #include "windows/options/OptionsWindow.h"
 #include "windows/options/SettingsChange.h"
 #include "windows/popup/WindowPopup.h"
+#include "windows/region/RegionOverlay.h"
 #include "worker/WorkerThread.h"
 
 namespace app {
@@ -70,6 +72,18 @@ private:
     // Hands a request of the window's own to the worker unless it is busy (then it is dropped).
     void Ask(worker::Action action);
 
+    // The region hot key and tray item: the popup goes and the overlay comes over the frozen screen.
+    void BeginRegion();
+    void ShowRegionOverlay();
+    void OnRegionEnded(const capture::Picture* picture);
+    // The picture hot key and tray item: the clipboard's picture, the clipboard left as it is.
+    void TranslateClipboardPicture();
+    // Where every picture to be read goes, a region's pixels with its place
+    // on the screen or the clipboard's bytes. Nothing reads text yet: the
+    // picture is kept as the last one, which UWM_QUERY_PICTURE tells about.
+    void TranslatePicture(capture::Picture picture);
+    [[nodiscard]] LRESULT QueryPicture(WPARAM fact) const;
+
     // Gathers the windows' state into the settings, saves, and destroys the
     // window. Runs once; later requests are ignored.
     // Saves and ends; a failed save is told to the user unless the session is ending.
@@ -94,6 +108,11 @@ private:
     windows::WindowPopupIcons icons_;
     windows::MainWindow mainWindow_;
     windows::OptionsWindow options_;
+    windows::RegionOverlay region_{[this](const capture::Picture* picture) { OnRegionEnded(picture); }};
+    capture::Picture lastPicture_;
+    unsigned picturesHanded_ = 0;
+    // The overlay waits for the programs under the hidden popup to draw themselves.
+    bool regionPending_ = false;
     UINT taskbarCreated_ = 0;
     bool shuttingDown_ = false;
     bool servicesLoaded_ = false;

@@ -10,7 +10,7 @@ namespace app {
 namespace {
 
 // The hot keys in the order they are registered and matched.
-std::array<std::pair<uint16_t, HotKeyAction>, 6> HotKeyTable(const settings::Settings& settings) {
+std::array<std::pair<uint16_t, HotKeyAction>, 8> HotKeyTable(const settings::Settings& settings) {
     return {{
         {settings.hotKeyMainWindow, HotKeyAction::MainWindow},
         {settings.hotKeyPopupWindow, HotKeyAction::PopupWindow},
@@ -18,6 +18,8 @@ std::array<std::pair<uint16_t, HotKeyAction>, 6> HotKeyTable(const settings::Set
         {settings.hotKeyListenText, HotKeyAction::ListenText},
         {settings.hotKeyCopyTranslation, HotKeyAction::CopyTranslation},
         {settings.hotKeyReplaceSelection, HotKeyAction::ReplaceSelection},
+        {settings.hotKeyTranslateRegion, HotKeyAction::TranslateRegion},
+        {settings.hotKeyTranslatePicture, HotKeyAction::TranslatePicture},
     }};
 }
 

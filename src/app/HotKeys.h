@@ -18,6 +18,8 @@ enum class HotKeyAction {
     ListenText,
     CopyTranslation,
     ReplaceSelection,
+    TranslateRegion,
+    TranslatePicture,
 };
 
 // The value of a press as WM_HOTKEY reports it (modifiers in the low word of
@@ -25,7 +27,7 @@ enum class HotKeyAction {
 // that modifier with no key, which is how such hot keys are stored.
 [[nodiscard]] uint16_t PressedHotKeyValue(LPARAM lParam);
 
-// The six hot keys of the settings, registered with the system for one window.
+// The eight hot keys of the settings, registered with the system for one window.
 // A hot key of a modifier alone (Ctrl pressed twice) is not one the system
 // reports, so it is watched in the raw keyboard input instead: the modifier
 // pressed and released with no other key between counts as one press.

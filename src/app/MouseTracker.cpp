@@ -86,8 +86,17 @@ void MouseTracker::OnRawButtons(USHORT buttonFlags) {
     }
 }
 
+void MouseTracker::SetPaused(bool paused) {
+    paused_ = paused;
+    tracked_ = nullptr;
+    lastClick_ = PointerRecord{};
+}
+
 void MouseTracker::OnButtonDown(const PointerRecord& record) {
     tracked_ = nullptr;
+    if (paused_) {
+        return;
+    }
     HWND window = capture::WindowAtPoint(record.point.x, record.point.y);
     if (window == nullptr || capture::IsExcluded(window, settings::GetSettings().useSmartDetection)) {
         return;

@@ -41,6 +41,10 @@ public:
 
     // The button flags of one raw mouse input; only the buttons' down and up matter.
     void OnRawButtons(USHORT buttonFlags);
+    // While paused (the user drags a screen region in the program's own
+    // overlay) no press counts, and one that is being followed is dropped, so
+    // that its release, whenever it comes, is no selection either.
+    void SetPaused(bool paused);
 
 private:
     void OnButtonDown(const PointerRecord& record);
@@ -51,6 +55,7 @@ private:
     RECT trackedRect_{};
     PointerRecord down_;
     PointerRecord lastClick_;
+    bool paused_ = false;
 };
 
 } // namespace app

@@ -151,6 +151,8 @@ void PrepareTrayMenu(HMENU menu, const settings::Settings& settings) {
         DeleteMenu(menu, ID_SHOW_HISTORY, MF_BYCOMMAND);
     }
     SetItemText(menu, ID_SHOW_KEYBOARD, false, IDS_KEYBOARD);
+    SetItemText(menu, ID_TRANSLATE_REGION, false, IDS_TRANSLATE_REGION);
+    SetItemText(menu, ID_TRANSLATE_PICTURE, false, IDS_TRANSLATE_PICTURE);
     const int mousePosition = FirstSubMenuPosition(menu);
     if (mousePosition >= 0) {
         SetItemText(menu, static_cast<UINT>(mousePosition), true, IDS_MOUSE_MODE);

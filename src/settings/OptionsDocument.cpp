@@ -127,6 +127,8 @@ constexpr Field kFields[] = {
     {kHotKeys, L"HotKeyListenText", &Settings::hotKeyListenText, Kind::HotKey, OnLoad::AsRead},
     {kHotKeys, L"HotKeyCopyTranslation", &Settings::hotKeyCopyTranslation, Kind::HotKey, OnLoad::AsRead},
     {kHotKeys, L"HotKeyReplaceSelection", &Settings::hotKeyReplaceSelection, Kind::HotKey, OnLoad::AsRead},
+    {kHotKeys, L"HotKeyTranslateRegion", &Settings::hotKeyTranslateRegion, Kind::HotKey, OnLoad::AsRead},
+    {kHotKeys, L"HotKeyTranslatePicture", &Settings::hotKeyTranslatePicture, Kind::HotKey, OnLoad::AsRead},
     {kAppearance, L"EnableWindowStyle", &Settings::enableWindowStyle, Kind::Boolean, OnLoad::AsRead},
     {kAppearance, L"ColorBack", &Settings::colorBack, Kind::Unsigned, OnLoad::AsRead},
     {kAppearance, L"ColorText", &Settings::colorText, Kind::Unsigned, OnLoad::AsRead},

@@ -98,6 +98,8 @@ struct Settings {
     uint16_t hotKeyListenText = 581;  // Ctrl+E
     uint16_t hotKeyCopyTranslation = 0;
     uint16_t hotKeyReplaceSelection = 0;
+    uint16_t hotKeyTranslateRegion = 0;
+    uint16_t hotKeyTranslatePicture = 0;
 
     // Appearance
     bool enableWindowStyle = false;

@@ -182,6 +182,17 @@ class Wine:
             self.stop_server()
 
 
+def wine_at_150_percent(build_dir, display, prefix):
+    """The Wine environment of a new prefix at 144 dots per inch (150%), set before the first program
+    starts there, as a user's changed scale would be. Its server is not started."""
+    scaled = Wine(build_dir, display, prefix=prefix)
+    scaled.ensure_prefix()
+    scaled.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
+                "144", "/f"], timeout=120, check=True, capture_output=True)
+    scaled.run(["wineserver", "-w"], timeout=60)
+    return scaled
+
+
 class Inspector:
     """Runs inspector.exe, which reports on windows and the clipboard as JSON.
     With a desktop it works inside that Wine desktop, whose windows cannot be

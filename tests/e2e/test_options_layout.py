@@ -11,7 +11,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import Inspector, Wine, portable_program, resource_ids, wait_until
+from harness import Inspector, portable_program, resource_ids, wait_until, wine_at_150_percent
 
 IDS = resource_ids()
 DIALOG = "#32770"
@@ -36,7 +36,7 @@ PAGES = {
 }
 PUSH_BUTTONS = {IDS[name] for name in ("IDC_LANGUAGES_ALL", "IDC_EXCEPTIONS_ADD", "IDC_EXCEPTIONS_MODIFY",
                                        "IDC_EXCEPTIONS_DELETE")}
-HOT_KEY_FIELDS = {IDS[name] for name in IDS if re.fullmatch(r"IDC_HOTKEYS_(MAIN|POPUP|WEB|LISTEN|COPY|REPLACE)", name)}
+HOT_KEY_FIELDS = {IDS[name] for name in IDS if re.fullmatch(r"IDC_HOTKEYS_(MAIN|POPUP|WEB|LISTEN|COPY|REPLACE|REGION|PICTURE)", name)}
 DIALOG_FONT = ("MS Shell Dlg", 8)
 TITLE_FONT = ("Tahoma", 9)
 
@@ -47,12 +47,7 @@ def scale(request, wine, build_dir, display, tmp_path_factory):
     if request.param == 96:
         yield wine, lambda pixels: pixels
         return
-    scaled = Wine(build_dir, display, prefix=tmp_path_factory.mktemp("prefix-150"))
-    scaled.ensure_prefix()
-    # Before the first program starts there, as a user who set 150% before installing.
-    scaled.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d",
-                "144", "/f"], timeout=60, check=True, capture_output=True)
-    scaled.run(["wineserver", "-w"], timeout=60)
+    scaled = wine_at_150_percent(build_dir, display, tmp_path_factory.mktemp("prefix-150"))
     scaled.start_server()
     try:
         yield scaled, lambda pixels: (pixels * 144 + 48) // 96

@@ -4,7 +4,7 @@ language lists' flags, in a Wine prefix of its own at 144 dots per inch."""
 import pytest
 
 from desktop import capture_driver, notepad_in_desktop
-from harness import COMMAND_SHOW_MAIN_WINDOW, Inspector, Wine, portable_program, wait_until
+from harness import COMMAND_SHOW_MAIN_WINDOW, Inspector, portable_program, wait_until, wine_at_150_percent
 
 DESKTOP = "linguarist-scaled"
 DIALOG_CLASS = "#32770"
@@ -13,11 +13,7 @@ OPTIONS = {"General": {"TranslateServiceId": 5, "LanguageFrom": 17, "LanguageTo"
 
 @pytest.fixture(scope="module")
 def wine_at_150(build_dir, display, tmp_path_factory):
-    wine = Wine(build_dir, display, prefix=tmp_path_factory.mktemp("prefix-144"))
-    wine.ensure_prefix()
-    # Before the program first starts there, as a user's changed scale would be.
-    wine.run(["wine", "reg", "add", r"HKCU\Control Panel\Desktop", "/v", "LogPixels", "/t", "REG_DWORD", "/d", "144",
-              "/f"], timeout=120, capture_output=True, check=True)
+    wine = wine_at_150_percent(build_dir, display, tmp_path_factory.mktemp("prefix-144"))
     with wine.serving():
         yield wine
 

@@ -4,15 +4,18 @@
 #include <process.h>
 
 #include <cstring>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "capture/CaptureSelection.h"
+#include "capture/ClipboardPicture.h"
 #include "capture/ClipboardSnapshot.h"
 #include "capture/MakeKeyInput.h"
 #include "capture/ReplaceSelection.h"
+#include "capture/ScreenImage.h"
 #include "capture/SetClipboardText.h"
 #include "support/TestThread.h"
 #include "support/TestWindows.h"
@@ -285,6 +288,187 @@ TEST(ClipboardSnapshot, EveryOperationFailsWhileAnotherThreadHoldsTheClipboard) 
     std::wstring text;
     EXPECT_TRUE(capture::GetClipboardText(owner.Get(), text));
     EXPECT_EQ(text, L"kept");
+}
+
+TEST(ClipboardPicture, ABlockIsCopiedWholeAndNeverPastItsSize) {
+    struct Case {
+        const char* what;
+        size_t size;
+        size_t maxBytes;
+        bool copied;
+    };
+    const std::vector<Case> cases{
+        {"one byte", 1, 16, true},
+        {"exactly the most", 16, 16, true},
+        {"one byte over the most", 17, 16, false},
+        {"an empty block", 0, 16, false},
+    };
+    for (const Case& c : cases) {
+        std::string bytes(c.size, '\0');
+        for (size_t i = 0; i < c.size; ++i) {
+            bytes[i] = static_cast<char>(0xA0 + i);
+        }
+        HGLOBAL block = c.size == 0 ? GlobalAlloc(GMEM_MOVEABLE, 0) : Block(bytes);
+        ASSERT_NE(block, nullptr) << c.what;
+        std::vector<uint8_t> copy{1, 2, 3};
+        EXPECT_EQ(capture::CopyGlobalBlock(block, c.maxBytes, copy), c.copied) << c.what;
+        EXPECT_EQ(std::string(copy.begin(), copy.end()), c.copied ? bytes : std::string()) << c.what;
+        GlobalFree(block);
+    }
+    std::vector<uint8_t> copy{1};
+    EXPECT_FALSE(capture::CopyGlobalBlock(nullptr, 16, copy));
+    EXPECT_TRUE(copy.empty());
+}
+
+TEST(ClipboardPicture, TakesADibBeforeAPngAndLeavesTheClipboardAsItWas) {
+    TestWindow owner;
+    const UINT png = RegisterClipboardFormatW(L"PNG");
+    const std::string pngBytes("\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR", 16);
+    struct Case {
+        const char* what;
+        bool dib;
+        bool png;
+        bool text;
+        capture::PictureFormat format;
+    };
+    const std::vector<Case> cases{
+        {"a PNG alone", false, true, true, capture::PictureFormat::Png},
+        {"a DIB and a PNG", true, true, false, capture::PictureFormat::Dib},
+        {"a DIB alone", true, false, false, capture::PictureFormat::Dib},
+        {"text alone", false, false, true, capture::PictureFormat::None},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<UINT, HANDLE>> formats;
+        if (c.dib) {
+            formats.emplace_back(CF_DIB, Block(SmallDib()));
+        }
+        if (c.png) {
+            formats.emplace_back(png, Block(pngBytes));
+        }
+        if (c.text) {
+            formats.emplace_back(CF_UNICODETEXT, Block(WideBytes(std::wstring(L"words\0", 6))));
+        }
+        FillClipboard(owner.Get(), formats);
+        const std::map<UINT, std::string> before = ClipboardContents();
+        const DWORD sequence = GetClipboardSequenceNumber();
+
+        capture::Picture picture;
+        EXPECT_EQ(capture::ReadClipboardPicture(owner.Get(), picture), c.format != capture::PictureFormat::None)
+            << c.what;
+        EXPECT_EQ(picture.format, c.format) << c.what;
+        const std::string bytes(picture.bytes.begin(), picture.bytes.end());
+        if (c.format == capture::PictureFormat::Png) {
+            EXPECT_EQ(bytes, pngBytes) << c.what;
+        } else if (c.format == capture::PictureFormat::Dib) {
+            // The system's V5 form of the same DIB when it offers one: its own header, the same pixels last.
+            const std::string pixels = SmallDib().substr(sizeof(BITMAPINFOHEADER));
+            ASSERT_GE(bytes.size(), sizeof(BITMAPINFOHEADER) + pixels.size()) << c.what;
+            EXPECT_EQ(bytes.substr(bytes.size() - pixels.size()), pixels) << c.what;
+            EXPECT_EQ(bytes.substr(4, 8), SmallDib().substr(4, 8)) << c.what << ": width and height";
+        } else {
+            EXPECT_TRUE(bytes.empty()) << c.what;
+        }
+        EXPECT_EQ(picture.screen.right - picture.screen.left, 0) << c.what;
+        EXPECT_EQ(GetClipboardSequenceNumber(), sequence) << c.what;
+        EXPECT_EQ(ClipboardContents(), before) << c.what;
+    }
+}
+
+TEST(ScreenRegion, ADragTakesBothEndPixelsWhicheverWayItWent) {
+    struct Case {
+        POINT from;
+        POINT to;
+        RECT rect;
+    };
+    const std::vector<Case> cases{
+        {{10, 20}, {30, 50}, {10, 20, 31, 51}},     {{30, 50}, {10, 20}, {10, 20, 31, 51}},
+        {{10, 50}, {30, 20}, {10, 20, 31, 51}},     {{30, 20}, {10, 50}, {10, 20, 31, 51}},
+        {{-100, -5}, {-90, 5}, {-100, -5, -89, 6}}, {{7, 7}, {7, 7}, {7, 7, 8, 8}},
+    };
+    for (const Case& c : cases) {
+        const RECT rect = capture::DragRect(c.from, c.to);
+        EXPECT_TRUE(EqualRect(&rect, &c.rect))
+            << c.from.x << "," << c.from.y << " to " << c.to.x << "," << c.to.y << ": " << rect.left << "," << rect.top
+            << "," << rect.right << "," << rect.bottom;
+    }
+}
+
+// Each pixel of a test image tells the screen point it stands for.
+uint32_t PixelOf(LONG x, LONG y) {
+    return (static_cast<uint32_t>(x + 0x8000) << 16) | (static_cast<uint32_t>(y + 0x8000) & 0xFFFF);
+}
+
+TEST(ScreenRegion, ACutTakesThePixelsUnderTheRectangleWhereverTheScreenBegins) {
+    struct Case {
+        const char* what;
+        RECT bounds; // the virtual screen: a monitor left of or above the main one gives it a negative origin
+        RECT wanted;
+        bool cut;
+        RECT got;
+    };
+    const std::vector<Case> cases{
+        {"inside, origin 0", {0, 0, 64, 48}, {10, 5, 20, 9}, true, {10, 5, 20, 9}},
+        {"inside, a monitor on the left", {-1280, 0, 64, 48}, {-20, 3, 10, 7}, true, {-20, 3, 10, 7}},
+        {"inside, a monitor above", {0, -900, 64, 48}, {1, -10, 3, 2}, true, {1, -10, 3, 2}},
+        {"over the edges", {-32, -16, 32, 16}, {-40, -20, -30, 20}, true, {-32, -16, -30, 16}},
+        {"outside", {-32, -16, 32, 16}, {32, 0, 40, 8}, false, {}},
+        {"empty", {0, 0, 64, 48}, {5, 5, 5, 9}, false, {}},
+    };
+    for (const Case& c : cases) {
+        capture::ScreenImage image;
+        ASSERT_TRUE(image.Allocate(c.bounds)) << c.what;
+        for (int y = 0; y < image.Height(); ++y) {
+            for (int x = 0; x < image.Width(); ++x) {
+                image.Row(y)[x] = PixelOf(c.bounds.left + x, c.bounds.top + y);
+            }
+        }
+        capture::Picture picture;
+        ASSERT_EQ(image.Cut(c.wanted, picture), c.cut) << c.what;
+        if (!c.cut) {
+            continue;
+        }
+        EXPECT_TRUE(EqualRect(&picture.screen, &c.got)) << c.what;
+        ASSERT_EQ(picture.format, capture::PictureFormat::Pixels);
+        ASSERT_EQ(picture.width, c.got.right - c.got.left) << c.what;
+        ASSERT_EQ(picture.height, c.got.bottom - c.got.top) << c.what;
+        ASSERT_EQ(picture.bytes.size(), static_cast<size_t>(picture.width) * picture.height * 4) << c.what;
+        int wrong = 0;
+        for (int y = 0; y < picture.height; ++y) {
+            for (int x = 0; x < picture.width; ++x) {
+                uint32_t pixel;
+                std::memcpy(&pixel, picture.bytes.data() + (static_cast<size_t>(y) * picture.width + x) * 4, 4);
+                wrong += pixel != PixelOf(c.got.left + x, c.got.top + y) ? 1 : 0;
+            }
+        }
+        EXPECT_EQ(wrong, 0) << c.what;
+    }
+}
+
+TEST(ScreenRegion, TheVirtualScreenIsTakenWholeWithWhatWindowsShow) {
+    TestWindow window({0, WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, RECT{120, 110, 180, 150}});
+    const RECT expected = capture::VirtualScreenRect();
+    capture::ScreenImage image;
+    // The window reaches the screen a moment after it is shown: painted and taken again until it is there.
+    uint32_t pixel = 0;
+    for (int attempt = 0; attempt < 40 && pixel != 0x129AE4u; ++attempt) {
+        HDC dc = GetDC(window.Get());
+        const RECT inside{0, 0, 60, 40};
+        HBRUSH brush = CreateSolidBrush(RGB(0x12, 0x9A, 0xE4));
+        FillRect(dc, &inside, brush);
+        DeleteObject(brush);
+        ReleaseDC(window.Get(), dc);
+        GdiFlush();
+        testing_support::PumpMessages();
+        ASSERT_TRUE(image.TakeVirtualScreen());
+        // Blue, green, red as the DIB stores them, at the window's place on the screen.
+        pixel = image.Row(130 - expected.top)[150 - expected.left] & 0xFFFFFFu;
+        Sleep(50);
+    }
+    EXPECT_EQ(pixel, 0x129AE4u);
+    EXPECT_TRUE(EqualRect(&image.Bounds(), &expected));
+    EXPECT_EQ(image.Width(), GetSystemMetrics(SM_CXVIRTUALSCREEN));
+    EXPECT_EQ(image.Height(), GetSystemMetrics(SM_CYVIRTUALSCREEN));
+    EXPECT_EQ(image.Row(image.Height()), nullptr);
 }
 
 // The system closes every Unicode text block in its last character, so a block

@@ -6,10 +6,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/AppMessages.h"
 #include "app/HotKeys.h"
 #include "app/MouseTracker.h"
 #include "settings/HotKeyValue.h"
 #include "settings/Settings.h"
+#include "support/TestWindows.h"
 
 using app::ClassifyRelease;
 using app::Gesture;
@@ -58,6 +60,8 @@ protected:
         settings_.hotKeyListenText = kCtrlE;
         settings_.hotKeyCopyTranslation = 0;
         settings_.hotKeyReplaceSelection = 0;
+        settings_.hotKeyTranslateRegion = 0;
+        settings_.hotKeyTranslatePicture = 0;
     }
 
     HotKeyAction Press(uint16_t pressed, DWORD now) { return hotKeys_.Match(pressed, settings_, now, kDoubleClick); }
@@ -79,6 +83,13 @@ TEST_F(HotKeyMatchTest, SinglePressesMatchTheirSettingInOrder) {
     EXPECT_EQ(Press(kCtrlQ, 1000), HotKeyAction::PopupWindow);
     settings_.hotKeyPopupWindow = 0;
     EXPECT_EQ(Press(kCtrlQ, 1000), HotKeyAction::CopyTranslation);
+
+    // The picture hot keys: each its own action, and a double press as the others.
+    settings_.hotKeyTranslateRegion = 0x600 | 'R';
+    settings_.hotKeyTranslatePicture = 0x8000 | 0x100;
+    EXPECT_EQ(Press(0x600 | 'R', 1000), HotKeyAction::TranslateRegion);
+    EXPECT_EQ(Press(0x100, 2000), HotKeyAction::None);
+    EXPECT_EQ(Press(0x100, 2200), HotKeyAction::TranslatePicture);
 }
 
 TEST_F(HotKeyMatchTest, ADoublePressNeedsTwoPressesWithinTheDoubleClickTime) {
@@ -112,11 +123,13 @@ TEST(HotKeyRegistrationTest, KeysAreRegisteredAndAModifierAloneIsWatchedInsteadO
     settings.hotKeyListenText = 0;
     settings.hotKeyCopyTranslation = 0x600 | 'U';
     settings.hotKeyReplaceSelection = 0;
+    settings.hotKeyTranslateRegion = 0x600 | 'J';
+    settings.hotKeyTranslatePicture = 0x8000 | 0x100; // Alt twice
 
     HotKeys hotKeys;
     hotKeys.Register(window, true, settings);
-    EXPECT_EQ(hotKeys.Registered(), (std::vector<int>{0x600 | 'Y', 0x600 | 'U'}));
-    EXPECT_EQ(hotKeys.WatchedModifiers(), (std::vector<USHORT>{VK_CONTROL}));
+    EXPECT_EQ(hotKeys.Registered(), (std::vector<int>{0x600 | 'Y', 0x600 | 'U', 0x600 | 'J'}));
+    EXPECT_EQ(hotKeys.WatchedModifiers(), (std::vector<USHORT>{VK_CONTROL, VK_MENU}));
     // Registered for this window: another registration of the same key is refused.
     EXPECT_FALSE(RegisterHotKey(window, 1, MOD_CONTROL | MOD_SHIFT, 'Y'));
 
@@ -193,6 +206,50 @@ TEST(MouseGestureTest, ReleasesAreToldApartByDistanceAndTime) {
         EXPECT_EQ(ClassifyRelease(c.down, c.up, lastClick, kDoubleClick), c.gesture) << c.what;
         EXPECT_EQ(lastClick.tick, c.lastClickAfter) << c.what;
     }
+}
+
+// A drag over a window of this program, with the tracker paused as the region overlay pauses it: from
+// before the press, or only between the press and the release.
+TEST(MouseTrackerTest, APauseDropsThePressesItSpansAndTheTrackerWorksAgainAfterIt) {
+    settings::Settings& settings = settings::GetSettings();
+    const settings::Settings saved = settings;
+    settings.useSmartDetection = false;
+    testing_support::TestWindow target({0, WS_POPUP | WS_VISIBLE, WS_EX_TOPMOST, RECT{100, 100, 400, 300}});
+    testing_support::TestWindow sink;
+    app::MouseTracker tracker;
+    ASSERT_TRUE(tracker.Start(sink.Get()));
+    struct Case {
+        const char* what;
+        bool pausedBeforeDown;
+        bool pausedDuringDrag;
+        bool dragged;
+    };
+    const std::vector<Case> cases{
+        {"no pause", false, false, true},
+        {"paused before the press", true, false, false},
+        {"paused between press and release", false, true, false},
+        {"after the pauses", false, false, true},
+    };
+    for (const Case& c : cases) {
+        testing_support::PumpMessages();
+        tracker.SetPaused(c.pausedBeforeDown);
+        SetCursorPos(150, 150);
+        tracker.OnRawButtons(RI_MOUSE_LEFT_BUTTON_DOWN);
+        if (c.pausedDuringDrag) {
+            tracker.SetPaused(true);
+            tracker.SetPaused(false);
+        }
+        SetCursorPos(250, 160);
+        tracker.OnRawButtons(RI_MOUSE_LEFT_BUTTON_UP);
+        tracker.SetPaused(false);
+        MSG message;
+        EXPECT_EQ(PeekMessageW(&message, sink.Get(), app::UWM_SELECTION_DRAGGED, app::UWM_SELECTION_DRAGGED,
+                               PM_REMOVE) != FALSE,
+                  c.dragged)
+            << c.what;
+    }
+    tracker.Stop();
+    settings = saved;
 }
 
 } // namespace

@@ -94,6 +94,8 @@ void ExpectSameRecord(const Settings& a, const Settings& b) {
     EXPECT_FIELD(hotKeyListenText);
     EXPECT_FIELD(hotKeyCopyTranslation);
     EXPECT_FIELD(hotKeyReplaceSelection);
+    EXPECT_FIELD(hotKeyTranslateRegion);
+    EXPECT_FIELD(hotKeyTranslatePicture);
     EXPECT_FIELD(enableWindowStyle);
     EXPECT_FIELD(colorBack);
     EXPECT_FIELD(colorText);
@@ -145,6 +147,8 @@ void FillNonDefault(Settings& s) {
     s.hotKeyListenText = 0;
     s.hotKeyCopyTranslation = 0x0641;
     s.hotKeyReplaceSelection = 0x0342;
+    s.hotKeyTranslateRegion = 0x0652;
+    s.hotKeyTranslatePicture = 0x8000 | 0x0100 | 'P';
     s.enableWindowStyle = !s.enableWindowStyle;
     s.colorBack = RGB(1, 2, 3);
     s.colorText = RGB(255, 255, 255);
@@ -229,6 +233,8 @@ const StoredKey kStoredKeys[] = {
     {L"HotKeys", L"HotKeyListenText", kInteger},
     {L"HotKeys", L"HotKeyCopyTranslation", kInteger},
     {L"HotKeys", L"HotKeyReplaceSelection", kInteger},
+    {L"HotKeys", L"HotKeyTranslateRegion", kInteger},
+    {L"HotKeys", L"HotKeyTranslatePicture", kInteger},
     {L"Appearance", L"EnableWindowStyle", kBoolean},
     {L"Appearance", L"ColorBack", kInteger},
     {L"Appearance", L"ColorText", kInteger},
@@ -309,6 +315,8 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
     EXPECT_EQ(s.hotKeyListenText, 581);
     EXPECT_EQ(s.hotKeyCopyTranslation, 0);
     EXPECT_EQ(s.hotKeyReplaceSelection, 0);
+    EXPECT_EQ(s.hotKeyTranslateRegion, 0);
+    EXPECT_EQ(s.hotKeyTranslatePicture, 0);
     EXPECT_EQ(s.enableWindowStyle, !IsAppThemed());
     EXPECT_EQ(s.colorBack, 16316664u);
     EXPECT_EQ(s.colorText, 3355443u);

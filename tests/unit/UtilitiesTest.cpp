@@ -718,13 +718,13 @@ TEST(Resources, TrayMenu) {
     HMENU tray = GetSubMenu(menu, 0);
     ASSERT_NE(tray, nullptr);
     const std::vector<MenuEntry> entries = MenuEntries(tray);
-    ASSERT_EQ(entries.size(), 8u);
-    const UINT ids[] = {32777, 32803, 32804, 0, 32784, 32775, 0, 32776};
+    ASSERT_EQ(entries.size(), 10u);
+    const UINT ids[] = {32777, 32803, 32804, 0, 32779, 32780, 32784, 32775, 0, 32776};
     for (size_t i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(entries[i].id, ids[i]) << i;
     }
     EXPECT_TRUE(entries[3].subMenu);
-    EXPECT_TRUE(entries[6].separator);
+    EXPECT_TRUE(entries[8].separator);
 
     wchar_t text[64] = {};
     GetMenuStringW(tray, 32777, text, static_cast<int>(std::size(text)), MF_BYCOMMAND);

@@ -8,13 +8,15 @@ namespace windows {
 
 namespace {
 
-constexpr int kFieldIds[PageHotkeys::kFieldCount] = {IDC_HOTKEYS_MAIN,   IDC_HOTKEYS_POPUP, IDC_HOTKEYS_WEB,
-                                                     IDC_HOTKEYS_LISTEN, IDC_HOTKEYS_COPY,  IDC_HOTKEYS_REPLACE};
+constexpr int kFieldIds[PageHotkeys::kFieldCount] = {IDC_HOTKEYS_MAIN,   IDC_HOTKEYS_POPUP,  IDC_HOTKEYS_WEB,
+                                                     IDC_HOTKEYS_LISTEN, IDC_HOTKEYS_COPY,   IDC_HOTKEYS_REPLACE,
+                                                     IDC_HOTKEYS_REGION, IDC_HOTKEYS_PICTURE};
 
 // The settings the fields hold, in field order.
 std::array<uint16_t*, PageHotkeys::kFieldCount> HotKeySettings(settings::Settings& settings) {
-    return {&settings.hotKeyMainWindow, &settings.hotKeyPopupWindow,     &settings.hotKeyWebSearch,
-            &settings.hotKeyListenText, &settings.hotKeyCopyTranslation, &settings.hotKeyReplaceSelection};
+    return {&settings.hotKeyMainWindow,      &settings.hotKeyPopupWindow,     &settings.hotKeyWebSearch,
+            &settings.hotKeyListenText,      &settings.hotKeyCopyTranslation, &settings.hotKeyReplaceSelection,
+            &settings.hotKeyTranslateRegion, &settings.hotKeyTranslatePicture};
 }
 
 } // namespace

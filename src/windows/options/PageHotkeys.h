@@ -8,10 +8,10 @@
 
 namespace windows {
 
-// The six hot keys and the switch that turns them all off.
+// The eight hot keys and the switch that turns them all off.
 class PageHotkeys final : public Page<IDD_PAGE_HOTKEYS> {
 public:
-    static constexpr int kFieldCount = 6;
+    static constexpr int kFieldCount = 8;
 
     void OnLocaleChanged() override;
 

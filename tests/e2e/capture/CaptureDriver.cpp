@@ -16,6 +16,10 @@
 //       Every clipboard format with its bytes in hexadecimal.
 //   capture-driver [--desktop NAME] focus
 //       The window with the keyboard focus: handle, class, process and text.
+//   capture-driver [--desktop NAME] screen --out FILE
+//       Takes the whole virtual screen as the program does and writes it to
+//       FILE as a binary PPM (the program itself writes nothing of the
+//       screen); reports the screen rectangle it covers.
 //
 // --desktop joins the Wine desktop NAME (`explorer /desktop=NAME`) before any
 // window exists, so that the helper sees its windows and sends keys there.
@@ -29,6 +33,7 @@
 
 #include "capture/CaptureSelection.h"
 #include "capture/ReplaceSelection.h"
+#include "capture/ScreenImage.h"
 #include "json/Value.h"
 #include "utils/TextConversion.h"
 #include "utils/WindowHelpers.h"
@@ -47,12 +52,13 @@ struct Arguments {
     std::wstring desktop;
     std::wstring text;
     bool hasText = false;
+    std::wstring out;
     std::vector<std::pair<std::wstring, std::string>> blocks; // registered name, bytes
 };
 
 int Usage() {
     fwprintf(stderr, L"usage: capture-driver [--desktop NAME] capture | replace --text TEXT | "
-                     L"fill [--text TEXT] [--bytes NAME HEX]... | dump | focus\n");
+                     L"fill [--text TEXT] [--bytes NAME HEX]... | dump | focus | screen --out FILE\n");
     return kExitUsage;
 }
 
@@ -93,6 +99,8 @@ bool ParseArguments(int argc, wchar_t** argv, Arguments& arguments) {
         } else if (arg == L"--text" && left >= 1) {
             arguments.text = argv[++i];
             arguments.hasText = true;
+        } else if (arg == L"--out" && left >= 1) {
+            arguments.out = argv[++i];
         } else if (arg == L"--bytes" && left >= 2) {
             std::string bytes;
             const std::wstring name = argv[++i];
@@ -295,6 +303,44 @@ int Replace(const Arguments& arguments) {
     return kExitOk;
 }
 
+int Screen(const Arguments& arguments) {
+    if (arguments.out.empty()) {
+        return kExitUsage;
+    }
+    capture::ScreenImage image;
+    if (!image.TakeVirtualScreen()) {
+        fwprintf(stderr, L"capture-driver: the screen could not be taken\n");
+        return kExitFailed;
+    }
+    std::string bytes = "P6\n" + std::to_string(image.Width()) + " " + std::to_string(image.Height()) + "\n255\n";
+    const size_t header = bytes.size();
+    bytes.resize(header + static_cast<size_t>(image.Width()) * static_cast<size_t>(image.Height()) * 3);
+    char* at = bytes.data() + header;
+    for (int y = 0; y < image.Height(); ++y) {
+        const uint32_t* row = image.Row(y);
+        for (int x = 0; x < image.Width(); ++x) {
+            *at++ = static_cast<char>((row[x] >> 16) & 0xFF);
+            *at++ = static_cast<char>((row[x] >> 8) & 0xFF);
+            *at++ = static_cast<char>(row[x] & 0xFF);
+        }
+    }
+    FILE* file = _wfopen(arguments.out.c_str(), L"wb");
+    bool written = file != nullptr && fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = file != nullptr && fclose(file) == 0 && written;
+    if (!written) {
+        fwprintf(stderr, L"capture-driver: %ls could not be written\n", arguments.out.c_str());
+        return kExitFailed;
+    }
+    const RECT& bounds = image.Bounds();
+    json::Object result;
+    result.SetInteger(L"left", bounds.left);
+    result.SetInteger(L"top", bounds.top);
+    result.SetInteger(L"width", image.Width());
+    result.SetInteger(L"height", image.Height());
+    Print(result);
+    return kExitOk;
+}
+
 bool JoinDesktop(const std::wstring& name) {
     HDESK desktop = OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL);
     if (desktop == nullptr || !SetThreadDesktop(desktop)) {
@@ -325,6 +371,8 @@ int wmain(int argc, wchar_t** argv) {
         code = Dump();
     } else if (arguments.verb == L"focus") {
         code = Focus();
+    } else if (arguments.verb == L"screen") {
+        code = Screen(arguments);
     }
     return code == kExitUsage ? Usage() : code;
 }
