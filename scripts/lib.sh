@@ -26,14 +26,40 @@ ensure_wineprefix() {
 
 # Wine's own fonts (Marlett draws the caption buttons, Tahoma is the dialogs'
 # face) are not found where Debian installs them, so a prefix made here has
-# none: they are copied in, into an older prefix too.
+# none: they are copied in, into an older prefix too, with a font for Chinese.
+# The prefix is $WINEPREFIX or the one given.
+#
+# Wine draws a character that a face lacks only from the fonts the face links
+# to (FontLink\SystemLink), and it rewrites the links of Tahoma and Microsoft
+# Sans Serif whenever the code page changes (a LANG of another script), always
+# naming Microsoft YaHei UI in MSYH.TTC. So the Chinese font goes in under that
+# file name and that face stands for it; the faces Wine leaves alone link to
+# it the same way.
+CJK_FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+CJK_FACE="WenQuanYi Micro Hei"
+LINKED_FACES=(Tahoma "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI")
+FONTS_KEY='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
 install_wine_fonts() {
-    local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
-    [ -d /usr/share/wine/fonts ] || return 0
+    local prefix="${1:-$WINEPREFIX}"
+    local fonts="$prefix/drive_c/windows/Fonts" font face
     mkdir -p "$fonts"
     for font in /usr/share/wine/fonts/*; do
         [ -e "$fonts/${font##*/}" ] || cp "$font" "$fonts/"
     done
+    [ -e "$CJK_FONT" ] || return 0
+    [ -e "$fonts/msyh.ttc" ] || cp "$CJK_FONT" "$fonts/msyh.ttc"
+    grep -qxF "\"Microsoft YaHei UI\"=\"$CJK_FACE\"" "$prefix/system.reg" 2>/dev/null && return 0
+    (
+        export WINEPREFIX="$prefix"
+        for face in "${LINKED_FACES[@]}"; do
+            wine reg add "$FONTS_KEY\\FontLink\\SystemLink" /v "$face" /t REG_MULTI_SZ \
+                /d "MSYH.TTC,Microsoft YaHei UI" /f >/dev/null 2>&1 || true
+        done
+        # Last: the check above takes it for all of them.
+        wine reg add "$FONTS_KEY\\FontSubstitutes" /v "Microsoft YaHei UI" /d "$CJK_FACE" /f >/dev/null 2>&1 || true
+        # Until the server ends and has written the registry, which that check reads.
+        wineserver -w
+    )
 }
 
 # Starts a private Xvfb on the first free display from 90 up and exports DISPLAY.
