@@ -30,34 +30,40 @@ ensure_wineprefix() {
 # The prefix is $WINEPREFIX or the one given.
 #
 # Wine draws a character that a face lacks only from the fonts the face links
-# to (FontLink\SystemLink), and it rewrites the links of Tahoma and Microsoft
-# Sans Serif whenever the code page changes (a LANG of another script), always
-# naming Microsoft YaHei UI in MSYH.TTC. So the Chinese font goes in under that
-# file name and that face stands for it; the faces Wine leaves alone link to
-# it the same way.
+# to (FontLink\SystemLink, by the face's full name: Tahoma's bold is "Tahoma
+# Bold"), and it rewrites the links of Tahoma and Microsoft Sans Serif whenever
+# the code page changes (a LANG of another script), always naming Microsoft
+# YaHei UI in MSYH.TTC. So the Chinese font goes in under that file name and
+# that face stands for it; the faces Wine leaves alone link to it the same way.
 CJK_FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 CJK_FACE="WenQuanYi Micro Hei"
-LINKED_FACES=(Tahoma "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI")
+CJK_LINK="MSYH.TTC,Microsoft YaHei UI"
+LINKED_FACES=(Tahoma "Tahoma Bold" "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI")
 FONTS_KEY='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
 install_wine_fonts() {
     local prefix="${1:-$WINEPREFIX}"
-    local fonts="$prefix/drive_c/windows/Fonts" font face
+    local fonts="$prefix/drive_c/windows/Fonts" registry="$prefix/system.reg" font face
+    local unlinked=() substitute="\"Microsoft YaHei UI\"=\"$CJK_FACE\""
     mkdir -p "$fonts"
     for font in /usr/share/wine/fonts/*; do
         [ -e "$fonts/${font##*/}" ] || cp "$font" "$fonts/"
     done
     [ -e "$CJK_FONT" ] || return 0
     [ -e "$fonts/msyh.ttc" ] || cp "$CJK_FONT" "$fonts/msyh.ttc"
-    grep -qxF "\"Microsoft YaHei UI\"=\"$CJK_FACE\"" "$prefix/system.reg" 2>/dev/null && return 0
+    for face in "${LINKED_FACES[@]}"; do
+        grep -F "\"$face\"=str(7):" "$registry" 2>/dev/null | grep -qF "$CJK_LINK\\0" || unlinked+=("$face")
+    done
+    if [ ${#unlinked[@]} -eq 0 ] && grep -qxF "$substitute" "$registry" 2>/dev/null; then
+        return 0
+    fi
     (
         export WINEPREFIX="$prefix"
-        for face in "${LINKED_FACES[@]}"; do
-            wine reg add "$FONTS_KEY\\FontLink\\SystemLink" /v "$face" /t REG_MULTI_SZ \
-                /d "MSYH.TTC,Microsoft YaHei UI" /f >/dev/null 2>&1 || true
+        for face in "${unlinked[@]}"; do
+            wine reg add "$FONTS_KEY\\FontLink\\SystemLink" /v "$face" /t REG_MULTI_SZ /d "$CJK_LINK" /f \
+                >/dev/null 2>&1 || true
         done
-        # Last: the check above takes it for all of them.
         wine reg add "$FONTS_KEY\\FontSubstitutes" /v "Microsoft YaHei UI" /d "$CJK_FACE" /f >/dev/null 2>&1 || true
-        # Until the server ends and has written the registry, which that check reads.
+        # Until the server ends and has written the registry, which the checks above read.
         wineserver -w
     )
 }
