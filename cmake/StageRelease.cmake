@@ -1,10 +1,14 @@
 # Copies what a release ships out of the portable folder, and writes the NSIS
-# lists of its files. Run with -DPORTABLE=<portable folder> -DSTAGE=<new folder>
-# -DLIST=<file.nsh>.
+# lists of its files and the installer's languages (cmake/InstallerLanguages.cmake).
+# Run with -DPORTABLE=<portable folder> -DSTAGE=<new folder> -DLIST=<file.nsh>.
 #
 # Only the program, its companion and the Services and Locales folders are
 # taken: the portable folder also gathers a Data folder and the Defaults.json
 # of scripts/run when the program is run from it, and neither may ship.
+
+# string(JSON) and, in a script, if(IN_LIST).
+cmake_minimum_required(VERSION 3.19)
+
 set(SHIPPED_FILES Linguarist.exe linguarist-cli.exe)
 set(SHIPPED_FOLDERS Services Locales)
 
@@ -77,4 +81,8 @@ foreach(folder ${folders})
 endforeach()
 string(APPEND remove "!macroend\n")
 
-file(WRITE "${LIST}" "; Written by cmake/StageRelease.cmake from the staged release folder.\n${install}\n${remove}")
+include("${CMAKE_CURRENT_LIST_DIR}/InstallerLanguages.cmake")
+installer_languages(languages "${STAGE}/Locales")
+
+file(WRITE "${LIST}"
+    "; Written by cmake/StageRelease.cmake from the staged release folder.\n${install}\n${remove}\n${languages}")

@@ -1,12 +1,15 @@
 ; The Linguarist installer. The build runs makensis with:
 ;   VERSION  the program's version (three numbers)
 ;   STAGE    the staged release folder (the program, its companion, Services, Locales)
-;   FILES    the lists of that folder's files, written by cmake/StageRelease.cmake
+;   FILES    the lists of that folder's files and the installer's languages, one
+;            for each shipped locale with our texts from its lang.json, written
+;            by cmake/StageRelease.cmake (UTF-8)
 ;   OUTFILE  the installer to write
 ;   ICON     the program's icon, for the installer and the uninstaller
 ; Command-line switches: /S (silent), /STARTWITHWINDOWS (start with Windows),
 ; /D=FOLDER (another installation folder, last on the line). The uninstaller
 ; takes /S and /REMOVEDATA (also remove the user's settings and history).
+; Both speak the system's language when a locale ships for it, else English.
 
 ; A 64-bit installer: the 64-bit program folder and registry view, and it runs
 ; where only 64-bit programs do.
@@ -24,7 +27,7 @@ SetCompressor /SOLID lzma
 !include "FileFunc.nsh"
 !include "WinMessages.nsh"
 !include "Sections.nsh"
-!include "${FILES}"
+!include /CHARSET=UTF8 "${FILES}"
 
 !define PRODUCT "Linguarist"
 !define PUBLISHER "The Linguarist team"
@@ -66,10 +69,14 @@ VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 !insertmacro MUI_PAGE_INSTFILES
 !insertmacro MUI_UNPAGE_CONFIRM
 !insertmacro MUI_UNPAGE_INSTFILES
-!insertmacro MUI_LANGUAGE "English"
 
 Var RemoveData
 Var Upgrading
+; What "%s" in our texts stands for.
+Var InstallerArgument
+
+!insertmacro LinguaristLanguages
+!insertmacro LinguaristLanguageStrings
 
 ; Asks the running copy (its application window) to close, as taskkill or the
 ; end of a Windows session would: the program then saves the user's settings,
@@ -132,11 +139,9 @@ Function ${un}EnsureNotRunning
         ${If} $0 == "closed"
             Return
         ${EndIf}
-        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
-            "${PRODUCT} is still running and did not close. Close it, then choose Retry." \
-            /SD IDCANCEL IDRETRY retry
+        MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION "$(StillRunning)" /SD IDCANCEL IDRETRY retry
         SetErrorLevel 3
-        Abort "${PRODUCT} is still running."
+        Abort "$(StillRunningAbort)"
       retry:
     ${Loop}
 FunctionEnd
@@ -173,11 +178,13 @@ Section "-Remove the previous version"
     ${If} $0 != ""
     ${AndIf} ${FileExists} "$0\${UNINSTALLER}"
         StrCpy $Upgrading 1
-        DetailPrint "Removing the files of the previous version in $0"
+        StrCpy $InstallerArgument $0
+        DetailPrint "$(RemovingPrevious)"
         ExecWait '"$0\${UNINSTALLER}" /S /UPGRADE _?=$0' $1
         ${If} $1 != 0
             ; Its files are overwritten all the same; only ones it alone had may stay.
-            DetailPrint "The previous version's uninstaller ended with $1"
+            StrCpy $InstallerArgument $1
+            DetailPrint "$(PreviousUninstallerFailed)"
         ${EndIf}
         ${If} $0 != $INSTDIR
             ; Moved elsewhere: nothing of the old folder stays.
@@ -195,7 +202,7 @@ Section "${PRODUCT}" SecProgram
 
     SetShellVarContext all
     CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\${PROGRAM_FILE}" "" "$INSTDIR\${PROGRAM_FILE}" 0 \
-        SW_SHOWNORMAL "" "Translate the selected text"
+        SW_SHOWNORMAL "" "$(ShortcutDescription)"
 
     ; The program counts as installed, and keeps its data in the roaming
     ; folder, when UninstallString starts with its folder.
@@ -213,7 +220,7 @@ Section "${PRODUCT}" SecProgram
     WriteRegDWORD HKLM "${UNINSTALL_KEY}" "EstimatedSize" $0
 SectionEnd
 
-Section /o "Start ${PRODUCT} with Windows" SecStartWithWindows
+Section /o "$(StartWithWindows)" SecStartWithWindows
     ; Exactly what the program's own option writes, so that it shows as on there.
     WriteRegStr HKCU "${RUN_KEY}" "${RUN_VALUE}" '"$INSTDIR\${PROGRAM_FILE}"'
 SectionEnd
@@ -261,9 +268,8 @@ Section "Uninstall"
     SetShellVarContext current
     ${If} $RemoveData = 0
     ${AndIfNot} ${Silent}
-        MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \
-            "Also remove your settings and translation history ($APPDATA\${PRODUCT})?" \
-            /SD IDNO IDNO keep
+        StrCpy $InstallerArgument "$APPDATA\${PRODUCT}"
+        MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 "$(RemoveData)" /SD IDNO IDNO keep
         StrCpy $RemoveData 1
       keep:
     ${EndIf}

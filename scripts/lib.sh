@@ -26,14 +26,46 @@ ensure_wineprefix() {
 
 # Wine's own fonts (Marlett draws the caption buttons, Tahoma is the dialogs'
 # face) are not found where Debian installs them, so a prefix made here has
-# none: they are copied in, into an older prefix too.
+# none: they are copied in, into an older prefix too, with a font for Chinese.
+# The prefix is $WINEPREFIX or the one given.
+#
+# Wine draws a character that a face lacks only from the fonts the face links
+# to (FontLink\SystemLink, by the face's full name: Tahoma's bold is "Tahoma
+# Bold"), and it rewrites the links of Tahoma and Microsoft Sans Serif whenever
+# the code page changes (a LANG of another script), always naming Microsoft
+# YaHei UI in MSYH.TTC. So the Chinese font goes in under that file name and
+# that face stands for it; the faces Wine leaves alone link to it the same way.
+CJK_FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
+CJK_FACE="WenQuanYi Micro Hei"
+CJK_LINK="MSYH.TTC,Microsoft YaHei UI"
+LINKED_FACES=(Tahoma "Tahoma Bold" "Microsoft Sans Serif" "MS Shell Dlg" "MS Shell Dlg 2" "Segoe UI")
+FONTS_KEY='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
 install_wine_fonts() {
-    local fonts="$WINEPREFIX/drive_c/windows/Fonts" font
-    [ -d /usr/share/wine/fonts ] || return 0
+    local prefix="${1:-$WINEPREFIX}"
+    local fonts="$prefix/drive_c/windows/Fonts" registry="$prefix/system.reg" font face
+    local unlinked=() substitute="\"Microsoft YaHei UI\"=\"$CJK_FACE\""
     mkdir -p "$fonts"
     for font in /usr/share/wine/fonts/*; do
         [ -e "$fonts/${font##*/}" ] || cp "$font" "$fonts/"
     done
+    [ -e "$CJK_FONT" ] || return 0
+    [ -e "$fonts/msyh.ttc" ] || cp "$CJK_FONT" "$fonts/msyh.ttc"
+    for face in "${LINKED_FACES[@]}"; do
+        grep -F "\"$face\"=str(7):" "$registry" 2>/dev/null | grep -qF "$CJK_LINK\\0" || unlinked+=("$face")
+    done
+    if [ ${#unlinked[@]} -eq 0 ] && grep -qxF "$substitute" "$registry" 2>/dev/null; then
+        return 0
+    fi
+    (
+        export WINEPREFIX="$prefix"
+        for face in "${unlinked[@]}"; do
+            wine reg add "$FONTS_KEY\\FontLink\\SystemLink" /v "$face" /t REG_MULTI_SZ /d "$CJK_LINK" /f \
+                >/dev/null 2>&1 || true
+        done
+        wine reg add "$FONTS_KEY\\FontSubstitutes" /v "Microsoft YaHei UI" /d "$CJK_FACE" /f >/dev/null 2>&1 || true
+        # Until the server ends and has written the registry, which the checks above read.
+        wineserver -w
+    )
 }
 
 # Starts a private Xvfb on the first free display from 90 up and exports DISPLAY.

@@ -93,15 +93,16 @@ def portable(build_dir, tmp_path):
 @pytest.fixture
 def program_factory(build_dir, wine, inspector, tmp_path):
     """Makes the program, each from a fresh copy of the portable folder, not yet started:
-    program_factory(desk=None, services=None, options=None) with, as harness.portable_program
-    takes them, the inspector of the Wine desktop it runs in (the plain one by default), the
-    services pointed at hosts or fake servers, and the options written before the start.
+    program_factory(desk=None, services=None, options=None, system_language=None) with, as
+    harness.portable_program takes them, the inspector of the Wine desktop it runs in (the plain
+    one by default), the services pointed at hosts or fake servers, the options written before
+    the start, and the host locale Wine takes the system's language from.
     Whatever still runs at the end of the test is stopped."""
     made = []
 
-    def make(desk=None, services=None, options=None):
+    def make(desk=None, services=None, options=None, system_language=None):
         folder = tmp_path / f"program-{len(made)}" / "Linguarist"
-        program = portable_program(build_dir, folder, wine, desk or inspector, services, options)
+        program = portable_program(build_dir, folder, wine, desk or inspector, services, options, system_language)
         made.append(program)
         return program
 

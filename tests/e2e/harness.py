@@ -98,6 +98,17 @@ def point_service_at(folder, service, host):
         f.write(f'\nfunction Service_GetHost() {{ return "{host}"; }}\n')
 
 
+def with_system_language(env, name):
+    """`env` for a Wine program whose system language is that of the host locale `name`
+    (as de_DE.UTF-8). Wine falls back to English for a locale the host lacks."""
+    listed = subprocess.run(["locale", "-a"], capture_output=True, text=True, timeout=10).stdout.split()
+    if name.replace(".UTF-8", ".utf8") not in listed:
+        pytest.fail(f"the locale {name} is missing: run scripts/setup")
+    changed = {key: value for key, value in env.items() if not key.startswith("LC_")}
+    changed["LANG"] = name
+    return changed
+
+
 def free_display():
     number = 90
     while Path(f"/tmp/.X11-unix/X{number}").exists() or Path(f"/tmp/.X{number}-lock").exists():
@@ -126,14 +137,10 @@ class Wine:
         if not (self.prefix / "system.reg").exists():
             self.run(["wineboot", "-i"], timeout=180, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             self.run(["wineserver", "-w"], timeout=120)
-        # As the scripts do: Wine's own fonts (the caption glyphs, Tahoma), which a new prefix lacks.
-        fonts = self.prefix / "drive_c" / "windows" / "Fonts"
-        bundled = Path("/usr/share/wine/fonts")
-        if bundled.is_dir():
-            fonts.mkdir(parents=True, exist_ok=True)
-            for font in bundled.iterdir():
-                if not (fonts / font.name).exists():
-                    shutil.copy(font, fonts / font.name)
+        # The scripts' own way: Wine's fonts (the caption glyphs, Tahoma), which a new prefix
+        # lacks, and the Chinese font the dialog faces fall back to.
+        self.run(["bash", "-c", 'source "$0" && install_wine_fonts "$1"', str(ROOT / "scripts" / "lib.sh"),
+                  str(self.prefix)], timeout=120, check=True)
 
     def _server_socket(self):
         # Wine keeps the name of its temporary folder in the prefix.
@@ -283,10 +290,11 @@ class Inspector:
 class App:
     """Linguarist.exe running from its own portable folder."""
 
-    def __init__(self, folder, wine, inspector):
+    def __init__(self, folder, wine, inspector, system_language=None):
         self.folder = folder
         self.wine = wine
         self.inspector = inspector
+        self.system_language = system_language
         self.process = None
 
     @property
@@ -306,6 +314,8 @@ class App:
         command = self.inspector.command_line("run", "Linguarist.exe") if self.inspector.desktop else ["wine", "Linguarist.exe"]
         # Wine's own errors are kept, so that a start that fails says why.
         env = dict(self.wine.env, WINEDEBUG="-all,err+all")
+        if self.system_language:
+            env = with_system_language(env, self.system_language)
         with open(self.stderr_path, "ab") as log:
             return subprocess.Popen(command, cwd=self.folder, env=env, stdout=subprocess.DEVNULL, stderr=log)
 
@@ -421,14 +431,15 @@ class App:
             self.process.wait(timeout=10)
 
 
-def portable_program(build_dir, folder, wine, inspector, services=None, options=None):
+def portable_program(build_dir, folder, wine, inspector, services=None, options=None, system_language=None):
     """The program in a fresh copy of the build's portable folder at `folder` (its Data
     folder starts empty), working with `inspector` (the plain one, or one inside a Wine
     desktop, where the program then runs). `services` points service folders at hosts
     ({name: host, port or fake server}); `options`, when given, is written as Options.json
-    (without it the start is a first run)."""
+    (without it the start is a first run); `system_language`, a host locale (as
+    ru_RU.UTF-8), is the language Wine reports as the system's."""
     shutil.copytree(build_dir / "Linguarist", folder, ignore=shutil.ignore_patterns("Data"))
-    program = App(folder, wine, inspector)
+    program = App(folder, wine, inspector, system_language)
     for service, host in (services or {}).items():
         program.point_service(service, host)
     if options is not None:

@@ -1,6 +1,7 @@
 """The installer and its uninstaller, in a Wine prefix of their own: a silent
-install that the program counts as installed, start with Windows, an upgrade
-over a running older copy, and an uninstall that leaves nothing behind."""
+install that the program counts as installed, one in the system's language,
+start with Windows, an upgrade over a running older copy, and an uninstall that
+leaves nothing behind."""
 
 import json
 import os
@@ -14,7 +15,7 @@ from pathlib import Path
 
 import pytest
 
-from harness import APPLICATION_WINDOW, WM_CLOSE, Inspector, Wine, wait_until
+from harness import APPLICATION_WINDOW, WM_CLOSE, Inspector, Wine, wait_until, with_system_language
 
 ROOT = Path(__file__).resolve().parents[2]
 VERSION = (ROOT / "version").read_text().strip()
@@ -49,6 +50,28 @@ def read_json(path):
     return json.loads(path.read_bytes().decode("utf-8-sig"))
 
 
+def installer_texts(locale):
+    """Our installer's texts that a locale's lang.json holds, by name."""
+    return dict(read_json(ROOT / "Locales" / locale / "lang.json")["Installer"])
+
+
+def shortcut_description(path):
+    """The description of a shell link (.lnk) file, None when it has none."""
+    data = path.read_bytes()
+    flags = int.from_bytes(data[20:24], "little")
+    assert flags & 0x80, "the link's strings are not Unicode"
+    offset = 76  # the header
+    if flags & 0x01:  # a target id list, after its size
+        offset += 2 + int.from_bytes(data[offset:offset + 2], "little")
+    if flags & 0x02:  # link info, whose size counts itself
+        offset += int.from_bytes(data[offset:offset + 4], "little")
+    if not flags & 0x04:
+        return None
+    length = int.from_bytes(data[offset:offset + 2], "little")
+    # Wine counts a closing zero in the length, Windows does not.
+    return data[offset + 2:offset + 2 + 2 * length].decode("utf-16-le").split("\0")[0]
+
+
 def write_json(path, document):
     path.parent.mkdir(parents=True, exist_ok=True)
     path.write_bytes(b"\xef\xbb\xbf" + json.dumps(document, ensure_ascii=False).encode("utf-8"))
@@ -80,19 +103,20 @@ class Machine:
         assert len(users) == 1, users
         return users[0] / "AppData" / "Roaming" / "Linguarist"
 
-    def run(self, *args, timeout=INSTALL_TIMEOUT):
+    def run(self, *args, timeout=INSTALL_TIMEOUT, system_language=None):
         # Output goes through files: a program started meanwhile would inherit a
         # pipe and hold it open after the command ended.
+        env = with_system_language(self.wine.env, system_language) if system_language else self.wine.env
         with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
-            done = self.wine.run(["wine", *map(str, args)], timeout=timeout, stdout=out, stderr=err)
+            done = subprocess.run(["wine", *map(str, args)], env=env, timeout=timeout, stdout=out, stderr=err)
             out.seek(0)
             err.seek(0)
             done.stdout = out.read().decode("utf-8", errors="replace")
             done.stderr = err.read().decode("utf-8", errors="replace")
         return done
 
-    def install(self, installer, *switches):
-        done = self.run(installer, "/S", *switches)
+    def install(self, installer, *switches, system_language=None):
+        done = self.run(installer, "/S", *switches, system_language=system_language)
         assert done.returncode == 0, done.stderr
 
     def uninstall(self, *switches):
@@ -223,8 +247,7 @@ def fresh_wine(build_dir, display, tmp_path_factory):
     prefix = tmp_path_factory.mktemp("installer-machine") / "prefix"
     wine = Wine(build_dir, display, prefix=prefix, dll_overrides="mscoree=;mshtml=;winemenubuilder.exe=d")
     try:
-        wine.run(["wineboot", "-i"], timeout=180, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wine.run(["wineserver", "-w"], timeout=120)
+        wine.ensure_prefix()
         wine.start_server()
         yield wine
     finally:
@@ -275,6 +298,15 @@ def test_silent_install_is_an_installed_copy_started_from_its_shortcut(machine, 
     wait_until(lambda: (machine.roaming / "Options.json").is_file(), 10, "Options.json in the roaming folder")
     assert not (machine.program_folder / "Data").exists()
     assert files_under(machine.program_folder) == sorted(files_under(stage) + ["uninstall.exe"])
+
+
+def test_a_german_system_installs_with_the_german_texts(machine, installer):
+    german, english = installer_texts("German"), installer_texts("English")
+    assert german["ShortcutDescription"] != english["ShortcutDescription"]
+    machine.install(installer, system_language="de_DE.UTF-8")
+    assert shortcut_description(machine.shortcut) == german["ShortcutDescription"]
+    # The entry's name is the product's in every language.
+    assert machine.values(UNINSTALL_KEY)["DisplayName"] == ("REG_SZ", "Linguarist")
 
 
 def test_start_with_windows_switch_writes_the_programs_run_value(machine, installer):

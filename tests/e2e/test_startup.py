@@ -1,5 +1,6 @@
 """Start-up, the single-instance rule and the orderly shutdown that saves Options.json."""
 
+import json
 import re
 import shutil
 from pathlib import Path
@@ -16,12 +17,16 @@ from harness import (
     WM_CLOSE,
     WM_COMMAND,
     WM_ENDSESSION,
+    source_constant,
     wait_until,
 )
 
 IDOK = 1
 
 PLACEMENT_ZERO = "0" * 88
+
+LOCALES = Path(__file__).resolve().parents[2] / "Locales"
+MAIN_WINDOW_TEXTS = source_constant("src/windows/main/MainWindow.cpp", "kLocaleWindowId")
 
 # The program's table of fields: one row a line, with its section, key and kind.
 FIELD_TABLE = Path(__file__).resolve().parents[2] / "src" / "settings" / "OptionsDocument.cpp"
@@ -96,6 +101,28 @@ def test_first_start_single_instance_and_exit_writes_every_setting(app, inspecto
     # it keeps its place and comes back at the next start.
     placement = bytes.fromhex(options["General"]["WindowMainPlacement"])
     assert int.from_bytes(placement[0:4], "little") == 44 and int.from_bytes(placement[8:12], "little") != 0
+
+
+def main_window_texts(locale):
+    """The texts a locale gives the main window's controls, by control id."""
+    document = json.loads((LOCALES / locale / "lang.json").read_text(encoding="utf-8-sig"))
+    return dict(next(w for w in document["Windows"] if w["Id"] == MAIN_WINDOW_TEXTS)["Controls"])
+
+
+def test_a_first_start_speaks_the_system_language(program_factory, inspector):
+    russian, english = main_window_texts("Russian"), main_window_texts("English")
+    assert any(text != english.get(control) for control, text in russian.items())
+    app = program_factory(system_language="ru_RU.UTF-8")
+    app.start()
+    app.command(COMMAND_SHOW_MAIN_WINDOW)
+
+    def main_window():
+        found = [w for w in inspector.windows("#32770", children=True) if w["title"] == "Linguarist" and w["visible"]]
+        return found[0] if found else None
+
+    shown = {c["id"]: c["text"] for c in wait_until(main_window, 30, "the main window")["children"]}
+    assert {control: shown.get(control) for control in russian} == russian
+    assert app.exit() == 0
 
 
 def test_two_starts_at_once_keep_one_copy(app, inspector):
