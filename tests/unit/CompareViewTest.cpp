@@ -414,8 +414,8 @@ TEST_F(MainWindowCompareTest, ALoadedRecordIsShownInTheTranslationField) {
 }
 
 // The popup with PopupCompareServices on: the worker only captures the text, the popup runs the rows itself
-// and its buttons act on the row picked (until then the first one with a translation), which History keeps
-// once; hiding ends the run.
+// and its buttons act on the row picked (until then the first one with a translation); History keeps the
+// picked row once (until then the current service's); hiding ends the run.
 class PopupCompareTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -509,7 +509,7 @@ TEST_F(PopupCompareTest, TheButtonsActOnThePickedRowAndHistoryKeepsItOnce) {
     PostRow(popup_.Handle(), Reply(run, 0, 5, L"El gato"));
     EXPECT_EQ(popup_.ActiveRow(), 0) << "a row above it answered";
     EXPECT_EQ(copied(), L"El gato");
-    EXPECT_EQ(kept(), 5) << "in place of the first entry";
+    EXPECT_EQ(kept(), 12) << "History keeps the current service's row until the user picks one";
 
     const RECT second = rows.RowRect(1);
     SendMessageW(rows.Handle(), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(second.left + 20, second.top + 4));

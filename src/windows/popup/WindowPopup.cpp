@@ -514,6 +514,7 @@ bool WindowPopup::StartCompare(const services::TranslateData& asked, worker::Pla
     followed_ = -1;
     userPicked_ = false;
     recorded_.reset();
+    recordedRow_ = -1;
     // The rows come back as posted messages, after Begin.
     rows_.Begin(services::GetCompareEngine().Start(std::move(request), Handle()), std::move(rows));
     ShowRows(true);
@@ -587,18 +588,37 @@ void WindowPopup::FollowActiveRow() {
         // The row the buttons act on stands out before the user picks one.
         rows_.SetPicked(active);
     }
-    if (active < 0 || active == followed_) {
+    if (active >= 0 && active != followed_) {
+        followed_ = active;
+        record_ = rows_.Rows()[static_cast<size_t>(active)].record;
+    }
+    RecordChosenRow();
+}
+
+void WindowPopup::RecordChosenRow() {
+    // The run keeps one History entry: the row the user picked, else the current service's own.
+    const std::vector<controls::CompareListRow>& rows = rows_.Rows();
+    int chosen = userPicked_ ? rows_.Picked() : -1;
+    if (!userPicked_) {
+        const services::ITranslateService* current = services::GetServicesFactory().CurrentService();
+        for (size_t i = 0; current != nullptr && i < rows.size(); ++i) {
+            if (rows[i].service.id == current->GetId()) {
+                chosen = static_cast<int>(i);
+            }
+        }
+    }
+    if (chosen < 0 || static_cast<size_t>(chosen) >= rows.size() || chosen == recordedRow_ ||
+        rows[static_cast<size_t>(chosen)].state != controls::CompareListRow::State::Translated) {
         return;
     }
-    followed_ = active;
-    record_ = rows_.Rows()[static_cast<size_t>(active)].record;
-    // The run keeps one History entry: the row the buttons act on.
+    recordedRow_ = chosen;
+    const services::TranslateData& record = rows[static_cast<size_t>(chosen)].record;
     if (recorded_) {
-        history::ReplaceTranslation(*recorded_, record_);
+        history::ReplaceTranslation(*recorded_, record);
     } else {
-        history::RecordTranslation(record_);
+        history::RecordTranslation(record);
     }
-    recorded_ = record_;
+    recorded_ = record;
 }
 
 void WindowPopup::FitToRows() {

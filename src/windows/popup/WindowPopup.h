@@ -142,6 +142,7 @@ private:
     void ShowRows(bool rows);
     void OnCompareRow(WPARAM token);
     void OnComparePick(int index, bool makeCurrent);
+    void RecordChosenRow();
     // The active row became another (or the first): it is the popup's record and History's entry for the run.
     void FollowActiveRow();
     // Sizes an unpinned popup to its rows, within its limits, keeping it in the work area.
@@ -169,6 +170,8 @@ private:
     // The user picked a row (a click, a service button); before that the first translated row acts.
     bool userPicked_ = false;
     std::optional<services::TranslateData> recorded_;
+    // The row whose translation History holds for this run, -1 for none yet.
+    int recordedRow_ = -1;
     controls::ButtonGroupCtrl serviceButtons_;
     controls::IconButtonCtrl closeButton_;
     controls::IconButtonCtrl copyButton_;
