@@ -79,7 +79,7 @@ def child(window, name, class_name=None):
 
 def test_headers_and_language_lists_speak_german(program, notepad, desk, fake):
     program.start()
-    expected = header(STRINGS[250], NAMES[ENGLISH], NAMES[SPANISH])
+    expected = header(STRINGS[IDS["IDS_HEADER_LANGUAGES"]], NAMES[ENGLISH], NAMES[SPANISH])
     assert expected != f"{NAMES[ENGLISH]} to {NAMES[SPANISH]}", "the German form is its own"
 
     # The popup over a selection in notepad.
@@ -101,7 +101,7 @@ def test_headers_and_language_lists_speak_german(program, notepad, desk, fake):
 
     # The source list: Auto-Detect in German first, then every language by its German name, in German order.
     source = desk.combo_items(child(window, "IDC_MAIN_LANGUAGE_FROM", "ComboBoxEx32")["hwnd"])
-    assert source[0] == {"text": STRINGS[251], "data": 1}
+    assert source[0] == {"text": STRINGS[IDS["IDS_AUTO_DETECT"]], "data": 1}
     languages = source[1:]
     assert sorted(item["data"] for item in languages) == sorted(NAMES)
     assert all(item["text"] == NAMES[item["data"]] for item in languages)
