@@ -449,6 +449,40 @@ def language_counts(app):
             for name in ("IDC_MAIN_LANGUAGE_FROM", "IDC_MAIN_LANGUAGE_TO")]
 
 
+MY_READER = """Service_LanguageCodes = Core_CodesFor(Core_Iso6393, null, null);
+Service_AutoDetectCode = "";
+function Service_GetId() { return 43; }
+function Service_GetVersion() { return "1.0"; }
+function Service_GetName() { return "My reader"; }
+function Service_GetHost() { return "127.0.0.1:9"; }
+function Service_GetCapabiltyTranslate() { return -1; }
+function Service_GetCapabiltyDetectLanguage() { return -1; }
+function Service_GetCapabiltyPlayText() { return -1; }
+function Service_GetCapabiltyRomanization() { return -1; }
+function Service_GetCapabiltyRecognizeText() { return 0; }
+function Service_IsVisible() { return false; }
+"""
+
+
+def test_the_recognizer_is_chosen_among_the_services_that_read_pictures(program, wine):
+    folder = program.folder / "Services" / "My reader"
+    folder.mkdir()
+    (folder / "Service.js").write_text(MY_READER, encoding="utf-8")
+    options = open_options(program, wine)
+    options.show("Services")
+    recognizers = options.control("Services", IDS["IDC_SERVICES_RECOGNIZER"])
+    # Hidden services that read pictures, and no translator.
+    assert (recognizers["count"], recognizers["text"], recognizers["enabled"]) == (2, "Text recognition (local)", True)
+    assert not options.apply_enabled()
+    options.select("Services", IDS["IDC_SERVICES_RECOGNIZER"], 0)
+    wait_until(options.apply_enabled, 10, "Apply to be enabled")
+    assert options.text("Services", IDS["IDC_SERVICES_RECOGNIZER"]) == "My reader"
+    options.click(None, IDOK)
+    options.wait_closed()
+    assert program.exit() == 0
+    assert program.options()["General"]["TextRecognitionServiceId"] == 43
+
+
 def test_services_disabled_and_moved_on_the_page_change_the_order(program, wine):
     options = open_options(program, wine)
     open_main_window_aside(program)
