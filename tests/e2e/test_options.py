@@ -449,25 +449,18 @@ def language_counts(app):
             for name in ("IDC_MAIN_LANGUAGE_FROM", "IDC_MAIN_LANGUAGE_TO")]
 
 
-MY_READER = """Service_LanguageCodes = Core_CodesFor(Core_Iso6393, null, null);
-Service_AutoDetectCode = "";
+# Another recognizer: the shipped one under another id and name (the last declaration wins).
+MY_READER = """
 function Service_GetId() { return 43; }
-function Service_GetVersion() { return "1.0"; }
 function Service_GetName() { return "My reader"; }
-function Service_GetHost() { return "127.0.0.1:9"; }
-function Service_GetCapabiltyTranslate() { return -1; }
-function Service_GetCapabiltyDetectLanguage() { return -1; }
-function Service_GetCapabiltyPlayText() { return -1; }
-function Service_GetCapabiltyRomanization() { return -1; }
-function Service_GetCapabiltyRecognizeText() { return 0; }
-function Service_IsVisible() { return false; }
 """
 
 
 def test_the_recognizer_is_chosen_among_the_services_that_read_pictures(program, wine):
     folder = program.folder / "Services" / "My reader"
     folder.mkdir()
-    (folder / "Service.js").write_text(MY_READER, encoding="utf-8")
+    shipped = program.folder / "Services" / "Text recognition (local)" / "Service.js"
+    (folder / "Service.js").write_text(shipped.read_text(encoding="utf-8") + MY_READER, encoding="utf-8")
     options = open_options(program, wine)
     options.show("Services")
     recognizers = options.control("Services", IDS["IDC_SERVICES_RECOGNIZER"])
