@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """The local engine's text recognition, measured side by side in one run.
 
-    /usr/bin/python3 bench/ocr_bench.py [--rounds N]
+    /usr/bin/python3 bench/ocr_bench.py [--rounds N] [--build DIR]
 
 Starts the engine's server (scripts/local-engine.py serve) on a free port and
 prints:
@@ -12,6 +12,11 @@ prints:
             ratio; the goal: at most 1.3); and the engine's own time (ms)
   stall     the same request's round trip with TCP_NODELAY on the server's
             socket: a delayed acknowledgement would show as 40 ms or more
+  program   the program's own way under Wine: the same line as the 8-bit
+            grey BMP the program sends, through the recognition service's
+            script and WinInet on one kept-alive connection
+            (linguarist-bench --recognize), beside the engine's own time
+            (skipped when DIR has no build)
   accuracy  words read right in the table of rendered pictures
             (tools/text_pictures.py), at the pictures' own size and with the
             engine's upscale rule, side by side for each size
@@ -21,6 +26,7 @@ Figures are for people to read; nothing checks them.
 
 import argparse
 import http.client
+import re
 import importlib.util
 import json
 import os
@@ -116,6 +122,33 @@ def stall(port, rounds):
           f" longest {max(trips):.1f} ms, {sum(t >= 40 for t in trips)} of {rounds} at 40 ms or more")
 
 
+def program(build, port, rounds):
+    bench = build / "bench" / "linguarist-bench.exe"
+    if not bench.is_file():
+        print(f"program   skipped: {bench} is not built")
+        return
+    picture = text_pictures.render([LINE], size=13).convert("L")
+    environment = dict(os.environ, WINEPREFIX=str(build / "wineprefix"), WINEDEBUG="-all",
+                       WINEDLLOVERRIDES="mscoree=;mshtml=")
+    environment.pop("DISPLAY", None)
+    with tempfile.TemporaryDirectory() as folder:
+        path = Path(folder) / "line.bmp"
+        picture.save(path, "BMP")
+        # The engine's own time for this picture, over HTTP as above.
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+        connection.request("POST", "/ocr?lang=eng", body=path.read_bytes(), headers={"Content-Type": "image/bmp"})
+        reported = json.loads(connection.getresponse().read().decode("utf-8"))["ms"]
+        connection.close()
+        run = subprocess.run(["wine", str(bench), str(rounds), "--recognize", f"127.0.0.1:{port}", f"Z:{path}"],
+                             cwd=bench.parent, env=environment, capture_output=True, text=True, timeout=300)
+    found = re.search(r"median ([\d.]+) ms, longest ([\d.]+) ms", run.stdout)
+    if run.returncode != 0 or not found:
+        sys.exit(f"program   failed: {run.stdout.strip()} {run.stderr.strip()[-300:]}")
+    median, longest = float(found.group(1)), float(found.group(2))
+    print(f"program   through service 15 and WinInet under Wine, kept-alive: median {median:.1f} ms, longest"
+          f" {longest:.1f} ms; the engine's own time {reported} ms; beyond it {median - reported:.1f} ms")
+
+
 def accuracy(engine):
     recognizers = engine.Recognizers()
     totals = {}
@@ -138,6 +171,7 @@ def accuracy(engine):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--rounds", type=int, default=30)
+    parser.add_argument("--build", type=Path, default=ROOT / "build")
     options = parser.parse_args()
     engine = engine_module()
     port = free_port()
@@ -146,6 +180,7 @@ def main():
         try:
             speed(engine, port, options.rounds)
             stall(port, options.rounds)
+            program(options.build.resolve(), port, options.rounds)
             accuracy(engine)
         finally:
             server.terminate()
