@@ -467,6 +467,16 @@ function Core_NoResult(sourceLang, translationLang) {
     return Core_MakeResult("", sourceLang, translationLang, "");
 }
 
+// The result of Service_RecognizeTextBuildResponse: the text read in the
+// picture (empty when it holds none) and, for the user, what is missing to read
+// it in every language asked for (empty when nothing is).
+function Core_MakeRecognition(text, missing) {
+    var result = {};
+    result.text = Core_Text(text);
+    result.missing = Core_Text(missing);
+    return result;
+}
+
 // ---------------------------------------------------------------------------
 // Functions shared between services
 

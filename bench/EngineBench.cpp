@@ -2,6 +2,7 @@
 // with a reference in the same run.
 //
 //   linguarist-bench [N] [--services FOLDER]
+//   linguarist-bench [N] [--services FOLDER] --recognize HOST PICTURE
 //
 // (a) N translations through Translate of the shipped "Apertium (local)"
 //     script, pointed at a local server, against N bare WinInet requests for
@@ -10,6 +11,10 @@
 // (b) Loading and resolving 1, 8 and 32 services (StartServices) and the cost
 //     per service.
 // FOLDER is the shipped Services folder; by default the portable folder's.
+// With --recognize, only (c): N recognitions of the BMP file PICTURE through
+// RecognizeText of the shipped "Text recognition (local)" script pointed at
+// HOST (a running local engine) on one kept-alive connection; the median
+// round trip, which bench/ocr_bench.py sets beside its own figures.
 
 #include <windows.h>
 #include <objbase.h>
@@ -19,6 +24,8 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cwchar>
+#include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -26,6 +33,7 @@
 #include "json/TextFile.h"
 #include "net/HttpClient.h"
 #include "services/ITranslateService.h"
+#include "services/RecognizeData.h"
 #include "services/ServicesFactory.h"
 #include "services/SettingsCopy.h"
 #include "services/TranslateData.h"
@@ -41,6 +49,8 @@ namespace {
 constexpr int kDefaultCount = 200;
 constexpr int kLocalServiceId = 5;
 constexpr wchar_t kLocalServiceFolder[] = L"Apertium (local)";
+constexpr int kRecognizerId = 15;
+constexpr wchar_t kRecognizerFolder[] = L"Text recognition (local)";
 constexpr wchar_t kText[] = L"The cat is sleeping on the red chair.";
 constexpr char kReply[] = "{\"responseData\":{\"translatedText\":\"El gato est\xC3\xA1 durmiendo en la silla roja.\"},"
                           "\"responseDetails\":null,\"responseStatus\":200}";
@@ -371,10 +381,63 @@ int BenchLoading(const std::wstring& shipped, int runs) {
     return 0;
 }
 
+int BenchRecognition(const std::wstring& shipped, const std::wstring& host, const std::wstring& picturePath,
+                     int count) {
+    std::ifstream file(std::filesystem::path(picturePath), std::ios::binary);
+    const std::string picture((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    testing_support::TempFolder temp;
+    const std::wstring folder = temp.File(L"Services");
+    const std::wstring serviceFolder = utils::JoinPath(folder, kRecognizerFolder);
+    // The registry starts only with a translator among its services: the local Apertium one comes along.
+    if (picture.empty() || !MakeServicesFolder(shipped, folder, 1, host) ||
+        !CreateDirectoryW(serviceFolder.c_str(), nullptr) ||
+        !CopyText(utils::JoinPath(utils::JoinPath(shipped, kRecognizerFolder), L"Service.js"),
+                  utils::JoinPath(serviceFolder, L"Service.js"),
+                  L"\nfunction Service_GetHost() { return \"" + host + L"\"; }\n")) {
+        Print(L"The picture or the services folder could not be read or made.\n");
+        return 1;
+    }
+    services::ServicesFactory factory;
+    factory.SetServicesFolder(folder);
+    services::ITranslateService* service = factory.StartServices() ? factory.FindService(kRecognizerId) : nullptr;
+    if (service == nullptr) {
+        Print(L"The text recognition service did not load.\n");
+        return 1;
+    }
+    std::vector<double> times;
+    services::RecognizeData data;
+    // The first ones open the connection and load the engine's packs.
+    const int warmUp = 3;
+    for (int i = 0; i < warmUp + count; ++i) {
+        data = services::RecognizeData{};
+        data.picture = picture;
+        data.format = services::kBmpFormat;
+        data.firstLanguage = 17; // English
+        const Stopwatch watch;
+        const services::ResultCode code = service->RecognizeText(&data);
+        const double elapsed = watch.Milliseconds();
+        if (code != services::ResultCode::Success) {
+            Print(L"RecognizeText failed: %ls (code %d)\n", service->GetErrorText(code).c_str(),
+                  static_cast<int>(code));
+            return 1;
+        }
+        if (i >= warmUp) {
+            times.push_back(elapsed);
+        }
+    }
+    Print(L"(c) Recognition through the service, %d pictures of %u bytes on one kept-alive connection\n", count,
+          static_cast<unsigned>(picture.size()));
+    Print(L"    median %.2f ms, longest %.2f ms, read: \"%ls\"\n", Median(times),
+          *std::max_element(times.begin(), times.end()), data.text.c_str());
+    factory.DestroyServices();
+    return 0;
+}
+
 int Usage() {
-    Print(L"Usage: linguarist-bench [N] [--services FOLDER]\n"
+    Print(L"Usage: linguarist-bench [N] [--services FOLDER] [--recognize HOST PICTURE]\n"
           L"  N        translations timed, and as many requests without the engine (default %d)\n"
-          L"  FOLDER   the shipped Services folder (default: beside the benchmark, or the portable folder's)\n",
+          L"  FOLDER   the shipped Services folder (default: beside the benchmark, or the portable folder's)\n"
+          L"  HOST     a local engine that reads PICTURE, a BMP file, N times through the recognition service\n",
           kDefaultCount);
     return 2;
 }
@@ -385,10 +448,15 @@ int wmain(int argc, wchar_t** argv) {
     SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX);
     int count = kDefaultCount;
     std::wstring shipped;
+    std::wstring recognizeHost;
+    std::wstring picture;
     for (int i = 1; i < argc; ++i) {
         const std::wstring argument = argv[i];
         if (argument == L"--services" && i + 1 < argc) {
             shipped = argv[++i];
+        } else if (argument == L"--recognize" && i + 2 < argc) {
+            recognizeHost = argv[++i];
+            picture = argv[++i];
         } else if (!argument.empty() && argument.find_first_not_of(L"0123456789") == std::wstring::npos &&
                    argument.size() <= 7 && std::stoi(argument) > 0) {
             count = std::stoi(argument);
@@ -411,6 +479,11 @@ int wmain(int argc, wchar_t** argv) {
     values.connection.proxyType = net::ProxyType::Direct; // as the bare requests
     services::SetSettingsCopy(values);
 
+    if (!recognizeHost.empty()) {
+        const int result = BenchRecognition(shipped, recognizeHost, picture, count);
+        CoUninitialize();
+        return result;
+    }
     int result = BenchTranslation(shipped, count);
     if (result == 0) {
         // Few runs: each one loads up to 32 scripts.

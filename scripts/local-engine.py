@@ -7,12 +7,15 @@
                      and GET /speak?lang=CODE&q=TEXT, which answers a WAV that
                      espeak-ng makes (CODE: ISO 639-1 as the services send it),
                      POST /tbproxy/spell?lang=CODE (spell checking) and
-                     GET /complete/search?q=WORD (completions), from Hunspell
+                     GET /complete/search?q=WORD (completions), from Hunspell,
+                     and POST /ocr?lang=eng+spa (text recognition of the PNG
+                     or BMP in the body), from Tesseract
   probe PORT         exit 0 when an Apertium server answers /listPairs on PORT
   wait PORT PID SECS wait until it answers; exit 1 when PID died, 2 on time-out
   warm PORT          start the English-Spanish pipelines with one tiny request
   speaks PORT        exit 0 when the server on PORT answers /speak with a WAV
   spells PORT        exit 0 when the server on PORT checks spelling and completes
+  reads PORT         exit 0 when the server on PORT recognizes text in a picture
   describe PORT      print what answers on PORT and what it lacks; exit 1 when
                      it cannot detect languages
 """
@@ -433,6 +436,283 @@ def spelling_handlers():
     return [(r'/tbproxy/spell', SpellHandler), (r'/complete/search', CompletionsHandler)]
 
 
+# --- Text recognition, through Tesseract ----------------------------------------
+
+TESSDATA = '/usr/share/tesseract-ocr/5/tessdata'
+# The language names Tesseract's packs have; Debian ships each as
+# tesseract-ocr-<name, with hyphens>. A name outside this list is refused, one
+# in it whose pack is not installed is left out and named in the reply.
+TESSERACT_PACKS = frozenset("""
+    afr amh ara asm aze aze_cyrl bel ben bod bos bre bul cat ceb ces chi_sim chi_sim_vert chi_tra
+    chi_tra_vert chr cos cym dan deu div dzo ell eng enm epo est eus fao fas fil fin fra frk frm fry gla gle
+    glg grc guj hat heb hin hrv hun hye iku ind isl ita ita_old jav jpn jpn_vert kan kat kat_old kaz khm kir
+    kmr kor kor_vert lao lat lav lit ltz mal mar mkd mlt mon mri msa mya nep nld nor oci ori pan pol por pus
+    que ron rus san sin slk slv snd spa spa_old sqi srp srp_latn sun swa swe syr tam tat tel tgk tha tir ton
+    tur uig ukr urd uzb uzb_cyrl vie yid yor
+""".split())
+# At most this many languages in one request.
+OCR_MAX_LANGUAGES = 4
+# The largest picture read, in pixels; the program's own cap is at or below it.
+OCR_MAX_PIXELS = 4096 * 4096
+# A BMP of that many 32-bit pixels with the largest headers, or a PNG as large.
+OCR_MAX_BODY_BYTES = OCR_MAX_PIXELS * 4 + 64 * 1024
+# The upscale rule, measured on rendered text of 11 to 24 px (bench/ocr_bench.py
+# prints the table): Tesseract reads best when a line's ink, ascenders to
+# descenders, is about 20 px high. Smaller text is enlarged to that, by at
+# most 3 times, and never past OCR_MAX_SCALED_PIXELS.
+OCR_TARGET_LINE_PIXELS = 20
+OCR_MAX_SCALE = 3.0
+OCR_MAX_SCALED_PIXELS = 24 * 1024 * 1024
+# Engine objects kept, one per combination of languages (each holds its packs, 10 to 80 MB).
+OCR_CACHED_ENGINES = 4
+# Recognitions at a time; never two on one engine object.
+OCR_AT_ONCE = 2
+# The engine's own limit per call, and the reply's, a little longer.
+OCR_CALL_MILLISECONDS = 20000
+OCR_REPLY_SECONDS = 30
+# A white margin: Tesseract misses text that touches the picture's edge.
+OCR_MARGIN = 10
+OCR_LANGUAGE_NAME = re.compile(r'^[a-z]{3}(?:_[a-z]{3,4})?$')
+
+
+def ocr_languages(query):
+    """The pack names of a lang= value such as "eng+spa" (a plus sign left as
+    it is in the address arrives as a space), in order and without repeats;
+    None when one is not a Tesseract language or there are too many."""
+    names = []
+    for name in re.split(r'[+ ]', query):
+        if not OCR_LANGUAGE_NAME.match(name) or name not in TESSERACT_PACKS:
+            return None
+        if name not in names:
+            names.append(name)
+    return names if 0 < len(names) <= OCR_MAX_LANGUAGES else None
+
+
+def installed_packs(folder=TESSDATA):
+    try:
+        return {name[:-len('.traineddata')] for name in os.listdir(folder) if name.endswith('.traineddata')}
+    except OSError:
+        return set()
+
+
+def pack_package(name):
+    return 'tesseract-ocr-' + name.replace('_', '-')
+
+
+def open_picture(body):
+    """The picture of a request body with its header read and its pixels not
+    yet: (image, None), or (None, HTTP status) for one that is not a PNG or a
+    BMP (415) or has more than OCR_MAX_PIXELS (413)."""
+    import io
+    from PIL import Image
+    try:
+        image = Image.open(io.BytesIO(body), formats=['PNG', 'BMP'])
+    except Exception:  # PIL raises many kinds of errors for bytes that are not a picture
+        return None, 415
+    width, height = image.size
+    if width <= 0 or height <= 0:
+        return None, 415
+    if width * height > OCR_MAX_PIXELS:
+        return None, 413
+    return image, None
+
+
+def dark_on_light(image):
+    """The picture as 8-bit grey with dark text on a light ground: a ground
+    darker than mid-grey (judged by the picture's edge) is inverted."""
+    from PIL import Image, ImageOps
+    if image.mode in ('RGBA', 'LA', 'PA') or (image.mode == 'P' and 'transparency' in image.info):
+        # Transparent parts count as white, as a viewer shows them.
+        rgba = image.convert('RGBA')
+        image = Image.alpha_composite(Image.new('RGBA', rgba.size, (255, 255, 255, 255)), rgba)
+    grey = image.convert('L')
+    width, height = grey.size
+    edges = [grey.crop(box) for box in ((0, 0, width, 1), (0, height - 1, width, height),
+                                        (0, 0, 1, height), (width - 1, 0, width, height))]
+    total = sum(sum(edge.getdata()) for edge in edges)
+    count = sum(edge.width * edge.height for edge in edges)
+    return ImageOps.invert(grey) if total < 128 * count else grey
+
+
+def line_height(grey):
+    """The median height of the picture's runs of rows with ink in them, or
+    None when it has none (a blank picture)."""
+    low, high = grey.getextrema()
+    if high - low < 32:
+        return None
+    threshold = (low + high) // 2
+    ink = grey.point(lambda value: 255 if value < threshold else 0)
+    heights, run = [], 0
+    for y in range(grey.height + 1):
+        if y < grey.height and ink.crop((0, y, grey.width, y + 1)).getbbox() is not None:
+            run += 1
+            continue
+        if run >= 3:  # specks and rules are not lines of text
+            heights.append(run)
+        run = 0
+    if not heights:
+        return None
+    heights.sort()
+    return heights[len(heights) // 2]
+
+
+def upscale_factor(grey):
+    """How much the upscale rule enlarges this grey picture (1 for not at all)."""
+    height = line_height(grey)
+    if height is None or height >= OCR_TARGET_LINE_PIXELS:
+        return 1.0
+    fits = (OCR_MAX_SCALED_PIXELS / (grey.width * grey.height)) ** 0.5
+    return max(1.0, min(OCR_TARGET_LINE_PIXELS / height, OCR_MAX_SCALE, fits))
+
+
+def prepare_picture(image, factor=None):
+    """What Tesseract is given: grey, dark on light, enlarged by the upscale
+    rule (or by `factor`), with a white margin."""
+    from PIL import Image, ImageOps
+    grey = dark_on_light(image)
+    if factor is None:
+        factor = upscale_factor(grey)
+    if factor > 1.0:
+        grey = grey.resize((round(grey.width * factor), round(grey.height * factor)), Image.LANCZOS)
+    return ImageOps.expand(grey, OCR_MARGIN, fill=255)
+
+
+HYPHEN_AT_END = re.compile(r'\w[-\u00ad\u2010]$')
+
+
+def join_lines(text):
+    """Tesseract's text with the lines of each paragraph joined by a space and
+    the hyphen of a word split at a line's end taken out; paragraphs (which
+    Tesseract parts with an empty line) one to a line."""
+    paragraphs = []
+    for block in re.split(r'\n\s*\n', text):
+        joined = ''
+        for line in (line.strip() for line in block.split('\n')):
+            if not line:
+                continue
+            if not joined:
+                joined = line
+            elif HYPHEN_AT_END.search(joined) and line[:1].islower():
+                joined = joined[:-1] + line
+            else:
+                joined += ' ' + line
+        if joined:
+            paragraphs.append(joined)
+    return '\n'.join(paragraphs)
+
+
+class Recognizers:
+    """Tesseract engine objects by combination of languages, made on first use
+    and kept; past `size` the least recently used is let go. An object serves
+    one call at a time: its lock is held for the whole call."""
+
+    class Entry:
+        def __init__(self):
+            self.lock = threading.Lock()
+            self.api = None
+
+        def close(self):
+            with self.lock:
+                if self.api is not None:
+                    self.api.End()
+                    self.api = None
+
+    def __init__(self, folder=TESSDATA, size=OCR_CACHED_ENGINES):
+        import collections
+        self.folder = folder
+        self.size = size
+        self.lock = threading.Lock()
+        self.entries = collections.OrderedDict()
+
+    def recognize(self, languages, picture, timeout=OCR_CALL_MILLISECONDS):
+        """The text Tesseract reads in a prepared picture, or None when the call overran."""
+        import tesserocr
+        key = '+'.join(languages)
+        with self.lock:
+            entry = self.entries.pop(key, None) or Recognizers.Entry()
+            self.entries[key] = entry
+            evicted = []
+            while len(self.entries) > self.size:
+                evicted.append(self.entries.popitem(last=False)[1])
+        for old in evicted:
+            old.close()  # after a call still running on it
+        with entry.lock:
+            if entry.api is None:
+                entry.api = tesserocr.PyTessBaseAPI(path=self.folder, lang=key, psm=tesserocr.PSM.AUTO,
+                                                    oem=tesserocr.OEM.LSTM_ONLY)
+            api = entry.api
+            try:
+                api.SetImage(picture)
+                api.SetSourceResolution(96)
+                return api.GetUTF8Text() if api.Recognize(timeout=timeout) else None
+            finally:
+                api.Clear()
+
+
+def recognition_handler():
+    import concurrent.futures
+    import socket
+    import tornado.ioloop
+    import tornado.web
+
+    recognizers = Recognizers()
+    # Threads of its own: a recognition never holds up translation or spelling.
+    worker = concurrent.futures.ThreadPoolExecutor(max_workers=OCR_AT_ONCE, thread_name_prefix='tesseract')
+
+    def recognize(languages, image):
+        started = time.monotonic()
+        text = recognizers.recognize(languages, prepare_picture(image))
+        return text, round((time.monotonic() - started) * 1000)
+
+    @tornado.web.stream_request_body
+    class RecognizeHandler(tornado.web.RequestHandler):
+        def prepare(self):
+            # The reply leaves at once instead of waiting for the acknowledgement of the request.
+            stream = self.request.connection.stream
+            if stream.socket is not None:
+                stream.socket.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+            self.chunks, self.received = [], 0
+            length = self.request.headers.get('Content-Length')
+            if length is not None and (not length.isdigit() or int(length) > OCR_MAX_BODY_BYTES):
+                raise tornado.web.HTTPError(413, reason='Picture too large')
+            # A body sent in chunks is cut off as it passes the cap.
+            self.request.connection.set_max_body_size(OCR_MAX_BODY_BYTES)
+
+        def data_received(self, chunk):
+            self.chunks.append(chunk)
+
+        async def post(self):
+            languages = ocr_languages(self.get_query_argument('lang', ''))
+            if languages is None:
+                raise tornado.web.HTTPError(400, reason='Unknown language')
+            image, status = open_picture(b''.join(self.chunks))
+            self.chunks = []
+            if image is None:
+                raise tornado.web.HTTPError(status, reason='Not a picture' if status == 415 else 'Picture too large')
+            installed = installed_packs(recognizers.folder)
+            present = [name for name in languages if name in installed]
+            missing = [name for name in languages if name not in installed]
+            text, milliseconds = '', 0
+            if present:
+                try:
+                    text, milliseconds = await asyncio.wait_for(
+                        tornado.ioloop.IOLoop.current().run_in_executor(worker, recognize, present, image),
+                        OCR_REPLY_SECONDS)
+                except asyncio.TimeoutError:
+                    text = None
+                except (OSError, ValueError, SyntaxError):  # PIL's errors for pixels that do not decode
+                    raise tornado.web.HTTPError(415, reason='Not a picture')
+                if text is None:
+                    raise tornado.web.HTTPError(503, reason='Recognition took too long')
+            self.set_header('Content-Type', 'application/json; charset=UTF-8')
+            self.set_header('Cache-Control', 'no-store')
+            self.write(json.dumps({'text': join_lines(text), 'missing': missing,
+                                   'packages': [pack_package(name) for name in missing], 'ms': milliseconds},
+                                  ensure_ascii=False).encode('utf-8'))
+
+    return RecognizeHandler
+
+
 def serve(port, root):
     # APy's parse_args takes sys.argv as it is when the module is imported.
     sys.argv = ['apertium-apy', '-p', str(port), '-l', LANG_NAMES, root]
@@ -468,12 +748,13 @@ def serve(port, root):
 
     translation.split_for_translation = split_whole
 
-    # Speech, spelling and completions beside translation, on the same port.
+    # Speech, spelling, completions and text recognition beside translation, on the same port.
     setup_application = apy.setup_application
 
     def with_tools(args):
         application = setup_application(args)
-        application.wildcard_router.add_rules([(r'/speak', speech_handler())] + spelling_handlers())
+        application.wildcard_router.add_rules([(r'/speak', speech_handler()), (r'/ocr', recognition_handler())] +
+                                               spelling_handlers())
         return application
 
     apy.setup_application = with_tools
@@ -522,6 +803,24 @@ def spells(port, timeout=10):
     except (OSError, ValueError):
         return False
     return checked and completed
+
+
+def reads(port, timeout=10):
+    """Whether the server answers /ocr (an engine started before text
+    recognition was added does not): a blank picture reads as no text."""
+    import io
+    from PIL import Image
+    picture = io.BytesIO()
+    Image.new('L', (16, 16), 255).save(picture, 'PNG')
+    url = 'http://%s:%d/ocr?lang=eng' % (LOOPBACK, port)
+    request = urllib.request.Request(url, data=picture.getvalue(), method='POST',
+                                     headers={'Content-Type': 'image/png'})
+    try:
+        with urllib.request.urlopen(request, timeout=timeout) as reply:
+            answer = json.loads(reply.read().decode('utf-8'))
+    except (OSError, ValueError):
+        return False
+    return isinstance(answer, dict) and answer.get('text') == ''
 
 
 def describe(port, timeout=5):
@@ -608,6 +907,8 @@ def main(argv):
         return 0 if speaks(int(argv[2])) else 1
     elif command == 'spells' and len(argv) == 3:
         return 0 if spells(int(argv[2])) else 1
+    elif command == 'reads' and len(argv) == 3:
+        return 0 if reads(int(argv[2])) else 1
     elif command == 'describe' and len(argv) == 3:
         return describe(int(argv[2]))
     elif command == 'warm' and len(argv) == 3:

@@ -165,6 +165,7 @@ std::wstring Capabilities(const services::ITranslateService& service) {
         {services::CapabilityDetectLanguage, L"detect", true},
         {services::CapabilityPlayText, L"listen", true},
         {services::CapabilityRomanization, L"romanization", false},
+        {services::CapabilityRecognizeText, L"recognize text", false},
     };
     std::wstring text;
     for (const Capability& capability : capabilities) {

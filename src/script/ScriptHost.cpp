@@ -381,13 +381,22 @@ bool ScriptHost::CallBoolean(const wchar_t* name, VARIANT* arguments, UINT count
     return true;
 }
 
-bool ScriptHost::CallObject(const wchar_t* name, VARIANT* arguments, UINT count, utils::ComPtr<IDispatch>& object) {
+bool ScriptHost::CallObject(const wchar_t* name, VARIANT* arguments, UINT count, utils::ComPtr<IDispatch>& object,
+                            bool* null) {
     object.Reset();
+    if (null != nullptr) {
+        *null = false;
+    }
     const auto call = std::make_shared<Call>();
     if (!Invoke(name, arguments, count, call)) {
         return false;
     }
     const VARIANT& value = call->result.Get();
+    if (null != nullptr && (V_VT(&value) == VT_NULL || V_VT(&value) == VT_EMPTY ||
+                            (V_VT(&value) == VT_DISPATCH && V_DISPATCH(&value) == nullptr))) {
+        *null = true;
+        return true;
+    }
     if (V_VT(&value) != VT_DISPATCH || V_DISPATCH(&value) == nullptr) {
         return false;
     }

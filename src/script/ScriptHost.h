@@ -70,11 +70,12 @@ public:
     // ErrorText alone.
     [[nodiscard]] bool CallIntegers(const wchar_t* name, VARIANT* arguments, UINT count, std::size_t limit,
                                     std::vector<int>& values);
-    // Only a script object counts; any other type gives false and leaves ErrorText alone.
-    // The object belongs to this host's engine: read it through GetProperty and
-    // release it before the host is loaded again or closed.
-    [[nodiscard]] bool CallObject(const wchar_t* name, VARIANT* arguments, UINT count,
-                                  utils::ComPtr<IDispatch>& object);
+    // Only a script object counts; any other type gives false and leaves ErrorText alone,
+    // except null (or undefined) when `null` is given: then it is set, the object empty, and
+    // the call succeeds. The object belongs to this host's engine: read it through
+    // GetProperty and release it before the host is loaded again or closed.
+    [[nodiscard]] bool CallObject(const wchar_t* name, VARIANT* arguments, UINT count, utils::ComPtr<IDispatch>& object,
+                                  bool* null = nullptr);
 
     [[nodiscard]] bool CallString(const wchar_t* name, std::wstring& text) {
         return CallString(name, nullptr, 0, text);

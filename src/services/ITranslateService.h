@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "services/RecognizeData.h"
 #include "services/TranslateData.h"
 
 namespace services {
@@ -13,6 +14,8 @@ inline constexpr uint32_t CapabilityTranslate = 1;
 inline constexpr uint32_t CapabilityDetectLanguage = 2;
 inline constexpr uint32_t CapabilityPlayText = 4;
 inline constexpr uint32_t CapabilityRomanization = 8;
+// Reading the text of a picture; never handed to another service.
+inline constexpr uint32_t CapabilityRecognizeText = 16;
 
 // The result of a service operation; GetErrorText gives its message. The
 // numbers are fixed: they cross threads in window messages.
@@ -39,6 +42,12 @@ enum class ResultCode : int {
     StoppedResponding = 16,
     // The server refused or reset the connection.
     ConnectionClosed = 17,
+    // The recognizer read no text in the picture.
+    NoTextFound = 18,
+    // The recognizer has the pack of none of the languages asked for; the error text names them.
+    RecognitionPackMissing = 19,
+    // The picture has more pixels than the recognizer takes.
+    PictureTooLarge = 20,
 };
 
 // A translation service as the rest of the program sees it. The descriptive
@@ -70,6 +79,8 @@ public:
     [[nodiscard]] virtual ResultCode Translate(TranslateData* record) = 0;
     [[nodiscard]] virtual ResultCode DetectLanguage(const std::wstring& text, int& language) = 0;
     [[nodiscard]] virtual ResultCode PlayText(const std::wstring& text, int language) = 0;
+    // Reads the text of record->picture into record->text (and record->missing).
+    [[nodiscard]] virtual ResultCode RecognizeText(RecognizeData* record) { return ResultCode::NoCapability; }
     [[nodiscard]] virtual bool IsLanguageSupported(int language) const = 0;
     [[nodiscard]] virtual ResultCode CodeFromLanguage(int language, std::wstring& code) = 0;
     [[nodiscard]] virtual std::wstring GetErrorText(ResultCode code) const = 0;

@@ -79,6 +79,12 @@ UINT ErrorStringId(ResultCode code) {
         return IDS_ERROR_SERVICE_STOPPED;
     case ResultCode::ConnectionClosed:
         return IDS_ERROR_CONNECTION_CLOSED;
+    case ResultCode::NoTextFound:
+        return IDS_ERROR_NO_TEXT_IN_PICTURE;
+    case ResultCode::RecognitionPackMissing:
+        return IDS_ERROR_INSTALL_PACK;
+    case ResultCode::PictureTooLarge:
+        return IDS_ERROR_PICTURE_TOO_LARGE;
     default:
         return IDS_ERROR_UNKNOWN;
     }
@@ -106,9 +112,10 @@ void TranslateServiceImpl::CloseConnection() {
 }
 
 ResultCode TranslateServiceImpl::CheckNetwork(const std::wstring& text) {
-    if (text.empty()) {
-        return ResultCode::EmptyText;
-    }
+    return text.empty() ? ResultCode::EmptyText : CheckConnection();
+}
+
+ResultCode TranslateServiceImpl::CheckConnection() {
     if (!IsNetworkUp()) {
         return ResultCode::Offline;
     }
@@ -300,6 +307,43 @@ ResultCode TranslateServiceImpl::PlayFlow(const std::wstring& text, int language
     return SendPlayTextRequest(text, language);
 }
 
+ResultCode TranslateServiceImpl::RecognizeText(RecognizeData* record) {
+    if (record == nullptr) {
+        return ResultCode::NoRecord;
+    }
+    failedDelegate_.store(nullptr);
+    record->text.clear();
+    record->missing.clear();
+    if (!HasCapability(CapabilityRecognizeText)) {
+        return ResultCode::NoCapability;
+    }
+    if (record->picture.empty()) {
+        return ResultCode::EmptyText;
+    }
+    ResultCode code = CheckConnection();
+    if (code == ResultCode::Success) {
+        std::wstring reply;
+        code = SendRecognizeRequest(*record, reply);
+        if (code == ResultCode::Success) {
+            code = BuildRecognizeResponse(reply, *record);
+        }
+    }
+    {
+        utils::ExclusiveLock lock(noteLock_);
+        missingPacks_ = code == ResultCode::RecognitionPackMissing ? record->missing : std::wstring();
+    }
+    return HasStopped() ? ResultCode::StoppedResponding : code;
+}
+
+ResultCode TranslateServiceImpl::SendRecognizeRequest(const RecognizeData&, std::wstring& reply) {
+    reply.clear();
+    return ResultCode::NoCapability;
+}
+
+ResultCode TranslateServiceImpl::BuildRecognizeResponse(const std::wstring&, RecognizeData&) {
+    return ResultCode::NoCapability;
+}
+
 std::wstring TranslateServiceImpl::GetErrorText(ResultCode code) const {
     // A failure that came from the service doing the work for this one is told as that one tells it.
     const ITranslateService* delegate = failedDelegate_.load();
@@ -316,6 +360,10 @@ std::wstring TranslateServiceImpl::GetErrorText(ResultCode code) const {
     }
     if (code == ResultCode::StoppedResponding) {
         return utils::FillPlaceholders(text, {GetName()});
+    }
+    if (code == ResultCode::RecognitionPackMissing) {
+        utils::SharedLock lock(noteLock_);
+        return utils::FillPlaceholders(text, {missingPacks_});
     }
     return text;
 }

@@ -31,6 +31,8 @@ public:
     [[nodiscard]] ResultCode Translate(TranslateData* record) override;
     [[nodiscard]] ResultCode DetectLanguage(const std::wstring& text, int& language) override;
     [[nodiscard]] ResultCode PlayText(const std::wstring& text, int language) override;
+    // Checks the capability and the connection, then sends the picture and reads the reply.
+    [[nodiscard]] ResultCode RecognizeText(RecognizeData* record) override;
     [[nodiscard]] std::wstring GetErrorText(ResultCode code) const override;
     [[nodiscard]] ITranslateService* GetDelegate(uint32_t capability) const override;
     [[nodiscard]] std::wstring DetectionNote() const override;
@@ -49,6 +51,10 @@ public:
     // The languages the reply names, best first (real language numbers only).
     [[nodiscard]] virtual ResultCode BuildDetectLanguageResponse(const std::wstring& reply, std::vector<int>& ranked);
     [[nodiscard]] virtual ResultCode SendPlayTextRequest(const std::wstring& text, int language);
+    // A recognition's request with the picture as its body, and its reply's text.
+    [[nodiscard]] virtual ResultCode SendRecognizeRequest(const RecognizeData& record, std::wstring& reply);
+    // The text read (or why there is none) from the reply.
+    [[nodiscard]] virtual ResultCode BuildRecognizeResponse(const std::wstring& reply, RecognizeData& record);
 
 protected:
     // The flows themselves; the public operations add that a service which
@@ -58,6 +64,8 @@ protected:
     [[nodiscard]] ResultCode PlayFlow(const std::wstring& text, int language);
     // Checks made before any request: text present, network up, connection open.
     [[nodiscard]] ResultCode CheckNetwork(const std::wstring& text);
+    // The network and connection part of CheckNetwork.
+    [[nodiscard]] ResultCode CheckConnection();
     // The languages of a translation: detection of the source and the target from the first/second pair.
     [[nodiscard]] ResultCode ResolveLanguages(TranslateData& record);
     // The source language of a translation: this service's detection, then the fallback detectors.
@@ -93,6 +101,8 @@ private:
     // written by the thread that translates, read by any.
     mutable SRWLOCK noteLock_ = SRWLOCK_INIT;
     std::wstring detectionNote_;
+    // What the last recognition that found no pack lacked, for its error text; under noteLock_.
+    std::wstring missingPacks_;
 };
 
 } // namespace services

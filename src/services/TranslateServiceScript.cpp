@@ -110,7 +110,8 @@ bool TranslateServiceScript::Initialize(const std::wstring& folder, const std::w
     } capabilities[] = {{L"Service_GetCapabiltyTranslate", CapabilityTranslate},
                         {L"Service_GetCapabiltyDetectLanguage", CapabilityDetectLanguage},
                         {L"Service_GetCapabiltyPlayText", CapabilityPlayText},
-                        {L"Service_GetCapabiltyRomanization", CapabilityRomanization}};
+                        {L"Service_GetCapabiltyRomanization", CapabilityRomanization},
+                        {L"Service_GetCapabiltyRecognizeText", CapabilityRecognizeText}};
     for (const auto& capability : capabilities) {
         int value = -1;
         if (!script_.CallInteger(capability.function, value)) {
@@ -118,7 +119,8 @@ bool TranslateServiceScript::Initialize(const std::wstring& folder, const std::w
         }
         if (value == 0) {
             capabilities_ |= capability.bit;
-        } else if (value != -1 && capability.bit != CapabilityRomanization) {
+        } else if (value != -1 && capability.bit != CapabilityRomanization &&
+                   capability.bit != CapabilityRecognizeText) {
             delegations_.emplace_back(capability.bit, value);
         }
     }
@@ -237,6 +239,10 @@ ResultCode TranslateServiceScript::SendScriptRequest(const RequestFunctions& fun
     } else {
         return ResultCode::ScriptError;
     }
+    return ReadScriptReply(reply);
+}
+
+ResultCode TranslateServiceScript::ReadScriptReply(std::wstring& reply) {
     const ResultCode code = ReplyCode(Client().ReadReply(reply));
     if (code != ResultCode::Success) {
         return code;
@@ -361,6 +367,64 @@ ResultCode TranslateServiceScript::PlayUrl(const std::wstring& path) {
 
 ResultCode TranslateServiceScript::PlayBuffer(const std::string&) {
     return ResultCode::CantPlayAudio;
+}
+
+ResultCode TranslateServiceScript::SendRecognizeRequest(const RecognizeData& record, std::wstring& reply) {
+    reply.clear();
+    // The asker keeps pictures within the pixel cap; a body beyond what one request carries is refused here too.
+    if (record.picture.size() > MAXDWORD) {
+        return ResultCode::PictureTooLarge;
+    }
+    // Each call takes its arguments' text with it: every call gets arguments of its own.
+    const auto call = [this, &record](const wchar_t* name, std::wstring& result) {
+        VARIANT arguments[] = {script::TextArgument(record.format), script::IntegerArgument(record.firstLanguage),
+                               script::IntegerArgument(record.secondLanguage)};
+        return script_.CallString(name, arguments, 3, result);
+    };
+    std::wstring path;
+    std::wstring headers;
+    if (!call(L"Service_RecognizeTextSendRequest_BuildRequest", path) ||
+        !call(L"Service_RecognizeTextSendRequest_BuildRequestHeaders", headers)) {
+        return ResultCode::ScriptError;
+    }
+    // The program names the body's type: a script's headers cannot make it another.
+    std::wstring allHeaders = L"Content-Type: " + record.format;
+    if (!headers.empty()) {
+        allHeaders += L"\r\n" + headers;
+    }
+    // A request that does not go out shows as a failed read of the reply, with its cause.
+    (void)Client().SendRequest(L"POST", path, allHeaders.c_str(), record.picture.data(),
+                               static_cast<DWORD>(record.picture.size()));
+    const ResultCode code = ReadScriptReply(reply);
+    // The recognizer's own cap, which may be below the program's.
+    return code == ResultCode::HttpError && Client().LastStatus() == 413 ? ResultCode::PictureTooLarge : code;
+}
+
+ResultCode TranslateServiceScript::BuildRecognizeResponse(const std::wstring& reply, RecognizeData& record) {
+    VARIANT arguments[] = {script::TextArgument(reply), script::IntegerArgument(record.firstLanguage),
+                           script::IntegerArgument(record.secondLanguage)};
+    utils::ComPtr<IDispatch> object;
+    bool none = false;
+    if (!script_.CallObject(L"Service_RecognizeTextBuildResponse", arguments, 3, object, &none)) {
+        return ResultCode::ScriptError;
+    }
+    // Null: the reply was not one the service sends.
+    if (none) {
+        return ResultCode::EmptyTranslation;
+    }
+    utils::UniqueVariant text, missing;
+    std::wstring textValue, missingValue;
+    if (FAILED(script_.GetProperty(object.Get(), L"text", text.Put())) ||
+        FAILED(script_.GetProperty(object.Get(), L"missing", missing.Put())) || !PropertyText(text.Get(), textValue) ||
+        !PropertyText(missing.Get(), missingValue)) {
+        return ResultCode::ScriptError;
+    }
+    record.text = std::move(textValue);
+    record.missing = std::move(missingValue);
+    if (!record.text.empty()) {
+        return ResultCode::Success;
+    }
+    return record.missing.empty() ? ResultCode::NoTextFound : ResultCode::RecognitionPackMissing;
 }
 
 std::vector<int> TranslateServiceScript::DelegatedIds(uint32_t capabilities) const {

@@ -61,6 +61,10 @@ public:
     // The script's one language, or its array of them, best first; none that is real gives code 11.
     [[nodiscard]] ResultCode BuildDetectLanguageResponse(const std::wstring& reply, std::vector<int>& ranked) override;
     [[nodiscard]] ResultCode SendPlayTextRequest(const std::wstring& text, int language) override;
+    // POSTs the picture's bytes as they are, with its format as the Content-Type before the script's headers.
+    [[nodiscard]] ResultCode SendRecognizeRequest(const RecognizeData& record, std::wstring& reply) override;
+    // The script's object: its text, or why there is none (codes 18 and 19; null is code 5).
+    [[nodiscard]] ResultCode BuildRecognizeResponse(const std::wstring& reply, RecognizeData& record) override;
     // The URL is the host (its own scheme kept, else "http://") followed by the path.
     [[nodiscard]] virtual ResultCode PlayUrl(const std::wstring& path);
     // Playing downloaded audio is not supported: always code 8.
@@ -96,6 +100,8 @@ private:
     // Converts the POST body of `functions` to UTF-8 and sends it; false when the script call fails.
     [[nodiscard]] bool SendPost(const RequestFunctions& functions, const RequestParts& parts, const std::wstring& text,
                                 std::initializer_list<int> languages);
+    // Reads a 200 reply into `reply` after the request went out, within the caps a script's reply has.
+    [[nodiscard]] ResultCode ReadScriptReply(std::wstring& reply);
     // A translation or detection request and its reply text.
     [[nodiscard]] ResultCode SendScriptRequest(const RequestFunctions& functions, const std::wstring& text,
                                                std::initializer_list<int> languages, std::wstring& reply);

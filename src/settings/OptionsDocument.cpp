@@ -108,6 +108,7 @@ constexpr Field kFields[] = {
     {kGeneral, L"UseSmartDetection", &Settings::useSmartDetection, Kind::Boolean, OnLoad::AsRead},
     {kGeneral, L"EnableHistory", &Settings::enableHistory, Kind::Boolean, OnLoad::AsRead},
     {kGeneral, L"FallbackToOtherServices", &Settings::fallbackToOtherServices, Kind::Boolean, OnLoad::AsRead},
+    {kGeneral, L"TextRecognitionServiceId", &Settings::textRecognitionServiceId, Kind::Integer, OnLoad::NotZero},
     {kAutoDetection, L"LanguageFirst", &Settings::languageFirst, Kind::Integer, OnLoad::LanguagePair},
     {kAutoDetection, L"LanguageSecond", &Settings::languageSecond, Kind::Integer, OnLoad::LanguagePair},
     {kInternet, L"Timeout", &Settings::timeout, Kind::Integer, OnLoad::Timeout},

@@ -42,6 +42,8 @@ constexpr uint16_t kHotKeyDoubleCtrl = 33280;
 struct Settings {
     // General
     int translateServiceId = 1;
+    // The service that reads the text of pictures: the local engine's by default.
+    int textRecognitionServiceId = 15;
     WINDOWPLACEMENT windowMainPlacement{};
     WINDOWPLACEMENT windowOptionsPlacement{};
     WINDOWPLACEMENT windowKeyboardPlacement{};

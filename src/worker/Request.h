@@ -1,6 +1,7 @@
 #pragma once
 #include <windows.h>
 
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -22,6 +23,7 @@ enum class Action {
     BackTranslate,    // translate the main window's translation back
     CopyText,         // put the given text on the clipboard
     Render,           // hand the given record back, in turn with the other requests
+    RecognizeText,    // read the text of the request's picture, then translate it
 };
 
 // Where the text comes from.
@@ -49,7 +51,27 @@ struct Request {
     POINT point{};
     // The asker's own, handed back unread (the main window's flags, for one).
     int tag = 0;
+    // For RecognizeText: the bytes of a BMP or PNG file (shared, so that the
+    // request and its reply copy no pixels), its media type (services::kBmpFormat
+    // or kPngFormat) and the service that reads it (the settings' choice).
+    std::shared_ptr<const std::string> picture;
+    std::wstring pictureFormat;
+    int recognizerId = 0;
 };
+
+// A request to read the text of `picture` and translate it from and to the languages given: the picture is
+// read in the source language when it is real, else in the automatic pair's two.
+inline Request MakeRecognizeRequest(std::shared_ptr<const std::string> picture, std::wstring format, int recognizerId,
+                                    int sourceLang = 0, int translationLang = 0) {
+    Request request;
+    request.action = Action::RecognizeText;
+    request.record.sourceLang = sourceLang;
+    request.record.translationLang = translationLang;
+    request.picture = std::move(picture);
+    request.pictureFormat = std::move(format);
+    request.recognizerId = recognizerId;
+    return request;
+}
 
 // A request to work on `text` (none for the selection), from and to the languages given.
 inline Request MakeRequest(Action action, TextSource source, std::wstring text, int sourceLang = 0,
@@ -71,6 +93,11 @@ struct Reply {
     services::ResultCode code = services::ResultCode::Success;
     // False when there was nothing to work on (no text, no service that can).
     bool worked = false;
+    // RecognizeText: the text was read from the picture (record.text holds it, the code is the
+    // translation's); false with the recognizer's code and message when it was not.
+    bool recognized = false;
+    // RecognizeText: what the recognizer lacked for some of the languages though it read the text.
+    std::wstring missingPacks;
 };
 
 // Posted to the window that asked, with a token for its Reply (utils::TakePosted).

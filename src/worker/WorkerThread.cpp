@@ -9,6 +9,7 @@
 #include "worker/tasks/TaskCopySelection.h"
 #include "worker/tasks/TaskCopyTranslation.h"
 #include "worker/tasks/TaskListenText.h"
+#include "worker/tasks/TaskRecognizeText.h"
 #include "worker/tasks/TaskRenderTranslateData.h"
 #include "worker/tasks/TaskReplaceSelection.h"
 #include "worker/tasks/TaskShowIcons.h"
@@ -98,6 +99,8 @@ std::unique_ptr<windows::tasks::Task> WorkerThread::MakeTask(const Request& requ
         return std::make_unique<windows::tasks::TaskCopySelection>(request, replyTo);
     case Action::Render:
         return std::make_unique<windows::tasks::TaskRenderTranslateData>(request, replyTo);
+    case Action::RecognizeText:
+        return std::make_unique<windows::tasks::TaskRecognizeText>(request, replyTo);
     }
     return nullptr;
 }

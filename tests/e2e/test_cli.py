@@ -187,17 +187,19 @@ def test_lists_the_shipped_services(cli):
         7: "Lingva",
         10: "Wikipedia",
         14: "Speech (local)",
+        15: "Text recognition (local)",
     }
     assert sorted(rows) == sorted(expected), out
     for service_id, name in expected.items():
         assert rows[service_id].split(None, 1)[1].startswith(name + "  "), rows[service_id]
     assert " 127.0.0.1:" in rows[5] and "translate, detect, listen (through 14)" in rows[5]
     assert "  no  " in rows[14] and "detect (through 5), listen" in rows[14]
+    assert "  no  " in rows[15] and rows[15].endswith("  recognize text")
     assert "detect (through 1)" in rows[9]
     assert "  no  " in rows[10] and "  yes  " in rows[5]
     assert "translate, detect, listen, romanization" in rows[1]
     # Listed in the default order of the settings; the ones it leaves out follow in folder order.
-    assert list(rows) == [1, 5, 12, 13, 9, 7, 14, 10]
+    assert list(rows) == [1, 5, 12, 13, 9, 7, 14, 15, 10]
     assert "The default service is Google Translate (id 1)." in out
     assert not cli.data.exists()
 

@@ -451,6 +451,33 @@ def language_counts(app):
             for name in ("IDC_MAIN_LANGUAGE_FROM", "IDC_MAIN_LANGUAGE_TO")]
 
 
+# Another recognizer: the shipped one under another id and name (the last declaration wins).
+MY_READER = """
+function Service_GetId() { return 43; }
+function Service_GetName() { return "My reader"; }
+"""
+
+
+def test_the_recognizer_is_chosen_among_the_services_that_read_pictures(program, wine):
+    folder = program.folder / "Services" / "My reader"
+    folder.mkdir()
+    shipped = program.folder / "Services" / "Text recognition (local)" / "Service.js"
+    (folder / "Service.js").write_text(shipped.read_text(encoding="utf-8") + MY_READER, encoding="utf-8")
+    options = open_options(program, wine)
+    options.show("Services")
+    recognizers = options.control("Services", IDS["IDC_SERVICES_RECOGNIZER"])
+    # Hidden services that read pictures, and no translator.
+    assert (recognizers["count"], recognizers["text"], recognizers["enabled"]) == (2, "Text recognition (local)", True)
+    assert not options.apply_enabled()
+    options.select("Services", IDS["IDC_SERVICES_RECOGNIZER"], 0)
+    wait_until(options.apply_enabled, 10, "Apply to be enabled")
+    assert options.text("Services", IDS["IDC_SERVICES_RECOGNIZER"]) == "My reader"
+    options.click(None, IDOK)
+    options.wait_closed()
+    assert program.exit() == 0
+    assert program.options()["General"]["TextRecognitionServiceId"] == 43
+
+
 def test_services_disabled_and_moved_on_the_page_change_the_order(program, wine):
     options = open_options(program, wine)
     open_main_window_aside(program)

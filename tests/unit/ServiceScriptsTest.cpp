@@ -82,6 +82,7 @@ constexpr uint32_t kT = services::CapabilityTranslate;
 constexpr uint32_t kD = services::CapabilityDetectLanguage;
 constexpr uint32_t kP = services::CapabilityPlayText;
 constexpr uint32_t kR = services::CapabilityRomanization;
+constexpr uint32_t kO = services::CapabilityRecognizeText;
 
 const ShippedService kShipped[] = {
     {L"Google Translate", 1, L"https://translate.googleapis.com", kT | kD | kP | kR, true},
@@ -95,6 +96,7 @@ const ShippedService kShipped[] = {
     {L"Wikipedia", 10, L"https://en.wikipedia.org", kT | kD, false},
     // Detection is delegated to Apertium (local).
     {L"Speech (local)", 14, L"127.0.0.1:2737", kD | kP, false},
+    {L"Text recognition (local)", 15, L"127.0.0.1:2737", kO, false},
 };
 
 // The Services folder of the source tree, which the build names.
@@ -312,7 +314,7 @@ TEST(ShippedServicesTest, RegistryLoadsEveryServiceWithItsDescription) {
         // Drawn for 100%, 150% and 200%: a size the file lacks would be the small image stretched.
         const std::set<int> sides = IconFileImageSides(folder + L"\\" + expected.folder + L"\\Service.ico");
         EXPECT_EQ(sides, (std::set<int>{16, 24, 32}));
-        for (uint32_t bit : {kT, kD, kP, kR}) {
+        for (uint32_t bit : {kT, kD, kP, kR, kO}) {
             EXPECT_EQ(service->HasCapability(bit), (expected.capabilities & bit) != 0) << "capability " << bit;
         }
         TranslateServiceScript again;
@@ -341,13 +343,13 @@ TEST(ShippedServicesTest, RegistryLoadsEveryServiceWithItsDescription) {
     }
 
     // The default order of the settings puts the shipped services in a sensible order; the ones it leaves out
-    // (the local speech, web search) follow in folder order.
+    // (the local speech and text recognition, web search) follow in folder order.
     factory.ApplyServicesOrder(settings::Settings().servicesOrder);
     std::vector<int> ids;
     for (ITranslateService* service : factory.Services()) {
         ids.push_back(service->GetId());
     }
-    EXPECT_EQ(ids, (std::vector<int>{1, 5, 12, 13, 9, 7, 14, 10}));
+    EXPECT_EQ(ids, (std::vector<int>{1, 5, 12, 13, 9, 7, 14, 15, 10}));
     EXPECT_TRUE(factory.SelectService(1));
     EXPECT_EQ(factory.CurrentService(), factory.FindService(1));
     // Web search is never the current service.
@@ -911,6 +913,108 @@ TEST_F(ServiceAgainstServer, WikipediaWithoutResults) {
 
 // --- Every service: replies it cannot use are "no data", never a script failure.
 
+// --- Text recognition (local) (id 15)
+
+struct Recognition {
+    services::ResultCode code;
+    services::RecognizeData data;
+    RecordedRequest request;
+};
+
+class RecognitionAgainstServer : public ServiceAgainstServer {
+protected:
+    Recognition Recognize(const std::string& picture, const wchar_t* format, int first, int second, int id = 15) {
+        Recognition result;
+        result.data.picture = picture;
+        result.data.format = format;
+        result.data.firstLanguage = first;
+        result.data.secondLanguage = second;
+        const size_t before = Requests().size();
+        result.code = Service(id).RecognizeText(&result.data);
+        const std::vector<RecordedRequest> seen = Requests();
+        if (seen.size() > before) {
+            result.request = seen.back();
+        }
+        return result;
+    }
+};
+
+TEST_F(RecognitionAgainstServer, PostsThePictureAsItIsWithItsTypeAndThePacksOfTheLanguages) {
+    server.SetReply("/ocr", Json(R"({"text":"Hallo Welt","missing":[],"packages":[],"ms":12})"));
+    // Every byte value, a NUL among them: the body is never taken for text.
+    std::string picture = "BM";
+    for (int i = 0; i < 512; ++i) {
+        picture.push_back(static_cast<char>(i % 256));
+    }
+    const struct {
+        const wchar_t* format;
+        int first;
+        int second;
+        const char* query;
+    } cases[] = {
+        {services::kBmpFormat, kGerman, 11, "lang=deu%2Bchi_sim"},
+        {services::kPngFormat, kEnglish, kSpanish, "lang=eng%2Bspa"},
+        {services::kPngFormat, 12, 0, "lang=chi_tra"},
+        {services::kBmpFormat, 46, 46, "lang=rus"},
+        // No language the packs know: English.
+        {services::kBmpFormat, kAuto, 0, "lang=eng"},
+    };
+    for (const auto& c : cases) {
+        const Recognition r = Recognize(picture, c.format, c.first, c.second);
+        EXPECT_EQ(r.code, services::ResultCode::Success) << c.query;
+        EXPECT_EQ(r.data.text, L"Hallo Welt");
+        EXPECT_EQ(r.request.method, "POST");
+        EXPECT_EQ(r.request.Path(), "/ocr");
+        EXPECT_EQ(r.request.Query(), c.query);
+        EXPECT_EQ(Widen(r.request.Header("Content-Type")), c.format);
+        EXPECT_EQ(r.request.body, picture);
+    }
+    // Kept alive: one connection for every picture.
+    EXPECT_EQ(Requests().front().connection, Requests().back().connection);
+}
+
+TEST_F(RecognitionAgainstServer, RepliesGiveTheTextOrWhyThereIsNone) {
+    const struct {
+        FakeReply reply;
+        services::ResultCode code;
+        const wchar_t* text;
+        const wchar_t* missing;
+    } cases[] = {
+        {Json(R"({"text":"Hola\nMundo","missing":[],"ms":3})"), services::ResultCode::Success, L"Hola\nMundo", L""},
+        {Json(R"({"text":"Hola","missing":["chi_sim"],"packages":["tesseract-ocr-chi-sim"],"ms":3})"),
+         services::ResultCode::Success, L"Hola", L"Chinese (Simplified) (tesseract-ocr-chi-sim)"},
+        {Json(R"({"text":"","missing":[],"ms":3})"), services::ResultCode::NoTextFound, L"", L""},
+        {Json(R"({"text":"","missing":["deu","xyz"],"packages":["tesseract-ocr-deu"],"ms":0})"),
+         services::ResultCode::RecognitionPackMissing, L"", L"German (tesseract-ocr-deu), xyz"},
+        {Reply(413, ""), services::ResultCode::PictureTooLarge, L"", L""},
+        {Reply(415, ""), services::ResultCode::HttpError, L"", L""},
+        {Json("<html>Error</html>"), services::ResultCode::EmptyTranslation, L"", L""},
+        {Json(R"({"missing":[]})"), services::ResultCode::EmptyTranslation, L"", L""},
+    };
+    for (const auto& c : cases) {
+        server.SetReply("/ocr", c.reply);
+        const Recognition r = Recognize("\x89PNG", services::kPngFormat, kEnglish, kGerman);
+        EXPECT_EQ(r.code, c.code) << c.reply.body;
+        EXPECT_EQ(r.data.text, c.text) << c.reply.body;
+        EXPECT_EQ(r.data.missing, c.missing) << c.reply.body;
+    }
+    // The message names what to install.
+    server.SetReply("/ocr", cases[3].reply);
+    ASSERT_EQ(Recognize("\x89PNG", services::kPngFormat, kGerman, 0).code,
+              services::ResultCode::RecognitionPackMissing);
+    const std::wstring message = Service(15).GetErrorText(services::ResultCode::RecognitionPackMissing);
+    EXPECT_NE(message.find(L"German (tesseract-ocr-deu)"), std::wstring::npos) << message;
+    EXPECT_FALSE(Service(15).GetErrorText(services::ResultCode::NoTextFound).empty());
+    EXPECT_FALSE(Service(15).GetErrorText(services::ResultCode::PictureTooLarge).empty());
+}
+
+TEST_F(RecognitionAgainstServer, NothingIsSentWithoutTheCapabilityOrAPicture) {
+    server.SetReply("/ocr", Json(R"({"text":"x","missing":[],"ms":1})"));
+    EXPECT_EQ(Recognize("BM", services::kBmpFormat, kEnglish, 0, 5).code, services::ResultCode::NoCapability);
+    EXPECT_EQ(Recognize("", services::kBmpFormat, kEnglish, 0).code, services::ResultCode::EmptyText);
+    EXPECT_TRUE(Requests().empty());
+}
+
 TEST_F(ServiceAgainstServer, UnusableRepliesAreNoDataForEveryService) {
     const std::wstring replies[] = {L"",
                                     L"null",
@@ -926,7 +1030,7 @@ TEST_F(ServiceAgainstServer, UnusableRepliesAreNoDataForEveryService) {
         auto* service = static_cast<TranslateServiceScript*>(factory.FindService(shipped.id));
         ASSERT_NE(service, nullptr);
         if ((shipped.capabilities & kT) == 0) {
-            continue; // speech only: it reads no replies
+            continue; // speech and text recognition: no translation replies
         }
         for (const std::wstring& reply : replies) {
             TranslateData data;

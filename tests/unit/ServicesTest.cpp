@@ -903,7 +903,11 @@ TEST_F(ServicesTest, ErrorTextsComeFromTheStringTable) {
         {16,
          L"The service \x201CTest service\x201D stopped responding and is switched off until the program restarts."},
         {17, L"The service closed the connection."},
-        {18, L"Unknown error."},
+        {18, L"No text was found in the picture."},
+        // No recognition has named a missing pack yet.
+        {19, L"Text recognition has no pack for this language: install ."},
+        {20, L"The picture is too large to read its text."},
+        {21, L"Unknown error."},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(service->GetErrorText(static_cast<services::ResultCode>(c.code)), c.text) << c.code;

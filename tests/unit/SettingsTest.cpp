@@ -52,6 +52,7 @@ WINDOWPLACEMENT SamplePlacement(int seed) {
 void ExpectSameRecord(const Settings& a, const Settings& b) {
 #define EXPECT_FIELD(name) EXPECT_EQ(a.name, b.name) << #name
     EXPECT_FIELD(translateServiceId);
+    EXPECT_FIELD(textRecognitionServiceId);
     EXPECT_TRUE(SamePlacement(a.windowMainPlacement, b.windowMainPlacement)) << "windowMainPlacement";
     EXPECT_FIELD(windowMainPlacementDpi);
     EXPECT_TRUE(SamePlacement(a.windowOptionsPlacement, b.windowOptionsPlacement)) << "windowOptionsPlacement";
@@ -111,6 +112,7 @@ void ExpectSameRecord(const Settings& a, const Settings& b) {
 // A record in which every field differs from its default.
 void FillNonDefault(Settings& s) {
     s.translateServiceId = 13;
+    s.textRecognitionServiceId = 42;
     s.windowMainPlacement = SamplePlacement(1);
     s.windowOptionsPlacement = SamplePlacement(2);
     s.windowKeyboardPlacement = SamplePlacement(3);
@@ -215,6 +217,7 @@ const StoredKey kStoredKeys[] = {
     {L"General", L"UseSmartDetection", kBoolean},
     {L"General", L"EnableHistory", kBoolean},
     {L"General", L"FallbackToOtherServices", kBoolean},
+    {L"General", L"TextRecognitionServiceId", kInteger},
     {L"AutoDetection", L"LanguageFirst", kInteger},
     {L"AutoDetection", L"LanguageSecond", kInteger},
     {L"Internet", L"Timeout", kInteger},
@@ -276,6 +279,7 @@ TEST_F(SettingsTest, NoFileGivesDefaults) {
 
     const Settings& s = GetSettings();
     EXPECT_EQ(s.translateServiceId, 1);
+    EXPECT_EQ(s.textRecognitionServiceId, 15);
     EXPECT_TRUE(SamePlacement(s.windowMainPlacement, WINDOWPLACEMENT{}));
     EXPECT_TRUE(SamePlacement(s.windowHistoryPlacement, WINDOWPLACEMENT{}));
     EXPECT_EQ(s.languageUI, languages::SystemLanguage());
@@ -375,6 +379,10 @@ TEST_F(SettingsTest, HandEditedValuesAreNormalised) {
          [](const Settings& s) -> int64_t { return s.translateServiceId; }, 7},
         {LR"({"General":{"TranslateServiceId":-3}})", [](const Settings& s) -> int64_t { return s.translateServiceId; },
          -3},
+        {LR"({"General":{"TextRecognitionServiceId":0}})",
+         [](const Settings& s) -> int64_t { return s.textRecognitionServiceId; }, 15},
+        {LR"({"General":{"TextRecognitionServiceId":43}})",
+         [](const Settings& s) -> int64_t { return s.textRecognitionServiceId; }, 43},
         {LR"({"General":{"SpellChecking":0}})", [](const Settings& s) -> int64_t { return s.spellChecking; }, 1},
         {LR"({"General":{"SpellChecking":false}})", [](const Settings& s) -> int64_t { return s.spellChecking; }, 0},
         {LR"({"General":[1,2],"Internet":{"Timeout":5000}})", [](const Settings& s) -> int64_t { return s.timeout; },

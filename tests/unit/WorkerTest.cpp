@@ -3,12 +3,14 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "capture/PictureBounds.h"
 #include "capture/SetClipboardText.h"
 #include "services/NetworkProbe.h"
 #include "services/ServicesFactory.h"
@@ -23,6 +25,7 @@
 #include "worker/WorkerThread.h"
 #include "worker/tasks/Task.h"
 #include "worker/tasks/TaskCopyTranslation.h"
+#include "worker/tasks/TaskRecognizeText.h"
 #include "worker/tasks/TaskReplaceSelection.h"
 #include "worker/tasks/TaskTranslateInMainWindow.h"
 
@@ -296,7 +299,46 @@ LRESULT CALLBACK ReplyWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     return DefWindowProcW(window, message, wParam, lParam);
 }
 
-class FallbackTaskTest : public testing::Test {
+// Tasks run as the worker runs them, against the services of a Services folder of the test's own.
+class ServiceTaskTest : public testing::Test {
+protected:
+    // Starts the folder's services in `order` (none: folder order), makes `current` the current one and opens
+    // the window the replies reach.
+    void StartServices(int current, const std::vector<int>& order = {}) {
+        factory_.SetServicesFolder(root_.File(L"Services"));
+        ASSERT_TRUE(factory_.StartServices()) << testing_support::ToUtf8(factory_.InitializationError());
+        if (!order.empty()) {
+            factory_.ApplyServicesOrder(order);
+        }
+        ASSERT_TRUE(factory_.SelectService(current));
+        window_ = CreateMessageWindow(L"WorkerTestReplies", ReplyWindowProc, &replies_);
+        ASSERT_NE(window_, nullptr);
+    }
+
+    void TearDown() override {
+        DestroyWindow(window_);
+        factory_.DestroyServices();
+        factory_.SetServicesFolder(L"");
+        services::SetNetworkProbe(nullptr);
+    }
+
+    // Prepares and executes the task, then waits for its reply.
+    worker::Reply RunTask(windows::tasks::Task& task) {
+        task.Prepare();
+        task.Execute();
+        const size_t before = replies_.size();
+        EXPECT_TRUE(PumpUntil([&] { return replies_.size() > before; }));
+        return replies_.empty() || replies_.back() == nullptr ? worker::Reply{} : *replies_.back();
+    }
+
+    testing_support::SettingsCopyGuard guard_;
+    testing_support::TempFolder root_;
+    services::ServicesFactory& factory_ = services::GetServicesFactory();
+    std::vector<std::unique_ptr<worker::Reply>> replies_;
+    HWND window_ = nullptr;
+};
+
+class FallbackTaskTest : public ServiceTaskTest {
 protected:
     static constexpr wchar_t kOnline[] = L"{\"translation\":\"hola\",\"sourceLang\":0,\"translationLang\":0,"
                                          L"\"romanization\":\"\"}";
@@ -333,21 +375,8 @@ protected:
         add(L"Disabled", 13, disabled_);
         add(L"Broken", 7, broken_);
         add(L"Online", 12, online_);
-        factory_.SetServicesFolder(root_.File(L"Services"));
-        ASSERT_TRUE(factory_.StartServices()) << testing_support::ToUtf8(factory_.InitializationError());
-        factory_.ApplyServicesOrder({5, 9, 13, 7, 12});
-        ASSERT_TRUE(factory_.SelectService(5));
+        StartServices(5, {5, 9, 13, 7, 12});
         Share(true);
-
-        window_ = CreateMessageWindow(L"WorkerTestReplies", ReplyWindowProc, &replies_);
-        ASSERT_NE(window_, nullptr);
-    }
-
-    void TearDown() override {
-        DestroyWindow(window_);
-        factory_.DestroyServices();
-        factory_.SetServicesFolder(L"");
-        services::SetNetworkProbe(nullptr);
     }
 
     static void Share(bool fallback) {
@@ -360,21 +389,12 @@ protected:
     // Runs the task as the worker would and returns its reply.
     template <typename T> worker::Reply Run(worker::Action action) {
         T task(worker::MakeRequest(action, worker::TextSource::Given, L"  hello  ", 17, 50), window_);
-        task.Prepare();
-        task.Execute();
-        const size_t before = replies_.size();
-        EXPECT_TRUE(PumpUntil([&] { return replies_.size() > before; }));
-        return replies_.empty() || replies_.back() == nullptr ? worker::Reply{} : *replies_.back();
+        return RunTask(task);
     }
 
     size_t Asked(const FakeHttpServer& server) const { return server.Requests().size(); }
 
-    testing_support::SettingsCopyGuard guard_;
-    testing_support::TempFolder root_;
-    services::ServicesFactory& factory_ = services::GetServicesFactory();
     FakeHttpServer current_, withoutSpanish_, disabled_, broken_, online_;
-    std::vector<std::unique_ptr<worker::Reply>> replies_;
-    HWND window_ = nullptr;
 };
 
 TEST_F(FallbackTaskTest, AnotherEnabledServiceThatTakesTheLanguagesAnswersInTheSettingsOrder) {
@@ -442,6 +462,130 @@ TEST_F(FallbackTaskTest, CopyAndReplaceLeaveTheClipboardAloneWhenTheTranslationF
     reply = Run<windows::tasks::TaskCopyTranslation>(worker::Action::CopyTranslation);
     EXPECT_EQ(reply.code, services::ResultCode::Success);
     EXPECT_EQ(testing_support::ClipboardText(), L"hola");
+}
+
+// ---------------------------------------------------------------------------
+// Reading a picture, then translating what was read: the recognizer the request names gets the picture's
+// bytes and the languages, and the text read takes the way a given text takes.
+
+class RecognizeTaskTest : public ServiceTaskTest {
+protected:
+    void SetUp() override {
+        services::SetNetworkProbe(&NetworkUp);
+        testing_support::SetServicePair(17, 46);
+        ASSERT_TRUE(translator_.Start());
+        ASSERT_TRUE(reader_.Start());
+        translator_.SetReply("/detect", FakeReply{200, {}, "17"});
+        translator_.SetReply("/translate", FakeReply{200,
+                                                     {},
+                                                     R"({"translation":"hola","sourceLang":0,"translationLang":0,)"
+                                                     R"("romanization":""})"});
+        ASSERT_TRUE(WriteUtf8File(root_.File(L"Services\\Core.js"), TestCoreScript()));
+        testing_support::ServiceScriptOptions translator;
+        translator.id = 5;
+        translator.detect = 0;
+        translator.host = translator_.Host();
+        ASSERT_TRUE(WriteUtf8File(root_.File(L"Services\\Translator\\Service.js"), TestServiceScript(translator)));
+        testing_support::ServiceScriptOptions reader;
+        reader.id = 21;
+        reader.name = L"Reader";
+        reader.host = reader_.Host();
+        reader.translate = -1;
+        reader.visible = L"false";
+        reader.extra = LR"(
+function Service_GetCapabiltyRecognizeText() { return 0; }
+function Service_RecognizeTextSendRequest_BuildRequest(format, first, second) {
+    return "/ocr?first=" + first + "&second=" + second;
+}
+function Service_RecognizeTextSendRequest_BuildRequestHeaders(format, first, second) { return "X-Format: " + format; }
+function Service_RecognizeTextBuildResponse(reply, first, second) {
+    var data = JSON.parse(reply);
+    return { text: data.text, missing: data.missing };
+})";
+        ASSERT_TRUE(WriteUtf8File(root_.File(L"Services\\Reader\\Service.js"), TestServiceScript(reader)));
+        StartServices(5);
+    }
+
+    worker::Reply Run(std::string picture, const wchar_t* format, int recognizer = 21, int source = 0) {
+        windows::tasks::TaskRecognizeText task(
+            worker::MakeRecognizeRequest(std::make_shared<const std::string>(std::move(picture)), format, recognizer,
+                                         source, 50),
+            window_);
+        return RunTask(task);
+    }
+
+    static std::string GreyPicture() {
+        const std::vector<uint32_t> white(8, 0x00FFFFFFu);
+        std::string bmp;
+        EXPECT_TRUE(capture::GreyBmpFromScreen(white.data(), 4, 2, 16, bmp));
+        return bmp;
+    }
+
+    FakeHttpServer translator_, reader_;
+};
+
+TEST_F(RecognizeTaskTest, TheTextReadIsTranslatedInTheSourceOrThePairsLanguages) {
+    reader_.SetReply("/ocr", FakeReply{200, {}, R"j({"text":"  hello\n","missing":"German (pack)"})j"});
+    const std::string picture = GreyPicture();
+    const struct {
+        int source;
+        const char* query;
+    } cases[] = {{0, "first=17&second=46"}, {1, "first=17&second=46"}, {23, "first=23&second=0"}};
+    for (const auto& c : cases) {
+        const worker::Reply reply = Run(picture, services::kBmpFormat, 21, c.source);
+        EXPECT_EQ(reply.code, services::ResultCode::Success) << c.source;
+        EXPECT_TRUE(reply.recognized);
+        EXPECT_EQ(reply.record.text, L"hello");
+        EXPECT_EQ(reply.record.translation, L"hola");
+        EXPECT_EQ(reply.missingPacks, L"German (pack)");
+        EXPECT_EQ(reply.request.picture, nullptr) << "the pixels do not travel back";
+        const testing_support::RecordedRequest asked = reader_.Requests().back();
+        EXPECT_EQ(asked.Query(), c.query);
+        EXPECT_EQ(asked.Header("Content-Type"), "image/bmp");
+        EXPECT_EQ(asked.Header("X-Format"), "image/bmp");
+        EXPECT_EQ(asked.body, picture);
+        EXPECT_EQ(translator_.Requests().back().Query().rfind("q=hello&", 0), 0u)
+            << translator_.Requests().back().Query();
+    }
+}
+
+TEST_F(RecognizeTaskTest, WhatCannotBeReadIsToldAndNothingIsTranslated) {
+    reader_.SetReply("/ocr", FakeReply{200, {}, R"({"text":"","missing":""})"});
+    // A BMP whose header claims 5000 x 5000 pixels in a few bytes.
+    std::string huge(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER), '\0');
+    BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), 5000, 5000, 1, 1};
+    std::memcpy(huge.data(), "BM", 2);
+    std::memcpy(huge.data() + sizeof(BITMAPFILEHEADER), &header, sizeof(header));
+    const struct {
+        std::string picture;
+        const wchar_t* format;
+        int recognizer;
+        services::ResultCode code;
+        size_t readerRequests;
+        const wchar_t* message;
+    } cases[] = {
+        {GreyPicture(), services::kBmpFormat, 21, services::ResultCode::NoTextFound, 1,
+         L"<Info> No text was found in the picture."},
+        {huge, services::kBmpFormat, 21, services::ResultCode::PictureTooLarge, 0,
+         L"<Info> The picture is too large to read its text."},
+        {"not a picture", services::kPngFormat, 21, services::ResultCode::EmptyText, 0,
+         L"<Info> No data to translate."},
+        {GreyPicture(), services::kBmpFormat, 99, services::ResultCode::NoCapability, 0,
+         L"<Info> Service doesn't support the requested capability."},
+        // A translator is no reader.
+        {GreyPicture(), services::kBmpFormat, 5, services::ResultCode::NoCapability, 0,
+         L"<Info> Service doesn't support the requested capability."},
+    };
+    for (const auto& c : cases) {
+        const size_t before = reader_.Requests().size();
+        const worker::Reply reply = Run(c.picture, c.format, c.recognizer);
+        EXPECT_EQ(reply.code, c.code) << testing_support::ToUtf8(c.message);
+        EXPECT_FALSE(reply.recognized);
+        EXPECT_TRUE(reply.record.text.empty());
+        EXPECT_EQ(reply.record.translation, c.message);
+        EXPECT_EQ(reader_.Requests().size() - before, c.readerRequests);
+    }
+    EXPECT_TRUE(translator_.Requests().empty());
 }
 
 } // namespace

@@ -67,8 +67,31 @@ void PageServices::OnInit() {
         }
     }
     filled_ = true;
+    FillRecognizers(all, settings.textRecognitionServiceId);
     SetChecked(IDC_SERVICES_FALLBACK, settings.fallbackToOtherServices);
     UpdateButtonsAndInfo();
+}
+
+void PageServices::FillRecognizers(const std::vector<services::ITranslateService*>& all, int chosen) const {
+    // Recognizers are listed hidden or not: the shipped one is no translator and not in the list above.
+    HWND combo = Item(IDC_SERVICES_RECOGNIZER);
+    SendMessageW(combo, CB_RESETCONTENT, 0, 0);
+    for (const services::ITranslateService* service : all) {
+        if (!service->HasCapability(services::CapabilityRecognizeText)) {
+            continue;
+        }
+        const LRESULT index =
+            SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(service->GetName().c_str()));
+        if (index >= 0) {
+            SendMessageW(combo, CB_SETITEMDATA, static_cast<WPARAM>(index), static_cast<LPARAM>(service->GetId()));
+            if (service->GetId() == chosen) {
+                SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+            }
+        }
+    }
+    const BOOL any = SendMessageW(combo, CB_GETCOUNT, 0, 0) > 0 ? TRUE : FALSE;
+    EnableWindow(combo, any);
+    EnableWindow(Item(IDC_SERVICES_RECOGNIZER_LABEL), any);
 }
 
 void PageServices::OnDestroy() {
@@ -123,6 +146,10 @@ void PageServices::OnNotify(NMHDR* header, LRESULT&) {
 }
 
 void PageServices::OnCommand(HWND, UINT code, UINT id) {
+    if (id == IDC_SERVICES_RECOGNIZER && code == CBN_SELCHANGE) {
+        SendPageChanged();
+        return;
+    }
     if (code != BN_CLICKED) {
         return;
     }
@@ -191,6 +218,14 @@ void PageServices::OnApply() {
                     break;
                 }
             }
+            changed = true;
+        }
+    }
+    HWND recognizers = Item(IDC_SERVICES_RECOGNIZER);
+    if (const LRESULT index = SendMessageW(recognizers, CB_GETCURSEL, 0, 0); index != CB_ERR) {
+        const int id = static_cast<int>(SendMessageW(recognizers, CB_GETITEMDATA, static_cast<WPARAM>(index), 0));
+        if (id != settings.textRecognitionServiceId) {
+            settings.textRecognitionServiceId = id;
             changed = true;
         }
     }

@@ -2,14 +2,17 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <vector>
+
 #include "controls/StaticCtrl.h"
 #include "resource.h"
+#include "services/ITranslateService.h"
 #include "utils/UniqueHandle.h"
 #include "windows/options/Page.h"
 
 namespace windows {
 
-// The services offered to the user: which are enabled, and in which order they come.
+// The services offered to the user: which are enabled, in which order they come, and which reads pictures.
 class PageServices final : public Page<IDD_PAGE_SERVICES> {
 protected:
     void OnInit() override;
@@ -20,6 +23,8 @@ protected:
 
 private:
     void UpdateButtonsAndInfo() const;
+    // The services that read pictures, `chosen` selected.
+    void FillRecognizers(const std::vector<services::ITranslateService*>& all, int chosen) const;
     void Move(bool up);
     int Selected() const;
 
