@@ -35,6 +35,9 @@ ensure_wineprefix() {
 # the code page changes (a LANG of another script), always naming Microsoft
 # YaHei UI in MSYH.TTC. So the Chinese font goes in under that file name and
 # that face stands for it; the faces Wine leaves alone link to it the same way.
+# It stands for it as a replacement, which Wine finds by any of the font's
+# names: a substitute names one, and under a Chinese LANG the font's family is
+# its Chinese name, so the links through a substitute found nothing there.
 CJK_FONT=/usr/share/fonts/truetype/wqy/wqy-microhei.ttc
 CJK_FACE="WenQuanYi Micro Hei"
 CJK_LINK="MSYH.TTC,Microsoft YaHei UI"
@@ -43,7 +46,7 @@ FONTS_KEY='HKLM\Software\Microsoft\Windows NT\CurrentVersion'
 install_wine_fonts() {
     local prefix="${1:-$WINEPREFIX}"
     local fonts="$prefix/drive_c/windows/Fonts" registry="$prefix/system.reg" font face
-    local unlinked=() substitute="\"Microsoft YaHei UI\"=\"$CJK_FACE\""
+    local unlinked=() replacement="\"Microsoft YaHei UI\"=\"$CJK_FACE\""
     mkdir -p "$fonts"
     for font in /usr/share/wine/fonts/*; do
         [ -e "$fonts/${font##*/}" ] || cp "$font" "$fonts/"
@@ -53,7 +56,8 @@ install_wine_fonts() {
     for face in "${LINKED_FACES[@]}"; do
         grep -F "\"$face\"=str(7):" "$registry" 2>/dev/null | grep -qF "$CJK_LINK\\0" || unlinked+=("$face")
     done
-    if [ ${#unlinked[@]} -eq 0 ] && grep -qxF "$substitute" "$registry" 2>/dev/null; then
+    if [ ${#unlinked[@]} -eq 0 ] && grep -qxF "$replacement" "$prefix/user.reg" 2>/dev/null &&
+        ! grep -qxF "$replacement" "$registry" 2>/dev/null; then
         return 0
     fi
     (
@@ -62,7 +66,9 @@ install_wine_fonts() {
             wine reg add "$FONTS_KEY\\FontLink\\SystemLink" /v "$face" /t REG_MULTI_SZ /d "$CJK_LINK" /f \
                 >/dev/null 2>&1 || true
         done
-        wine reg add "$FONTS_KEY\\FontSubstitutes" /v "Microsoft YaHei UI" /d "$CJK_FACE" /f >/dev/null 2>&1 || true
+        wine reg delete "$FONTS_KEY\\FontSubstitutes" /v "Microsoft YaHei UI" /f >/dev/null 2>&1 || true
+        wine reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "Microsoft YaHei UI" /d "$CJK_FACE" /f \
+            >/dev/null 2>&1 || true
         # Until the server ends and has written the registry, which the checks above read.
         wineserver -w
     )
