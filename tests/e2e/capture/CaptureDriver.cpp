@@ -9,10 +9,11 @@
 //       for the application window as owner.
 //       Both report the result, the time taken and, as "focus" and "clipboard",
 //       what focus and dump report right after.
-//   capture-driver [--desktop NAME] fill [--text TEXT] [--bytes NAME HEX]...
+//   capture-driver [--desktop NAME] fill [--text TEXT] [--bytes NAME HEX]... [--file NAME PATH]...
 //       Replaces the clipboard with TEXT as Unicode text and a registered
-//       format NAME holding the bytes HEX, for each --bytes; a NAME of the
-//       form #N is the standard format N (#8 is CF_DIB).
+//       format NAME holding the bytes HEX, for each --bytes, or the bytes of
+//       the file PATH, for each --file; a NAME of the form #N is the standard
+//       format N (#8 is CF_DIB).
 //   capture-driver [--desktop NAME] dump
 //       Every clipboard format with its bytes in hexadecimal.
 //   capture-driver [--desktop NAME] focus
@@ -63,9 +64,10 @@ struct Arguments {
 };
 
 int Usage() {
-    fwprintf(stderr, L"usage: capture-driver [--desktop NAME] capture | replace --text TEXT | "
-                     L"fill [--text TEXT] [--bytes NAME HEX]... | dump | focus | screen --out FILE | "
-                     L"show --text TEXT [--at X Y]\n");
+    fwprintf(stderr,
+             L"usage: capture-driver [--desktop NAME] capture | replace --text TEXT | "
+             L"fill [--text TEXT] [--bytes NAME HEX]... [--file NAME PATH]... | dump | focus | screen --out FILE | "
+             L"show --text TEXT [--at X Y]\n");
     return kExitUsage;
 }
 
@@ -97,6 +99,20 @@ std::wstring Hex(const void* data, size_t size) {
     return hex;
 }
 
+bool ReadFileBytes(const wchar_t* path, std::string& bytes) {
+    FILE* file = _wfopen(path, L"rb");
+    if (file == nullptr) {
+        return false;
+    }
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) {
+        bytes.append(buffer, got);
+    }
+    fclose(file);
+    return !bytes.empty();
+}
+
 bool ParseArguments(int argc, wchar_t** argv, Arguments& arguments) {
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
@@ -111,10 +127,13 @@ bool ParseArguments(int argc, wchar_t** argv, Arguments& arguments) {
             arguments.at.y = _wtoi(argv[++i]);
         } else if (arg == L"--out" && left >= 1) {
             arguments.out = argv[++i];
-        } else if (arg == L"--bytes" && left >= 2) {
+        } else if ((arg == L"--bytes" || arg == L"--file") && left >= 2) {
             std::string bytes;
             const std::wstring name = argv[++i];
-            if (!ParseHex(argv[++i], bytes) || name.empty()) {
+            const wchar_t* value = argv[++i];
+            // A block too long for a command line comes from a file.
+            const bool read = arg == L"--file" ? ReadFileBytes(value, bytes) : ParseHex(value, bytes);
+            if (!read || name.empty()) {
                 return false;
             }
             arguments.blocks.emplace_back(name, bytes);
