@@ -26,8 +26,9 @@ SENTENCE = "The cat is sleeping on the red chair."
 REGION_HOT_KEY = (0x600 | ord("R"), "ctrl+shift+r")
 PICTURE_HOT_KEY = (0x600 | ord("P"), "ctrl+shift+p")
 CF_DIB = 8
-# Where the text window stands: clear of the point notepad is clicked at, with room for the popup under it.
-TEXT_AT = (600, 360)
+# Where the text window stands: clear of notepad, which comes to the front when it has the focus again, with
+# room for the popup under it.
+TEXT_AT = (764, 360)
 READ_SECONDS = 60
 
 desk, driver, notepad = desktop_fixtures(DESKTOP)
