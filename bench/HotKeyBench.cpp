@@ -19,6 +19,14 @@
 // button) after each press.
 // stats: the private bytes, handle and thread counts of process PID as JSON.
 //
+//   linguarist-hotkey-bench [--desktop NAME] region-rounds N HOTKEY TRANSLATION X0 Y0 X1 Y1
+//
+// region-rounds: N times presses the region hot key HOTKEY, timed until the
+// overlay is visible, then drags from X0, Y0 to X1, Y1 (screen pixels), timed
+// from the button's release until the popup is visible with TRANSLATION in its
+// text field; the popup is closed after each. Prints both lists of times in
+// milliseconds as JSON.
+//
 //   linguarist-hotkey-bench [--desktop NAME] main-window N
 //
 // main-window: posts the show-main-window command to the running program and
@@ -619,9 +627,78 @@ int MainTranslate(int rounds, const std::wstring& prefix) {
     return 0;
 }
 
+INPUT MouseTo(POINT point, DWORD button) {
+    INPUT input = {};
+    input.type = INPUT_MOUSE;
+    // Absolute positions run from 0 to 65535 over the primary screen.
+    input.mi.dx = static_cast<LONG>((point.x * 65535.0) / (GetSystemMetrics(SM_CXSCREEN) - 1) + 0.5);
+    input.mi.dy = static_cast<LONG>((point.y * 65535.0) / (GetSystemMetrics(SM_CYSCREEN) - 1) + 0.5);
+    input.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | button;
+    return input;
+}
+
+bool WaitForVisible(const wchar_t* className, double deadline) {
+    while (NowMs() < deadline) {
+        HWND window = FindWindowW(className, nullptr);
+        if (window != nullptr && IsWindowVisible(window)) {
+            return true;
+        }
+        Sleep(0);
+    }
+    return false;
+}
+
+int RegionRounds(int rounds, int hotKey, const std::wstring& translation, POINT from, POINT to) {
+    std::vector<double> overlay;
+    std::vector<double> read;
+    int failures = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const double start = NowMs();
+        PressChord((hotKey >> 8) & 0xF, static_cast<WORD>(hotKey & 0xFF));
+        if (!WaitForVisible(L"Linguarist_RegionOverlay", start + kWaitMs)) {
+            ++failures;
+            continue;
+        }
+        overlay.push_back(NowMs() - start);
+        const POINT middle{(from.x + to.x) / 2, (from.y + to.y) / 2};
+        // Each step apart: a press sent with the move to its place may land where the mouse was.
+        for (INPUT step : {MouseTo(from, 0), MouseTo(from, MOUSEEVENTF_LEFTDOWN), MouseTo(middle, 0), MouseTo(to, 0)}) {
+            SendInput(1, &step, sizeof(INPUT));
+            Sleep(30);
+        }
+        INPUT release = MouseTo(to, MOUSEEVENTF_LEFTUP);
+        const double released = NowMs();
+        SendInput(1, &release, sizeof(INPUT));
+        bool shown = false;
+        std::wstring seen;
+        while (!shown && NowMs() < released + kWaitMs) {
+            HWND popup = FindPopup();
+            if (popup != nullptr && IsWindowVisible(popup)) {
+                HWND field = FindWindowExW(popup, nullptr, L"RichEdit20W", nullptr);
+                seen = field != nullptr ? TextOf(field) : std::wstring();
+                shown = seen == translation;
+            }
+            if (!shown) {
+                Sleep(0);
+            }
+        }
+        if (shown) {
+            read.push_back(NowMs() - released);
+        } else {
+            ++failures;
+            fwprintf(stderr, L"linguarist-hotkey-bench: round %d's popup showed \"%ls\"\n", round, seen.c_str());
+        }
+        ClosePopup();
+        Sleep(200);
+    }
+    wprintf(L"{\"overlay\":%ls,\"read\":%ls,\"failures\":%d}\n", Json(overlay).c_str(), Json(read).c_str(), failures);
+    return 0;
+}
+
 int Usage() {
     fwprintf(stderr, L"usage: linguarist-hotkey-bench [--desktop NAME] (rounds | popup-rounds) N HOTKEY TRANSLATION "
-                     L"SELECTION PORT PATH | stats PID | main-window N | main-translate N PREFIX\n");
+                     L"SELECTION PORT PATH | region-rounds N HOTKEY TRANSLATION X0 Y0 X1 Y1 | stats PID | "
+                     L"main-window N | main-translate N PREFIX\n");
     return 2;
 }
 
@@ -640,6 +717,11 @@ int wmain(int argc, wchar_t** argv) {
     if (argc - i == 7 && (std::wstring(argv[i]) == L"rounds" || std::wstring(argv[i]) == L"popup-rounds")) {
         return Rounds(_wtoi(argv[i + 1]), _wtoi(argv[i + 2]), argv[i + 3], argv[i + 4], _wtoi(argv[i + 5]), argv[i + 6],
                       std::wstring(argv[i]) == L"popup-rounds");
+    }
+    if (argc - i == 8 && std::wstring(argv[i]) == L"region-rounds") {
+        return RegionRounds(_wtoi(argv[i + 1]), _wtoi(argv[i + 2]), argv[i + 3],
+                            POINT{_wtoi(argv[i + 4]), _wtoi(argv[i + 5])},
+                            POINT{_wtoi(argv[i + 6]), _wtoi(argv[i + 7])});
     }
     if (argc - i == 2 && std::wstring(argv[i]) == L"stats") {
         return Stats(static_cast<DWORD>(_wtoi(argv[i + 1])));

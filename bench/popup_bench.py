@@ -20,7 +20,6 @@ repository) with the targets Linguarist, inspector, capture-driver and
 linguarist-hotkey-bench. Figures are for people to read; nothing checks them.
 """
 
-import argparse
 import shutil
 import sys
 import tempfile
@@ -33,23 +32,15 @@ sys.path.insert(0, str(ROOT))
 
 from desktop import capture_driver, notepad_in_desktop  # noqa: E402
 from fakes import Apertium, FakeServer  # noqa: E402
-from harness import Inspector, Wine, portable_program, wait_until  # noqa: E402
-from tray_bench import DESKTOP, SENTENCE, TRANSLATION, helper, median, start_xvfb  # noqa: E402
+from harness import Inspector, portable_program, wait_until  # noqa: E402
+from tray_bench import DESKTOP, SENTENCE, TRANSLATION, helper, median, rounds_bench  # noqa: E402
 
 # Ctrl+Q, the popup hot key's default, as the settings store it.
 POPUP_HOT_KEY = 0x200 | ord("Q")
 
 
 def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--rounds", type=int, default=20)
-    parser.add_argument("--build", type=Path, default=ROOT.parent / "build")
-    options = parser.parse_args()
-    build = options.build.resolve()
-
-    xvfb, display = start_xvfb()
-    wine = Wine(build, display)
-    wine.ensure_prefix()
+    options, build, xvfb, wine = rounds_bench(__doc__, 20)
     fake = FakeServer(Apertium({SENTENCE: TRANSLATION})).start()
     folder = Path(tempfile.mkdtemp(prefix="linguarist-popup-bench-")) / "Linguarist"
     program = None

@@ -57,6 +57,20 @@ def start_xvfb():
     return xvfb, f":{number}"
 
 
+def rounds_bench(description, rounds):
+    """The options of a bench that times rounds in a Wine desktop (--rounds, --build), and its display and Wine:
+    (options, build folder, Xvfb process, Wine)."""
+    parser = argparse.ArgumentParser(description=description, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--rounds", type=int, default=rounds)
+    parser.add_argument("--build", type=Path, default=Path(__file__).resolve().parent.parent / "build")
+    options = parser.parse_args()
+    build = options.build.resolve()
+    xvfb, display = start_xvfb()
+    wine = Wine(build, display)
+    wine.ensure_prefix()
+    return options, build, xvfb, wine
+
+
 def helper(wine, build, *args, timeout=600):
     exe = build / "bench" / "linguarist-hotkey-bench.exe"
     with tempfile.TemporaryFile() as out:

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cwchar>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "app/AppMessages.h"
 #include "capture/ClipboardPicture.h"
 #include "capture/ExceptionsList.h"
+#include "capture/PictureBounds.h"
 #include "controls/RichEditContextMenu.h"
 #include "handoff/SettingsHandOff.h"
 #include "history/HistoryStore.h"
@@ -643,12 +645,33 @@ void ApplicationWindow::TranslateClipboardPicture() {
 }
 
 void ApplicationWindow::TranslatePicture(capture::Picture picture) {
-    lastPicture_ = std::move(picture);
+    lastPicture_ = PictureFacts{picture.format, picture.width,        picture.height,
+                                picture.screen, picture.bytes.size(), Fnv1a(picture)};
     ++picturesHanded_;
+    // A region's translation stands under it; a clipboard picture has no place but the cursor.
+    const bool region = picture.format == capture::PictureFormat::Pixels;
+    const worker::Placement placement = region ? worker::Placement::AtPoint : worker::Placement::AtCursor;
+    const POINT point{picture.screen.left, picture.screen.bottom};
+    auto file = std::make_shared<std::string>();
+    bool png = false;
+    const capture::PictureCheck check = capture::PictureFile(picture, *file, png);
+    // The pixels go before the file travels: only the file is read.
+    picture = capture::Picture{};
+    switch (check) {
+    case capture::PictureCheck::Ok:
+        popup_.TranslatePicture(std::move(file), png, placement, point);
+        break;
+    case capture::PictureCheck::TooLarge:
+        popup_.ShowPictureMessage(locale::GetString(IDS_ERROR_PICTURE_TOO_LARGE), placement, point);
+        break;
+    case capture::PictureCheck::Malformed:
+        popup_.ShowPictureMessage(locale::GetString(IDS_ERROR_NOTHING_TO_TRANSLATE), placement, point);
+        break;
+    }
 }
 
 LRESULT ApplicationWindow::QueryPicture(WPARAM fact) const {
-    const capture::Picture& picture = lastPicture_;
+    const PictureFacts& picture = lastPicture_;
     switch (fact) {
     case kPictureCount:
         return picturesHanded_;
@@ -667,9 +690,9 @@ LRESULT ApplicationWindow::QueryPicture(WPARAM fact) const {
     case kPictureBottom:
         return picture.screen.bottom;
     case kPictureBytes:
-        return static_cast<LRESULT>(picture.bytes.size());
+        return static_cast<LRESULT>(picture.bytes);
     case kPictureChecksum:
-        return Fnv1a(picture);
+        return picture.checksum;
     default:
         return -1;
     }

@@ -78,9 +78,9 @@ private:
     void OnRegionEnded(const capture::Picture* picture);
     // The picture hot key and tray item: the clipboard's picture, the clipboard left as it is.
     void TranslateClipboardPicture();
-    // Where every picture to be read goes, a region's pixels with its place
-    // on the screen or the clipboard's bytes. Nothing reads text yet: the
-    // picture is kept as the last one, which UWM_QUERY_PICTURE tells about.
+    // Where every picture to be read goes, a region's pixels with its place on the screen or the clipboard's
+    // bytes: checked and made the file the recognizer reads, its translation shown in the popup next to the
+    // region (a clipboard picture's by the cursor). What UWM_QUERY_PICTURE tells of it is kept, not its pixels.
     void TranslatePicture(capture::Picture picture);
     [[nodiscard]] LRESULT QueryPicture(WPARAM fact) const;
 
@@ -109,7 +109,16 @@ private:
     windows::MainWindow mainWindow_;
     windows::OptionsWindow options_;
     windows::RegionOverlay region_{[this](const capture::Picture* picture) { OnRegionEnded(picture); }};
-    capture::Picture lastPicture_;
+    // The last picture handed over as UWM_QUERY_PICTURE tells of it, without its bytes.
+    struct PictureFacts {
+        capture::PictureFormat format = capture::PictureFormat::None;
+        int width = 0;
+        int height = 0;
+        RECT screen{};
+        size_t bytes = 0;
+        uint32_t checksum = 0;
+    };
+    PictureFacts lastPicture_;
     unsigned picturesHanded_ = 0;
     // The overlay waits for the programs under the hidden popup to draw themselves.
     bool regionPending_ = false;

@@ -1,5 +1,7 @@
 #include "capture/ClipboardPicture.h"
 
+#include <algorithm>
+#include <array>
 #include <cstring>
 
 #include "capture/ClipboardSnapshot.h"
@@ -25,20 +27,36 @@ bool CopyGlobalBlock(HGLOBAL block, size_t maxBytes, std::vector<uint8_t>& bytes
     return true;
 }
 
+namespace {
+
+struct Choice {
+    UINT format;
+    PictureFormat kind;
+};
+
+// The richest header first; a PNG only where no DIB is offered (a screenshot tool's X clipboard).
+std::array<Choice, 3> PictureChoices() {
+    return {Choice{CF_DIBV5, PictureFormat::Dib}, Choice{CF_DIB, PictureFormat::Dib},
+            Choice{RegisterClipboardFormatW(L"PNG"), PictureFormat::Png}};
+}
+
+bool PictureOffered(const std::array<Choice, 3>& choices) {
+    return std::any_of(choices.begin(), choices.end(), [](const Choice& choice) {
+        return choice.format != 0 && IsClipboardFormatAvailable(choice.format) != FALSE;
+    });
+}
+
+} // namespace
+
+bool ClipboardHoldsPictureAlone() {
+    return IsClipboardFormatAvailable(CF_UNICODETEXT) == FALSE && IsClipboardFormatAvailable(CF_TEXT) == FALSE &&
+           PictureOffered(PictureChoices());
+}
+
 bool ReadClipboardPicture(HWND owner, Picture& picture) {
     picture = Picture{};
-    const UINT png = RegisterClipboardFormatW(L"PNG");
-    struct Choice {
-        UINT format;
-        PictureFormat kind;
-    };
-    // The richest header first; a PNG only where no DIB is offered (a screenshot tool's X clipboard).
-    const Choice choices[] = {{CF_DIBV5, PictureFormat::Dib}, {CF_DIB, PictureFormat::Dib}, {png, PictureFormat::Png}};
-    bool offered = false;
-    for (const Choice& choice : choices) {
-        offered = offered || (choice.format != 0 && IsClipboardFormatAvailable(choice.format));
-    }
-    if (!offered) {
+    const std::array<Choice, 3> choices = PictureChoices();
+    if (!PictureOffered(choices)) {
         return false;
     }
     ClipboardSession clipboard;

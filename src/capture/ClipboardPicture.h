@@ -22,4 +22,8 @@ constexpr size_t kMaxClipboardPictureBytes = 256u * 1024u * 1024u;
 // cannot be opened; `owner` holds it open meanwhile.
 [[nodiscard]] bool ReadClipboardPicture(HWND owner, Picture& picture);
 
+// Whether the clipboard offers a picture that ReadClipboardPicture reads and no text: a paste then reads the
+// picture's text.
+[[nodiscard]] bool ClipboardHoldsPictureAlone();
+
 } // namespace capture

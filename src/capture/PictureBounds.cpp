@@ -223,4 +223,44 @@ bool GreyBmpFromScreen(const void* pixels, int width, int height, size_t stride,
     return true;
 }
 
+PictureCheck PictureFile(const Picture& picture, std::string& file, bool& png) {
+    file.clear();
+    png = picture.format == PictureFormat::Png;
+    switch (picture.format) {
+    case PictureFormat::Pixels: {
+        const uint64_t pixels = static_cast<uint64_t>(picture.width) * static_cast<uint64_t>(picture.height);
+        if (pixels > kMaxPicturePixels) {
+            return PictureCheck::TooLarge;
+        }
+        if (picture.width <= 0 || picture.height <= 0 || picture.bytes.size() / 4 < pixels) {
+            return PictureCheck::Malformed;
+        }
+        return GreyBmpFromScreen(picture.bytes.data(), picture.width, picture.height,
+                                 static_cast<size_t>(picture.width) * 4, file)
+                   ? PictureCheck::Ok
+                   : PictureCheck::Malformed;
+    }
+    case PictureFormat::Dib: {
+        DibLayout layout;
+        const PictureCheck check = CheckDib(picture.bytes.data(), picture.bytes.size(), layout);
+        if (check == PictureCheck::Ok) {
+            file = BmpFromDib(picture.bytes.data(), layout);
+        }
+        return check;
+    }
+    case PictureFormat::Png: {
+        int width = 0;
+        int height = 0;
+        const PictureCheck check = CheckPng(picture.bytes.data(), picture.bytes.size(), width, height);
+        if (check == PictureCheck::Ok) {
+            file.assign(reinterpret_cast<const char*>(picture.bytes.data()), picture.bytes.size());
+        }
+        return check;
+    }
+    case PictureFormat::None:
+        break;
+    }
+    return PictureCheck::Malformed;
+}
+
 } // namespace capture

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <string>
 
+#include "capture/Picture.h"
+
 namespace capture {
 
 // The most pixels a picture sent for recognition may have. The local engine
@@ -62,5 +64,9 @@ struct DibLayout {
 // red, unused byte), `stride` bytes from one row to the next, the top row
 // first. False for an empty picture or one over kMaxPicturePixels.
 [[nodiscard]] bool GreyBmpFromScreen(const void* pixels, int width, int height, size_t stride, std::string& bmp);
+
+// The file the recognizer gets for a picture, checked before it is made: a region's pixels as an 8-bit grey
+// BMP, a clipboard DIB as a BMP, a PNG as it came; `png` tells which kind of file `file` holds.
+[[nodiscard]] PictureCheck PictureFile(const Picture& picture, std::string& file, bool& png);
 
 } // namespace capture

@@ -67,7 +67,7 @@ HMENU RichEditContextMenu::Build(LONG spellPosition) {
     const bool selected = selection.cpMax > selection.cpMin;
     const auto grey = [](bool enabled) -> UINT { return enabled ? MF_ENABLED : MF_GRAYED; };
     const bool canUndo = SendMessageW(window, EM_CANUNDO, 0, 0) != 0;
-    const bool canPaste = SendMessageW(window, EM_CANPASTE, 0, 0) != 0;
+    const bool canPaste = SendMessageW(window, EM_CANPASTE, 0, 0) != 0 || field_.PastesPicture();
     AppendMenuW(menu, MF_STRING | grey(canUndo), kRichEditUndo, L"Undo");
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
     AppendMenuW(menu, MF_STRING | grey(selected), kRichEditCut, L"Cut");

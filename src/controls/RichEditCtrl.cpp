@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 
+#include "capture/ClipboardPicture.h"
 #include "utils/UniqueHandle.h"
 
 namespace controls {
@@ -10,6 +11,13 @@ namespace {
 
 constexpr LONG kTextLimit = 1024000;
 constexpr int kMargin = 3;
+
+// Ctrl+V and Shift+Insert, with the modifiers down now.
+bool IsPasteKey(WPARAM key) {
+    const bool control = RichEditCtrl::IsControlDown();
+    const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    return (control && key == 'V') || (shift && !control && key == VK_INSERT);
+}
 
 } // namespace
 
@@ -152,6 +160,11 @@ void RichEditCtrl::NotifyParent(UINT message) const {
     }
 }
 
+bool RichEditCtrl::PastesPicture() const {
+    return takesPictures_ && (GetWindowLongW(Handle(), GWL_STYLE) & ES_READONLY) == 0 &&
+           capture::ClipboardHoldsPictureAlone();
+}
+
 void RichEditCtrl::OnFinalMessage(HWND window) {
     spelling_.OnWindowGone();
 }
@@ -184,9 +197,20 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         clipboard_.CopySelection(message == WM_CUT);
         handled = true;
         break;
+    case WM_PASTE:
+        if (PastesPicture()) {
+            NotifyParent(UWM_EDIT_PASTE_PICTURE);
+            handled = true;
+        }
+        break;
     case WM_KEYDOWN:
         typing_ = false;
         handled = clipboard_.OnKeyDown(wParam) || completion_.OnKeyDown(wParam, lParam);
+        // The control pastes its keys itself, not through WM_PASTE.
+        if (!handled && IsPasteKey(wParam) && PastesPicture()) {
+            NotifyParent(UWM_EDIT_PASTE_PICTURE);
+            handled = true;
+        }
         break;
     case WM_CHAR:
         handled = completion_.OnChar(wParam);

@@ -19,6 +19,9 @@ namespace controls {
 constexpr UINT UWM_EDIT_PAINT = 1144;
 // Sent to the field's parent when the user changed the text; wParam the field's window.
 constexpr UINT UWM_EDIT_CHANGED = 1145;
+// Sent to the parent of a field that takes pictures when a paste finds a picture and no text on the
+// clipboard; wParam the field's window.
+constexpr UINT UWM_EDIT_PASTE_PICTURE = 1146;
 
 // The translation windows' text field: a rich edit 2.0 control ("RichEdit20W") taken over by
 // subclassing. It edits the text and tells its parent of changes; its parts do the rest: the clipboard,
@@ -62,6 +65,11 @@ public:
     // Whether Ctrl is down with the key message being handled.
     static bool IsControlDown();
 
+    // A paste of a picture alone is handed to the parent (UWM_EDIT_PASTE_PICTURE), which reads its text.
+    void TakePictures(bool take) { takesPictures_ = take; }
+    // Whether a paste now would hand a picture to the parent.
+    [[nodiscard]] bool PastesPicture() const;
+
     RichEditSpelling& Spelling() { return spelling_; }
     RichEditCompletion& Completion() { return completion_; }
     RichEditContextMenu& ContextMenu() { return contextMenu_; }
@@ -70,6 +78,7 @@ private:
     COLORREF textColour_ = DefaultColour;
     // A character was typed since the last key press.
     bool typing_ = false;
+    bool takesPictures_ = false;
 
     RichEditClipboard clipboard_;
     RichEditLinks links_;

@@ -23,4 +23,10 @@ std::wstring TranslationHeader(const services::TranslateData& record) {
                                 locale::ShownLanguageName(record.translationLang), service->GetName()});
 }
 
+std::wstring PictureHeader(const services::TranslateData& record) {
+    return utils::FillNumbered(
+        locale::GetString(IDS_HEADER_FROM_PICTURE),
+        {locale::ShownLanguageName(record.sourceLang), locale::ShownLanguageName(record.translationLang)});
+}
+
 } // namespace windows

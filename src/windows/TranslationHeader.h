@@ -14,4 +14,7 @@ namespace windows {
 // in place of the current service ("English to Spanish (Apertium)").
 [[nodiscard]] std::wstring TranslationHeader(const services::TranslateData& record);
 
+// The header over a translation of the text read in a picture ("From a picture: English to Spanish").
+[[nodiscard]] std::wstring PictureHeader(const services::TranslateData& record);
+
 } // namespace windows

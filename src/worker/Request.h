@@ -57,6 +57,9 @@ struct Request {
     std::shared_ptr<const std::string> picture;
     std::wstring pictureFormat;
     int recognizerId = 0;
+    // For RecognizeText: false when the asker translates the text read itself (the compare rows, the main
+    // window's field): the worker then only reads.
+    bool translateRead = true;
 };
 
 // A request to read the text of `picture` and translate it from and to the languages given: the picture is

@@ -1,7 +1,7 @@
 """The screen-region overlay and the picture hot keys, used as a user would in a Wine desktop with notepad:
 the region hot key, a drag with xdotool, and the rectangle and pixels the program ends with (it tells them
-through UWM_QUERY_PICTURE: nothing reads the text of a picture yet); the ways to cancel; the picture on the
-clipboard; and the screen capture itself against `import -window root`."""
+through UWM_QUERY_PICTURE; test_picture.py follows the text read to the popup); the ways to cancel; the
+picture on the clipboard; and the screen capture itself against `import -window root`."""
 
 import json
 import tempfile

@@ -954,9 +954,10 @@ TEST(ShippedLocales, NameEveryLanguageAndKeepBothPlacesOfEveryHeader) {
         }
         EXPECT_EQ(named, table);
 
-        // The header over a translation, the one naming the service that stood in, and the automatic pair.
-        for (const uint32_t form :
-             {uint32_t{IDS_HEADER_LANGUAGES}, uint32_t{IDS_HEADER_OTHER_SERVICE}, uint32_t{IDS_AUTO_PAIR}}) {
+        // The header over a translation, the one naming the service that stood in, the automatic pair and the
+        // header over the text of a picture.
+        for (const uint32_t form : {uint32_t{IDS_HEADER_LANGUAGES}, uint32_t{IDS_HEADER_OTHER_SERVICE},
+                                    uint32_t{IDS_AUTO_PAIR}, uint32_t{IDS_HEADER_FROM_PICTURE}}) {
             const auto found = texts.strings.find(form);
             ASSERT_NE(found, texts.strings.end()) << form;
             for (const wchar_t* place : {L"%1", L"%2"}) {

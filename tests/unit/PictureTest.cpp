@@ -337,3 +337,61 @@ TEST(PictureTest, ScreenPixelsBecomeAGreyBmp) {
 }
 
 } // namespace
+
+TEST(PictureTest, EachKindOfPictureBecomesTheFileTheRecognizerReads) {
+    const auto bytesOf = [](const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); };
+    const std::string dib = MakeDib({});
+    DibLayout layout;
+    ASSERT_EQ(capture::CheckDib(dib.data(), dib.size(), layout), PictureCheck::Ok);
+    const std::string png = Png(640, 480, 8, 6);
+    const std::vector<uint32_t> screen(6, 0x00336699u);
+    std::string grey;
+    ASSERT_TRUE(capture::GreyBmpFromScreen(screen.data(), 3, 2, 12, grey));
+    const std::vector<uint8_t> screenBytes(reinterpret_cast<const uint8_t*>(screen.data()),
+                                           reinterpret_cast<const uint8_t*>(screen.data() + screen.size()));
+    const struct {
+        const char* name;
+        capture::Picture picture;
+        PictureCheck expected;
+        std::string file;
+        bool png;
+    } cases[] = {
+        {"a region", {capture::PictureFormat::Pixels, 3, 2, screenBytes}, PictureCheck::Ok, grey, false},
+        {"a region short of its pixels",
+         {capture::PictureFormat::Pixels, 3, 3, screenBytes},
+         PictureCheck::Malformed,
+         "",
+         false},
+        {"a region over the cap", {capture::PictureFormat::Pixels, 4097, 4096, {}}, PictureCheck::TooLarge, "", false},
+        {"a DIB",
+         {capture::PictureFormat::Dib, 0, 0, bytesOf(dib)},
+         PictureCheck::Ok,
+         capture::BmpFromDib(dib.data(), layout),
+         false},
+        {"a DIB over the cap",
+         {capture::PictureFormat::Dib, 0, 0,
+          bytesOf(MakeDib(With([](DibSpec& s) { s.width = 4096 * 4096 + 1, s.height = -1, s.bitCount = 1; })))},
+         PictureCheck::TooLarge,
+         "",
+         false},
+        {"a DIB claiming more than it holds",
+         {capture::PictureFormat::Dib, 0, 0, bytesOf(MakeDib(With([](DibSpec& s) { s.blockSlack = -1; })))},
+         PictureCheck::Malformed,
+         "",
+         false},
+        {"a PNG", {capture::PictureFormat::Png, 0, 0, bytesOf(png)}, PictureCheck::Ok, png, true},
+        {"a PNG over the cap",
+         {capture::PictureFormat::Png, 0, 0, bytesOf(Png(4097, 4096, 8, 2))},
+         PictureCheck::TooLarge,
+         "",
+         true},
+        {"no picture", {}, PictureCheck::Malformed, "", false},
+    };
+    for (const auto& c : cases) {
+        std::string file = "left over";
+        bool isPng = !c.png;
+        EXPECT_EQ(capture::PictureFile(c.picture, file, isPng), c.expected) << c.name;
+        EXPECT_EQ(file, c.file) << c.name;
+        EXPECT_EQ(isPng, c.png) << c.name;
+    }
+}

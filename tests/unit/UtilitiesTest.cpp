@@ -625,6 +625,7 @@ TEST(Resources, BuiltInStringTable) {
         {243, L"No enabled service translates between these languages."},
         {244, L"%1 to %2"},
         {245, L"Auto-Detect"},
+        {279, L"From a picture: %1 to %2"},
         {32811, L"Spell checking"},
         {32812, L"Instant translation"},
         {32813, L"Read phonetically"},
@@ -632,6 +633,7 @@ TEST(Resources, BuiltInStringTable) {
         {32815, L"Keyboard\tCtrl+K"},
         {32816, L"Help\tF1"},
         {32817, L"Exit"},
+        {32818, L"Text from the picture on the clipboard"},
         {32820, L"Back translation"},
         {32821, L"Options"},
         {32822, L"Compare services"},
@@ -639,7 +641,7 @@ TEST(Resources, BuiltInStringTable) {
     for (const Entry& e : table) {
         EXPECT_EQ(ResourceString(e.id), e.text) << e.id;
     }
-    for (UINT absent : {170u, 175u, 220u, 32818u, 32819u}) {
+    for (UINT absent : {170u, 175u, 220u, 32819u}) {
         EXPECT_EQ(ResourceString(absent), L"") << absent;
     }
 }

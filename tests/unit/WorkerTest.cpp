@@ -549,6 +549,20 @@ TEST_F(RecognizeTaskTest, TheTextReadIsTranslatedInTheSourceOrThePairsLanguages)
     }
 }
 
+TEST_F(RecognizeTaskTest, AnAskerThatTranslatesItselfGetsOnlyTheTextRead) {
+    reader_.SetReply("/ocr", FakeReply{200, {}, R"({"text":"hello","missing":""})"});
+    worker::Request request = worker::MakeRecognizeRequest(std::make_shared<const std::string>(GreyPicture()),
+                                                           services::kBmpFormat, 21, 0, 50);
+    request.translateRead = false;
+    windows::tasks::TaskRecognizeText task(request, window_);
+    const worker::Reply reply = RunTask(task);
+    EXPECT_TRUE(reply.recognized);
+    EXPECT_EQ(reply.record.text, L"hello");
+    EXPECT_TRUE(reply.record.translation.empty());
+    EXPECT_EQ(reader_.Requests().size(), 1u);
+    EXPECT_TRUE(translator_.Requests().empty());
+}
+
 TEST_F(RecognizeTaskTest, WhatCannotBeReadIsToldAndNothingIsTranslated) {
     reader_.SetReply("/ocr", FakeReply{200, {}, R"({"text":"","missing":""})"});
     // A BMP whose header claims 5000 x 5000 pixels in a few bytes.

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "audio/AudioPlayer.h"
+#include "capture/ClipboardPicture.h"
+#include "capture/PictureBounds.h"
 #include "capture/SetClipboardText.h"
 #include "controls/LanguageList.h"
 #include "controls/WindowPlacement.h"
@@ -19,6 +21,7 @@
 #include "locale/Locale.h"
 #include "resource.h"
 #include "services/CompareEngine.h"
+#include "services/RecognizeData.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "ui/ControlHelpers.h"
@@ -185,6 +188,9 @@ void MainWindow::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRES
     case controls::UWM_EDIT_CHANGED:
         OnEditChanged(reinterpret_cast<HWND>(wParam));
         break;
+    case controls::UWM_EDIT_PASTE_PICTURE:
+        ReadClipboardPictureText();
+        break;
     case controls::UWM_GROUP_SELECT:
         OnServiceButton(wParam);
         break;
@@ -294,6 +300,7 @@ void MainWindow::OnInitDialog() {
     layout_.SetMinimumSize({Scaled(kMinimumSize.cx), Scaled(kMinimumSize.cy)});
 
     static_cast<void>(source_.Attach(GetDlgItem(dialog, IDC_MAIN_SOURCE)));
+    source_.TakePictures(true);
     static_cast<void>(translation_.Attach(GetDlgItem(dialog, IDC_MAIN_TRANSLATION)));
     static_cast<void>(backTranslation_.Attach(GetDlgItem(dialog, IDC_MAIN_BACK_TRANSLATION)));
     // Right behind the translation field in the tab and drawing order, so the field's buttons stay above it.
@@ -512,6 +519,9 @@ void MainWindow::OnCommand(WORD id, WORD notification) {
     case ID_MENU_HELP:
         ShowHelpText();
         break;
+    case ID_MENU_TEXT_FROM_PICTURE:
+        ReadClipboardPictureText();
+        break;
     default:
         break;
     }
@@ -537,9 +547,9 @@ void MainWindow::ShowOptionsMenu() {
     for (const auto& toggle : toggles) {
         CheckMenuItem(options, toggle.id, MF_BYCOMMAND | (toggle.checked ? MF_CHECKED : MF_UNCHECKED));
     }
-    for (UINT id :
-         {ID_MENU_SPELL_CHECKING, ID_MENU_INSTANT_TRANSLATION, ID_MENU_BACK_TRANSLATION, ID_MENU_READ_PHONETICALLY,
-          ID_MENU_COMPARE_SERVICES, ID_MENU_HISTORY, ID_MENU_KEYBOARD, ID_MENU_OPTIONS, ID_MENU_HELP, ID_MENU_EXIT}) {
+    for (UINT id : {ID_MENU_SPELL_CHECKING, ID_MENU_INSTANT_TRANSLATION, ID_MENU_BACK_TRANSLATION,
+                    ID_MENU_READ_PHONETICALLY, ID_MENU_COMPARE_SERVICES, ID_MENU_TEXT_FROM_PICTURE, ID_MENU_HISTORY,
+                    ID_MENU_KEYBOARD, ID_MENU_OPTIONS, ID_MENU_HELP, ID_MENU_EXIT}) {
         ui::SetMenuItemText(options, id, false, locale::GetString(id));
     }
     EnableMenuItem(options, ID_MENU_HISTORY, MF_BYCOMMAND | (settings.enableHistory ? MF_ENABLED : MF_GRAYED));
@@ -644,9 +654,67 @@ void MainWindow::OnRequestDone(WPARAM token) {
             ReportListenFailure(Handle(), reply->code);
         }
         break;
+    case worker::Action::RecognizeText:
+        OnPictureRead(*reply);
+        break;
     default:
         break;
     }
+}
+
+void MainWindow::ReadClipboardPictureText() {
+    if (!Exists() || !WorkerIdle()) {
+        return;
+    }
+    capture::Picture picture;
+    if (!capture::ReadClipboardPicture(Handle(), picture)) {
+        return;
+    }
+    auto file = std::make_shared<std::string>();
+    bool png = false;
+    switch (capture::PictureFile(picture, *file, png)) {
+    case capture::PictureCheck::Ok:
+        break;
+    case capture::PictureCheck::TooLarge:
+        ShowMessage(locale::GetString(IDS_ERROR_PICTURE_TOO_LARGE));
+        return;
+    case capture::PictureCheck::Malformed:
+        ShowMessage(locale::GetString(IDS_ERROR_NOTHING_TO_TRANSLATE));
+        return;
+    }
+    picture = capture::Picture{};
+    const int from = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));
+    const int to = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO)));
+    // Only read: the text joins the field, and the field's text is what is translated.
+    worker::Request request =
+        worker::MakeRecognizeRequest(std::move(file), png ? services::kPngFormat : services::kBmpFormat,
+                                     settings::GetSettings().textRecognitionServiceId, from, to);
+    request.translateRead = false;
+    Ask(request);
+}
+
+void MainWindow::OnPictureRead(const worker::Reply& reply) {
+    if (!reply.recognized) {
+        std::wstring message = reply.record.translation;
+        services::TakeInfoMarker(message);
+        ShowMessage(message);
+        return;
+    }
+    const CHARRANGE selection = source_.Selection();
+    if (!source_.SetText(reply.record.text.c_str(), selection.cpMin, selection.cpMax)) {
+        return;
+    }
+    source_.Spelling().OnTextChanged();
+    StartTranslation(1);
+}
+
+void MainWindow::ShowMessage(const std::wstring& message) {
+    CancelCompare();
+    recordShown_ = true;
+    ApplyCompareView();
+    SetWindowTextW(header_.Handle(), locale::GetString(IDS_NOT_TRANSLATED).c_str());
+    translation_.SetText(message.c_str(), 0, -1, true);
+    UpdateCopyButton();
 }
 
 void MainWindow::StartTranslation(int flags) {

@@ -129,6 +129,12 @@ private:
     // A translation task's result; flags 1 marks an explicit request.
     void OnTranslationResult(const services::TranslateData& record, LPARAM flags);
     void OnBackTranslationResult(const services::TranslateData& record);
+    // The paste of a picture and the menu's item: the clipboard's picture is read, its text put in the
+    // source field at the caret (in place of the selection) and translated.
+    void ReadClipboardPictureText();
+    void OnPictureRead(const worker::Reply& reply);
+    // A message in the translation field, under the header of what was not translated.
+    void ShowMessage(const std::wstring& message);
     bool WorkerIdle() const { return requests_.IsIdle(); }
     // Hands the request to the worker, the reply to come back here; dropped while it is busy.
     void Ask(const worker::Request& request);

@@ -13,6 +13,7 @@
 #include "locale/Locale.h"
 #include "resource.h"
 #include "services/CompareEngine.h"
+#include "services/RecognizeData.h"
 #include "services/ServicesFactory.h"
 #include "settings/Settings.h"
 #include "ui/Fonts.h"
@@ -382,6 +383,32 @@ void WindowPopup::TranslateFrom(worker::TextSource source, const std::wstring& t
     Ask(request);
 }
 
+void WindowPopup::TranslatePicture(std::shared_ptr<const std::string> file, bool png, worker::Placement placement,
+                                   POINT point) {
+    const settings::Settings& settings = settings::GetSettings();
+    if (settings.popupCompareServices) {
+        CancelCompare();
+    }
+    worker::Request request =
+        worker::MakeRecognizeRequest(std::move(file), png ? services::kPngFormat : services::kBmpFormat,
+                                     settings.textRecognitionServiceId, settings.languageFrom, settings.languageTo);
+    // Comparing, the worker only reads: the rows translate what was read.
+    request.translateRead = !settings.popupCompareServices;
+    request.placement = placement;
+    request.point = point;
+    Ask(request);
+}
+
+void WindowPopup::ShowPictureMessage(const std::wstring& message, worker::Placement placement, POINT point) {
+    worker::Reply reply;
+    reply.request.action = worker::Action::RecognizeText;
+    reply.request.placement = placement;
+    reply.request.point = point;
+    reply.code = services::ResultCode::PictureTooLarge;
+    reply.record.translation = std::wstring(services::kInfoMarker) + message;
+    ShowTranslation(reply);
+}
+
 void WindowPopup::WebSearch(worker::TextSource source, const std::wstring& text) {
     Ask(worker::MakeRequest(worker::Action::WebSearch, source, text));
 }
@@ -400,11 +427,13 @@ void WindowPopup::OnRequestDone(WPARAM token) {
         ShowTranslation(*reply);
         break;
     case worker::Action::Capture:
-        if (!StartCompare(reply->record, reply->request.placement, reply->request.point)) {
-            worker::Reply none = *reply;
-            none.code = services::ResultCode::NoCapability;
-            none.record.translation = std::wstring(services::kInfoMarker) + locale::GetString(IDS_COMPARE_NO_SERVICE);
-            ShowTranslation(none);
+        CompareOrTell(*reply, false);
+        break;
+    case worker::Action::RecognizeText:
+        if (reply->recognized && !reply->request.translateRead) {
+            CompareOrTell(*reply, true);
+        } else {
+            ShowTranslation(*reply);
         }
         break;
     case worker::Action::WebSearch:
@@ -420,6 +449,15 @@ void WindowPopup::OnRequestDone(WPARAM token) {
         break;
     default:
         break;
+    }
+}
+
+void WindowPopup::CompareOrTell(const worker::Reply& reply, bool fromPicture) {
+    if (!StartCompare(reply.record, reply.request.placement, reply.request.point, fromPicture)) {
+        worker::Reply none = reply;
+        none.code = services::ResultCode::NoCapability;
+        none.record.translation = std::wstring(services::kInfoMarker) + locale::GetString(IDS_COMPARE_NO_SERVICE);
+        ShowTranslation(none);
     }
 }
 
@@ -447,7 +485,8 @@ void WindowPopup::ShowTranslation(const worker::Reply& reply) {
     if (failure) {
         header = locale::GetString(IDS_NOT_TRANSLATED);
     } else {
-        header = TranslationHeader(record);
+        header =
+            reply.request.action == worker::Action::RecognizeText ? PictureHeader(record) : TranslationHeader(record);
         // Only translations are kept; RecordTranslation leaves messages out as well.
         history::RecordTranslation(record);
     }
@@ -488,7 +527,8 @@ void WindowPopup::Place(worker::Placement placement, POINT given) {
     }
 }
 
-bool WindowPopup::StartCompare(const services::TranslateData& asked, worker::Placement placement, POINT point) {
+bool WindowPopup::StartCompare(const services::TranslateData& asked, worker::Placement placement, POINT point,
+                               bool fromPicture) {
     services::ServicesFactory& factory = services::GetServicesFactory();
     services::CompareRequest request;
     request.services = services::CompareEngine::ServicesFor(factory, settings::GetSettings().disabledServices,
@@ -509,7 +549,8 @@ bool WindowPopup::StartCompare(const services::TranslateData& asked, worker::Pla
     // Until a row answers, the record is the text the rows translate: listening speaks it.
     record_ = request.record;
     const bool pinned = IsPinned();
-    SetContent(false, std::wstring(), TranslationHeader(record_), PopupTranslation);
+    SetContent(false, std::wstring(), fromPicture ? PictureHeader(record_) : TranslationHeader(record_),
+               PopupTranslation);
     SetFailure(false);
     followed_ = -1;
     userPicked_ = false;

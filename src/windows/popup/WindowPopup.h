@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -73,6 +74,12 @@ public:
     void WebSearch(worker::TextSource source, const std::wstring& text);
     // Speaks a text with the current service; a failure is shown in a message box.
     void Listen(const std::wstring& text, int language);
+    // The text read in a picture (a BMP or PNG file) translated and shown where `placement` says, under a header
+    // that tells it came from a picture; with the compare view on, the text is read once and every row
+    // translates it. Ignored while the worker is busy.
+    void TranslatePicture(std::shared_ptr<const std::string> file, bool png, worker::Placement placement, POINT point);
+    // A message about a picture that could not be read at all, shown where `placement` says.
+    void ShowPictureMessage(const std::wstring& message, worker::Placement placement, POINT point);
     // The message of a translation that failed for a request of another window (copy translation, replace
     // selection), shown by the cursor as the popup shows its own.
     void ShowFailure(const worker::Reply& reply);
@@ -136,7 +143,10 @@ private:
     void ShowWebSearch(const worker::Reply& reply);
     // Shows the rows of a new run for the text where the placement says; false when no service takes the
     // languages (the popup then asks as without rows).
-    bool StartCompare(const services::TranslateData& asked, worker::Placement placement, POINT point);
+    bool StartCompare(const services::TranslateData& asked, worker::Placement placement, POINT point,
+                      bool fromPicture = false);
+    // The rows for the reply's text, or the message that no service takes its languages.
+    void CompareOrTell(const worker::Reply& reply, bool fromPicture);
     void CancelCompare();
     // The text field or the rows.
     void ShowRows(bool rows);

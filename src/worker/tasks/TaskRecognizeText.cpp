@@ -76,7 +76,7 @@ void TaskRecognizeText::Execute() {
     reply_.request.picture.reset();
     reply_.recognized = reply_.code == services::ResultCode::Success;
     reply_.worked = true;
-    if (reply_.recognized) {
+    if (reply_.recognized && reply_.request.translateRead) {
         static_cast<void>(TranslateAndReport());
     }
     PostReply();

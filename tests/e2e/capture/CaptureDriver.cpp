@@ -9,9 +9,11 @@
 //       for the application window as owner.
 //       Both report the result, the time taken and, as "focus" and "clipboard",
 //       what focus and dump report right after.
-//   capture-driver [--desktop NAME] fill [--text TEXT] [--bytes NAME HEX]...
+//   capture-driver [--desktop NAME] fill [--text TEXT] [--bytes NAME HEX]... [--file NAME PATH]...
 //       Replaces the clipboard with TEXT as Unicode text and a registered
-//       format NAME holding the bytes HEX, for each --bytes.
+//       format NAME holding the bytes HEX, for each --bytes, or the bytes of
+//       the file PATH, for each --file; a NAME of the form #N is the standard
+//       format N (#8 is CF_DIB).
 //   capture-driver [--desktop NAME] dump
 //       Every clipboard format with its bytes in hexadecimal.
 //   capture-driver [--desktop NAME] focus
@@ -20,6 +22,10 @@
 //       Takes the whole virtual screen as the program does and writes it to
 //       FILE as a binary PPM (the program itself writes nothing of the
 //       screen); reports the screen rectangle it covers.
+//   capture-driver [--desktop NAME] show --text TEXT [--at X Y]
+//       Shows TEXT in 28-pixel Tahoma, black on white, in a window of class
+//       CaptureDriverText at X, Y (screen pixels; 40, 400 by default), without
+//       taking the focus, until the process is ended.
 //
 // --desktop joins the Wine desktop NAME (`explorer /desktop=NAME`) before any
 // window exists, so that the helper sees its windows and sends keys there.
@@ -53,12 +59,15 @@ struct Arguments {
     std::wstring text;
     bool hasText = false;
     std::wstring out;
+    POINT at{40, 400};
     std::vector<std::pair<std::wstring, std::string>> blocks; // registered name, bytes
 };
 
 int Usage() {
-    fwprintf(stderr, L"usage: capture-driver [--desktop NAME] capture | replace --text TEXT | "
-                     L"fill [--text TEXT] [--bytes NAME HEX]... | dump | focus | screen --out FILE\n");
+    fwprintf(stderr,
+             L"usage: capture-driver [--desktop NAME] capture | replace --text TEXT | "
+             L"fill [--text TEXT] [--bytes NAME HEX]... [--file NAME PATH]... | dump | focus | screen --out FILE | "
+             L"show --text TEXT [--at X Y]\n");
     return kExitUsage;
 }
 
@@ -90,6 +99,20 @@ std::wstring Hex(const void* data, size_t size) {
     return hex;
 }
 
+bool ReadFileBytes(const wchar_t* path, std::string& bytes) {
+    FILE* file = _wfopen(path, L"rb");
+    if (file == nullptr) {
+        return false;
+    }
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = fread(buffer, 1, sizeof(buffer), file)) > 0) {
+        bytes.append(buffer, got);
+    }
+    fclose(file);
+    return !bytes.empty();
+}
+
 bool ParseArguments(int argc, wchar_t** argv, Arguments& arguments) {
     for (int i = 1; i < argc; ++i) {
         const std::wstring arg = argv[i];
@@ -99,12 +122,18 @@ bool ParseArguments(int argc, wchar_t** argv, Arguments& arguments) {
         } else if (arg == L"--text" && left >= 1) {
             arguments.text = argv[++i];
             arguments.hasText = true;
+        } else if (arg == L"--at" && left >= 2) {
+            arguments.at.x = _wtoi(argv[++i]);
+            arguments.at.y = _wtoi(argv[++i]);
         } else if (arg == L"--out" && left >= 1) {
             arguments.out = argv[++i];
-        } else if (arg == L"--bytes" && left >= 2) {
+        } else if ((arg == L"--bytes" || arg == L"--file") && left >= 2) {
             std::string bytes;
             const std::wstring name = argv[++i];
-            if (!ParseHex(argv[++i], bytes) || name.empty()) {
+            const wchar_t* value = argv[++i];
+            // A block too long for a command line comes from a file.
+            const bool read = arg == L"--file" ? ReadFileBytes(value, bytes) : ParseHex(value, bytes);
+            if (!read || name.empty()) {
                 return false;
             }
             arguments.blocks.emplace_back(name, bytes);
@@ -192,7 +221,8 @@ int Fill(const Arguments& arguments) {
         stored = PutBlock(CF_UNICODETEXT, arguments.text.c_str(), (arguments.text.size() + 1) * sizeof(wchar_t));
     }
     for (const auto& [name, bytes] : arguments.blocks) {
-        const UINT format = RegisterClipboardFormatW(name.c_str());
+        const UINT format =
+            name[0] == L'#' ? static_cast<UINT>(_wtoi(name.c_str() + 1)) : RegisterClipboardFormatW(name.c_str());
         stored = stored && format != 0 && PutBlock(format, bytes.data(), bytes.size());
     }
     CloseClipboard();
@@ -341,6 +371,69 @@ int Screen(const Arguments& arguments) {
     return kExitOk;
 }
 
+LRESULT CALLBACK TextWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_PAINT) {
+        PAINTSTRUCT paint;
+        HDC dc = BeginPaint(window, &paint);
+        RECT client{};
+        GetClientRect(window, &client);
+        FillRect(dc, &client, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        HFONT font = CreateFontW(-28, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                                 CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, L"Tahoma");
+        HGDIOBJ old = SelectObject(dc, font);
+        SetTextColor(dc, RGB(0, 0, 0));
+        SetBkMode(dc, TRANSPARENT);
+        const auto* text = reinterpret_cast<const std::wstring*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+        if (text != nullptr) {
+            DrawTextW(dc, text->c_str(), static_cast<int>(text->size()), &client,
+                      DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
+        }
+        SelectObject(dc, old);
+        DeleteObject(font);
+        EndPaint(window, &paint);
+        return 0;
+    }
+    if (message == WM_MOUSEACTIVATE) {
+        return MA_NOACTIVATE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int Show(const Arguments& arguments) {
+    if (!arguments.hasText) {
+        return kExitUsage;
+    }
+    WNDCLASSW windowClass{};
+    windowClass.lpfnWndProc = TextWindowProc;
+    windowClass.hInstance = GetModuleHandleW(nullptr);
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.lpszClassName = L"CaptureDriverText";
+    RegisterClassW(&windowClass);
+    // Room for the text with a margin a drag around it leaves.
+    HDC screen = GetDC(nullptr);
+    HFONT font = CreateFontW(-28, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                             CLIP_DEFAULT_PRECIS, ANTIALIASED_QUALITY, DEFAULT_PITCH, L"Tahoma");
+    HGDIOBJ old = SelectObject(screen, font);
+    SIZE extent{};
+    GetTextExtentPoint32W(screen, arguments.text.c_str(), static_cast<int>(arguments.text.size()), &extent);
+    SelectObject(screen, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, screen);
+    HWND window = CreateWindowExW(WS_EX_TOPMOST | WS_EX_NOACTIVATE | WS_EX_TOOLWINDOW, windowClass.lpszClassName, L"",
+                                  WS_POPUP, arguments.at.x, arguments.at.y, extent.cx + 60, extent.cy + 40, nullptr,
+                                  nullptr, windowClass.hInstance, nullptr);
+    if (window == nullptr) {
+        return kExitFailed;
+    }
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&arguments.text));
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) {
+        DispatchMessageW(&message);
+    }
+    return kExitOk;
+}
+
 bool JoinDesktop(const std::wstring& name) {
     HDESK desktop = OpenDesktopW(name.c_str(), 0, FALSE, GENERIC_ALL);
     if (desktop == nullptr || !SetThreadDesktop(desktop)) {
@@ -373,6 +466,8 @@ int wmain(int argc, wchar_t** argv) {
         code = Focus();
     } else if (arguments.verb == L"screen") {
         code = Screen(arguments);
+    } else if (arguments.verb == L"show") {
+        code = Show(arguments);
     }
     return code == kExitUsage ? Usage() : code;
 }
