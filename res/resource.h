@@ -358,6 +358,13 @@
 #define IDS_ERROR_PICTURE_TOO_LARGE 278
 // The header over a translation of the text read in a picture.
 #define IDS_HEADER_FROM_PICTURE 279
+// The text fields' context menu; the web-search entry holds the selection in its place.
+#define IDS_MENU_UNDO 280
+#define IDS_MENU_CUT 281
+#define IDS_MENU_COPY 282
+#define IDS_MENU_PASTE 283
+#define IDS_MENU_SELECT_ALL 284
+#define IDS_MENU_WEB_SEARCH 285
 #define IDS_HISTORY_OPEN ID_HISTORY_OPEN
 #define IDS_HISTORY_COPY_TRANSLATION ID_HISTORY_COPY_TRANSLATION
 #define IDS_HISTORY_DELETE ID_HISTORY_DELETE

@@ -5,6 +5,9 @@
 
 #include "controls/RichEditCtrl.h"
 #include "controls/RichEditSpelling.h"
+#include "locale/Locale.h"
+#include "resource.h"
+#include "utils/TextFormat.h"
 #include "utils/UniqueHandle.h"
 
 namespace controls {
@@ -30,7 +33,7 @@ std::wstring WebSearchMenuText(std::wstring_view selection) {
     if (selection.size() > kWebSearchCut) {
         shown += L"...";
     }
-    return L"Web Search for '" + shown + L"'";
+    return utils::FillNumbered(locale::GetString(IDS_MENU_WEB_SEARCH), {shown});
 }
 
 void RichEditContextMenu::Show(LPARAM position) {
@@ -68,13 +71,13 @@ HMENU RichEditContextMenu::Build(LONG spellPosition) {
     const auto grey = [](bool enabled) -> UINT { return enabled ? MF_ENABLED : MF_GRAYED; };
     const bool canUndo = SendMessageW(window, EM_CANUNDO, 0, 0) != 0;
     const bool canPaste = SendMessageW(window, EM_CANPASTE, 0, 0) != 0 || field_.PastesPicture();
-    AppendMenuW(menu, MF_STRING | grey(canUndo), kRichEditUndo, L"Undo");
+    AppendMenuW(menu, MF_STRING | grey(canUndo), kRichEditUndo, locale::GetString(IDS_MENU_UNDO).c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING | grey(selected), kRichEditCut, L"Cut");
-    AppendMenuW(menu, MF_STRING | grey(selected), kRichEditCopy, L"Copy");
-    AppendMenuW(menu, MF_STRING | grey(canPaste), kRichEditPaste, L"Paste");
+    AppendMenuW(menu, MF_STRING | grey(selected), kRichEditCut, locale::GetString(IDS_MENU_CUT).c_str());
+    AppendMenuW(menu, MF_STRING | grey(selected), kRichEditCopy, locale::GetString(IDS_MENU_COPY).c_str());
+    AppendMenuW(menu, MF_STRING | grey(canPaste), kRichEditPaste, locale::GetString(IDS_MENU_PASTE).c_str());
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, kRichEditSelectAll, L"SelectAll");
+    AppendMenuW(menu, MF_STRING, kRichEditSelectAll, locale::GetString(IDS_MENU_SELECT_ALL).c_str());
     if (selected) {
         AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         const std::wstring search = WebSearchMenuText(field_.GetTextRange(selection.cpMin, selection.cpMax));

@@ -231,6 +231,8 @@ TEST_F(RichEditTest, ContextMenuEntriesFollowTheSelection) {
         {L"  padded  ", 0, 10, false, L"Web Search for 'padded'"},
         {L"abcdefghijklmnopqrstuvwx", 0, 24, false, L"Web Search for 'abcdefghijklmnopqrstuvwx'"},
         {L"abcdefghijklmnopqrstuvwxyz", 0, 26, true, L"Web Search for 'abcdefghijklmnopqrstuvwx...'"},
+        // The selection is the user's text: its percent signs are never read as places.
+        {L"50%1 off %%", 0, 11, false, L"Web Search for '50%1 off %%'"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(field_.SetText(c.text));
