@@ -27,10 +27,8 @@ Figures are for people to read; nothing checks them.
 import argparse
 import http.client
 import re
-import importlib.util
 import json
 import os
-import socket
 import statistics
 import subprocess
 import sys
@@ -40,22 +38,11 @@ from pathlib import Path
 
 ROOT = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(ROOT / "tools"))
+sys.path.insert(0, str(ROOT / "tests" / "e2e"))
 import text_pictures  # noqa: E402
+from harness import free_port, local_engine_module  # noqa: E402
 
 LINE = text_pictures.TEXTS["eng"][0]
-
-
-def engine_module():
-    spec = importlib.util.spec_from_file_location("local_engine", ROOT / "scripts" / "local-engine.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
-
-
-def free_port():
-    with socket.socket() as probe:
-        probe.bind(("127.0.0.1", 0))
-        return probe.getsockname()[1]
 
 
 def start_engine(port, state):
@@ -173,7 +160,7 @@ def main():
     parser.add_argument("--rounds", type=int, default=30)
     parser.add_argument("--build", type=Path, default=ROOT / "build")
     options = parser.parse_args()
-    engine = engine_module()
+    engine = local_engine_module()
     port = free_port()
     with tempfile.TemporaryDirectory() as state:
         server = start_engine(port, state)

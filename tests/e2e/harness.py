@@ -5,11 +5,13 @@ import contextlib
 import json
 import os
 import re
+import runpy
 import shutil
 import socket
 import subprocess
 import tempfile
 import time
+import types
 from pathlib import Path
 
 import pytest
@@ -73,6 +75,11 @@ def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
         return probe.getsockname()[1]
+
+
+def local_engine_module():
+    """scripts/local-engine.py loaded as a module, for its limits and its pieces."""
+    return types.SimpleNamespace(**runpy.run_path(str(ROOT / "scripts" / "local-engine.py"), run_name="local_engine"))
 
 
 def run_local_engine(state_dir, *arguments, timeout=120):

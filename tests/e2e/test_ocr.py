@@ -19,19 +19,12 @@ import pytest
 ROOT = Path(__file__).resolve().parents[2]
 sys.path.insert(0, str(ROOT / "tools"))
 import text_pictures  # noqa: E402
+from harness import local_engine_module  # noqa: E402
 
 TESSDATA = Path("/usr/share/tesseract-ocr/5/tessdata")
 REPLY_SECONDS = 60
 # The share of words read right that the table must reach at 13 px and above.
 REQUIRED_SHARE = 0.98
-
-
-def engine_module():
-    import importlib.util
-    spec = importlib.util.spec_from_file_location("local_engine", ROOT / "scripts" / "local-engine.py")
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
 
 
 def post_ocr(port, body, lang="eng", content_type="image/png", connection=None):
@@ -122,7 +115,7 @@ def test_a_bmp_as_the_program_sends_it_is_read(local_engine):
 
 
 def uninstalled_pack():
-    names = sorted(engine_module().TESSERACT_PACKS - {p.stem for p in TESSDATA.glob("*.traineddata")})
+    names = sorted(local_engine_module().TESSERACT_PACKS - {p.stem for p in TESSDATA.glob("*.traineddata")})
     if not names:
         pytest.skip("every Tesseract pack is installed")
     return names[0]
@@ -166,7 +159,7 @@ def test_refuses_what_it_cannot_read(local_engine, body, lang, status):
 
 
 def test_a_body_over_the_cap_is_refused_before_it_is_sent(local_engine):
-    cap = engine_module().OCR_MAX_BODY_BYTES
+    cap = local_engine_module().OCR_MAX_BODY_BYTES
     started = time.monotonic()
     with socket.create_connection(("127.0.0.1", local_engine), timeout=10) as client:
         client.sendall(f"POST /ocr?lang=eng HTTP/1.1\r\nHost: x\r\nContent-Type: image/png\r\n"
@@ -177,7 +170,7 @@ def test_a_body_over_the_cap_is_refused_before_it_is_sent(local_engine):
 
 
 def test_a_chunked_body_is_cut_off_as_it_passes_the_cap(local_engine):
-    cap = engine_module().OCR_MAX_BODY_BYTES
+    cap = local_engine_module().OCR_MAX_BODY_BYTES
     piece = b"\0" * (1 << 20)
     sent = 0
     with socket.create_connection(("127.0.0.1", local_engine), timeout=20) as client:

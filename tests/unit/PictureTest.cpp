@@ -17,7 +17,7 @@ using capture::DibLayout;
 using capture::PictureCheck;
 
 // A DIB block as a clipboard holds it, built field by field.
-struct DibSpec {
+struct DibFields {
     DWORD headerSize = sizeof(BITMAPINFOHEADER);
     LONG width = 3;
     LONG height = 2;
@@ -38,136 +38,138 @@ size_t RowBytes(LONG width, WORD bits) {
     return (static_cast<size_t>(width) * bits + 31) / 32 * 4;
 }
 
-std::string MakeDib(const DibSpec& spec) {
-    std::string block(spec.headerSize, '\0');
+std::string MakeDib(const DibFields& fields) {
+    std::string block(fields.headerSize, '\0');
     BITMAPV5HEADER header{};
-    header.bV5Size = spec.headerSize;
-    header.bV5Width = spec.width;
-    header.bV5Height = spec.height;
-    header.bV5Planes = spec.planes;
-    header.bV5BitCount = spec.bitCount;
-    header.bV5Compression = spec.compression;
-    header.bV5ClrUsed = spec.coloursUsed;
-    header.bV5CSType = spec.colourSpace;
-    if (spec.headerSize > sizeof(BITMAPINFOHEADER)) {
-        for (size_t i = 0; i < spec.masks.size() && i < 4; ++i) {
-            (&header.bV5RedMask)[i] = spec.masks[i];
+    header.bV5Size = fields.headerSize;
+    header.bV5Width = fields.width;
+    header.bV5Height = fields.height;
+    header.bV5Planes = fields.planes;
+    header.bV5BitCount = fields.bitCount;
+    header.bV5Compression = fields.compression;
+    header.bV5ClrUsed = fields.coloursUsed;
+    header.bV5CSType = fields.colourSpace;
+    if (fields.headerSize > sizeof(BITMAPINFOHEADER)) {
+        for (size_t i = 0; i < fields.masks.size() && i < 4; ++i) {
+            (&header.bV5RedMask)[i] = fields.masks[i];
         }
     }
-    std::memcpy(block.data(), &header, std::min<size_t>(spec.headerSize, sizeof(header)));
-    if (spec.headerSize == sizeof(BITMAPINFOHEADER)) {
-        block.append(reinterpret_cast<const char*>(spec.masks.data()), spec.masks.size() * sizeof(DWORD));
+    std::memcpy(block.data(), &header, std::min<size_t>(fields.headerSize, sizeof(header)));
+    if (fields.headerSize == sizeof(BITMAPINFOHEADER)) {
+        block.append(reinterpret_cast<const char*>(fields.masks.data()), fields.masks.size() * sizeof(DWORD));
     }
-    int entries = spec.paletteEntries;
+    int entries = fields.paletteEntries;
     if (entries < 0) {
-        entries = spec.bitCount <= 8 && spec.coloursUsed == 0 ? 1 << spec.bitCount : static_cast<int>(spec.coloursUsed);
+        entries = fields.bitCount <= 8 && fields.coloursUsed == 0 ? 1 << fields.bitCount
+                                                                  : static_cast<int>(fields.coloursUsed);
     }
     for (int i = 0; i < entries; ++i) {
         const RGBQUAD colour = {static_cast<BYTE>(i), static_cast<BYTE>(255 - i), 7, 0};
         block.append(reinterpret_cast<const char*>(&colour), sizeof(colour));
     }
-    const size_t rows = spec.width > 0 ? static_cast<size_t>(std::abs(spec.height)) : 0;
-    for (size_t y = 0; y < rows * RowBytes(std::max<LONG>(spec.width, 0), spec.bitCount); ++y) {
+    const size_t rows = fields.width > 0 ? static_cast<size_t>(std::abs(fields.height)) : 0;
+    for (size_t y = 0; y < rows * RowBytes(std::max<LONG>(fields.width, 0), fields.bitCount); ++y) {
         block.push_back(static_cast<char>(y * 37 + 11));
     }
-    if (spec.blockSlack < 0) {
-        block.resize(block.size() - static_cast<size_t>(-spec.blockSlack));
+    if (fields.blockSlack < 0) {
+        block.resize(block.size() - static_cast<size_t>(-fields.blockSlack));
     } else {
-        block.append(static_cast<size_t>(spec.blockSlack), '\x5A');
+        block.append(static_cast<size_t>(fields.blockSlack), '\x5A');
     }
     return block;
 }
 
 struct DibCase {
     const char* name;
-    DibSpec spec;
+    DibFields fields;
     PictureCheck expected;
 };
 
-DibSpec With(void (*change)(DibSpec&)) {
-    DibSpec spec;
-    change(spec);
-    return spec;
+DibFields With(void (*change)(DibFields&)) {
+    DibFields fields;
+    change(fields);
+    return fields;
 }
 
 const DibCase kDibCases[] = {
     {"info header, 24 bits", {}, PictureCheck::Ok},
-    {"info header, 32 bits, top-down", With([](DibSpec& s) { s.bitCount = 32, s.height = -5; }), PictureCheck::Ok},
-    {"info header, 16 bits, 5-6-5 masks after it", With([](DibSpec& s) {
+    {"info header, 32 bits, top-down", With([](DibFields& s) { s.bitCount = 32, s.height = -5; }), PictureCheck::Ok},
+    {"info header, 16 bits, 5-6-5 masks after it", With([](DibFields& s) {
          s.bitCount = 16, s.compression = BI_BITFIELDS, s.masks = {0xF800, 0x07E0, 0x001F};
      }),
      PictureCheck::Ok},
-    {"info header, 32-bit masks after it", With([](DibSpec& s) {
+    {"info header, 32-bit masks after it", With([](DibFields& s) {
          s.bitCount = 32, s.compression = BI_BITFIELDS, s.masks = {0xFF0000, 0xFF00, 0xFF};
      }),
      PictureCheck::Ok},
-    {"V5 header, 32-bit masks inside it", With([](DibSpec& s) {
+    {"V5 header, 32-bit masks inside it", With([](DibFields& s) {
          s.headerSize = sizeof(BITMAPV5HEADER), s.bitCount = 32, s.compression = BI_BITFIELDS,
          s.masks = {0xFF0000, 0xFF00, 0xFF, 0xFF000000};
      }),
      PictureCheck::Ok},
-    {"V5 header, 24 bits, a profile after the rows", With([](DibSpec& s) {
+    {"V5 header, 24 bits, a profile after the rows", With([](DibFields& s) {
          s.headerSize = sizeof(BITMAPV5HEADER), s.colourSpace = capture::kProfileEmbedded, s.blockSlack = 64;
      }),
      PictureCheck::Ok},
-    {"V4 header", With([](DibSpec& s) { s.headerSize = sizeof(BITMAPV4HEADER); }), PictureCheck::Ok},
-    {"8-bit palette, full", With([](DibSpec& s) { s.bitCount = 8; }), PictureCheck::Ok},
-    {"8-bit palette, 16 colours used", With([](DibSpec& s) { s.bitCount = 8, s.coloursUsed = 16; }), PictureCheck::Ok},
-    {"1-bit palette, odd width", With([](DibSpec& s) { s.bitCount = 1, s.width = 33; }), PictureCheck::Ok},
-    {"4-bit palette, top-down", With([](DibSpec& s) { s.bitCount = 4, s.height = -3; }), PictureCheck::Ok},
-    {"24 bits with an optional palette", With([](DibSpec& s) { s.coloursUsed = 2; }), PictureCheck::Ok},
-    {"the whole cap", With([](DibSpec& s) { s.width = 4096, s.height = 4096, s.bitCount = 1; }), PictureCheck::Ok},
+    {"V4 header", With([](DibFields& s) { s.headerSize = sizeof(BITMAPV4HEADER); }), PictureCheck::Ok},
+    {"8-bit palette, full", With([](DibFields& s) { s.bitCount = 8; }), PictureCheck::Ok},
+    {"8-bit palette, 16 colours used", With([](DibFields& s) { s.bitCount = 8, s.coloursUsed = 16; }),
+     PictureCheck::Ok},
+    {"1-bit palette, odd width", With([](DibFields& s) { s.bitCount = 1, s.width = 33; }), PictureCheck::Ok},
+    {"4-bit palette, top-down", With([](DibFields& s) { s.bitCount = 4, s.height = -3; }), PictureCheck::Ok},
+    {"24 bits with an optional palette", With([](DibFields& s) { s.coloursUsed = 2; }), PictureCheck::Ok},
+    {"the whole cap", With([](DibFields& s) { s.width = 4096, s.height = 4096, s.bitCount = 1; }), PictureCheck::Ok},
 
-    {"rows claimed beyond the block", With([](DibSpec& s) { s.blockSlack = -1; }), PictureCheck::Malformed},
+    {"rows claimed beyond the block", With([](DibFields& s) { s.blockSlack = -1; }), PictureCheck::Malformed},
     {"palette claimed beyond the block",
-     With([](DibSpec& s) { s.bitCount = 8, s.paletteEntries = 255, s.height = 1, s.width = 4; }),
+     With([](DibFields& s) { s.bitCount = 8, s.paletteEntries = 255, s.height = 1, s.width = 4; }),
      PictureCheck::Malformed},
-    {"masks claimed beyond the block", With([](DibSpec& s) {
+    {"masks claimed beyond the block", With([](DibFields& s) {
          s.bitCount = 32, s.compression = BI_BITFIELDS, s.masks = {}, s.width = 1, s.height = 1, s.blockSlack = -4;
      }),
      PictureCheck::Malformed},
-    {"more palette colours than the depth has", With([](DibSpec& s) { s.bitCount = 4, s.coloursUsed = 17; }),
+    {"more palette colours than the depth has", With([](DibFields& s) { s.bitCount = 4, s.coloursUsed = 17; }),
      PictureCheck::Malformed},
-    {"overlapping masks", With([](DibSpec& s) {
+    {"overlapping masks", With([](DibFields& s) {
          s.bitCount = 32, s.compression = BI_BITFIELDS, s.masks = {0xFF00, 0xFF00, 0xFF};
      }),
      PictureCheck::Malformed},
-    {"a missing mask", With([](DibSpec& s) {
+    {"a missing mask", With([](DibFields& s) {
          s.bitCount = 16, s.compression = BI_BITFIELDS, s.masks = {0xF800, 0, 0x1F};
      }),
      PictureCheck::Malformed},
-    {"masks at 24 bits", With([](DibSpec& s) {
+    {"masks at 24 bits", With([](DibFields& s) {
          s.compression = BI_BITFIELDS, s.masks = {0xFF0000, 0xFF00, 0xFF};
      }),
      PictureCheck::Malformed},
-    {"run-length compression", With([](DibSpec& s) { s.bitCount = 8, s.compression = BI_RLE8; }),
+    {"run-length compression", With([](DibFields& s) { s.bitCount = 8, s.compression = BI_RLE8; }),
      PictureCheck::Malformed},
-    {"PNG inside the DIB", With([](DibSpec& s) { s.compression = BI_PNG; }), PictureCheck::Malformed},
-    {"core header", With([](DibSpec& s) { s.headerSize = sizeof(BITMAPCOREHEADER); }), PictureCheck::Malformed},
-    {"zero width", With([](DibSpec& s) { s.width = 0; }), PictureCheck::Malformed},
-    {"negative width", With([](DibSpec& s) { s.width = -3; }), PictureCheck::Malformed},
-    {"zero height", With([](DibSpec& s) { s.height = 0; }), PictureCheck::Malformed},
-    {"two planes", With([](DibSpec& s) { s.planes = 2; }), PictureCheck::Malformed},
-    {"a 7-bit depth", With([](DibSpec& s) { s.bitCount = 7; }), PictureCheck::Malformed},
-    {"one pixel over the cap", With([](DibSpec& s) { s.width = 4096 * 4096 + 1, s.height = -1, s.bitCount = 1; }),
+    {"PNG inside the DIB", With([](DibFields& s) { s.compression = BI_PNG; }), PictureCheck::Malformed},
+    {"core header", With([](DibFields& s) { s.headerSize = sizeof(BITMAPCOREHEADER); }), PictureCheck::Malformed},
+    {"zero width", With([](DibFields& s) { s.width = 0; }), PictureCheck::Malformed},
+    {"negative width", With([](DibFields& s) { s.width = -3; }), PictureCheck::Malformed},
+    {"zero height", With([](DibFields& s) { s.height = 0; }), PictureCheck::Malformed},
+    {"two planes", With([](DibFields& s) { s.planes = 2; }), PictureCheck::Malformed},
+    {"a 7-bit depth", With([](DibFields& s) { s.bitCount = 7; }), PictureCheck::Malformed},
+    {"one pixel over the cap", With([](DibFields& s) { s.width = 4096 * 4096 + 1, s.height = -1, s.bitCount = 1; }),
      PictureCheck::TooLarge},
 };
 
 TEST(PictureTest, DibsAreCheckedAgainstTheirHeadersAndBlocks) {
     for (const DibCase& c : kDibCases) {
-        const std::string block = MakeDib(c.spec);
+        const std::string block = MakeDib(c.fields);
         DibLayout layout;
         EXPECT_EQ(capture::CheckDib(block.data(), block.size(), layout), c.expected) << c.name;
         if (c.expected != PictureCheck::Ok) {
             continue;
         }
-        EXPECT_EQ(layout.width, c.spec.width) << c.name;
-        EXPECT_EQ(layout.height, std::abs(c.spec.height)) << c.name;
-        EXPECT_EQ(layout.topDown, c.spec.height < 0) << c.name;
+        EXPECT_EQ(layout.width, c.fields.width) << c.name;
+        EXPECT_EQ(layout.height, std::abs(c.fields.height)) << c.name;
+        EXPECT_EQ(layout.topDown, c.fields.height < 0) << c.name;
         EXPECT_LE(layout.bitsOffset + layout.bitsBytes, block.size()) << c.name;
         // The rows are where the block has them: the pattern MakeDib wrote starts there.
         EXPECT_EQ(static_cast<unsigned char>(block[layout.bitsOffset]), 11u) << c.name;
-        EXPECT_EQ(layout.bitsBytes, RowBytes(c.spec.width, c.spec.bitCount) * std::abs(c.spec.height)) << c.name;
+        EXPECT_EQ(layout.bitsBytes, RowBytes(c.fields.width, c.fields.bitCount) * std::abs(c.fields.height)) << c.name;
     }
 }
 
@@ -179,7 +181,7 @@ TEST(PictureTest, ShortAndMissingBlocksAreRefused) {
     }
     EXPECT_EQ(capture::CheckDib(nullptr, block.size(), layout), PictureCheck::Malformed);
     // A V5 header cut inside itself.
-    const std::string v5 = MakeDib(With([](DibSpec& s) { s.headerSize = sizeof(BITMAPV5HEADER); }));
+    const std::string v5 = MakeDib(With([](DibFields& s) { s.headerSize = sizeof(BITMAPV5HEADER); }));
     EXPECT_EQ(capture::CheckDib(v5.data(), sizeof(BITMAPV5HEADER) - 1, layout), PictureCheck::Malformed);
 }
 
@@ -212,18 +214,18 @@ TEST(PictureTest, DibsThatGdiMakesPass) {
 }
 
 TEST(PictureTest, ABmpFileHoldsTheDibAndPointsAtItsRows) {
-    const DibSpec specs[] = {
+    const DibFields shapes[] = {
         {},
-        With([](DibSpec& s) { s.bitCount = 8, s.coloursUsed = 16, s.blockSlack = 9; }),
-        With([](DibSpec& s) {
+        With([](DibFields& s) { s.bitCount = 8, s.coloursUsed = 16, s.blockSlack = 9; }),
+        With([](DibFields& s) {
             s.bitCount = 16, s.compression = BI_BITFIELDS, s.masks = {0x7C00, 0x03E0, 0x1F};
         }),
-        With([](DibSpec& s) {
+        With([](DibFields& s) {
             s.headerSize = sizeof(BITMAPV5HEADER), s.colourSpace = capture::kProfileEmbedded, s.blockSlack = 64;
         }),
     };
-    for (const DibSpec& spec : specs) {
-        const std::string block = MakeDib(spec);
+    for (const DibFields& fields : shapes) {
+        const std::string block = MakeDib(fields);
         DibLayout layout;
         ASSERT_EQ(capture::CheckDib(block.data(), block.size(), layout), PictureCheck::Ok);
         const std::string bmp = capture::BmpFromDib(block.data(), layout);
@@ -238,7 +240,7 @@ TEST(PictureTest, ABmpFileHoldsTheDibAndPointsAtItsRows) {
         // The file is itself a DIB the check takes, with the profile no longer claimed.
         DibLayout again;
         EXPECT_EQ(capture::CheckDib(bmp.data() + sizeof(file), bmp.size() - sizeof(file), again), PictureCheck::Ok);
-        if (spec.headerSize == sizeof(BITMAPV5HEADER)) {
+        if (fields.headerSize == sizeof(BITMAPV5HEADER)) {
             BITMAPV5HEADER header;
             std::memcpy(&header, bmp.data() + sizeof(file), sizeof(header));
             EXPECT_EQ(header.bV5CSType, capture::kColourSpaceSrgb);
@@ -370,12 +372,12 @@ TEST(PictureTest, EachKindOfPictureBecomesTheFileTheRecognizerReads) {
          false},
         {"a DIB over the cap",
          {capture::PictureFormat::Dib, 0, 0,
-          bytesOf(MakeDib(With([](DibSpec& s) { s.width = 4096 * 4096 + 1, s.height = -1, s.bitCount = 1; })))},
+          bytesOf(MakeDib(With([](DibFields& s) { s.width = 4096 * 4096 + 1, s.height = -1, s.bitCount = 1; })))},
          PictureCheck::TooLarge,
          "",
          false},
         {"a DIB claiming more than it holds",
-         {capture::PictureFormat::Dib, 0, 0, bytesOf(MakeDib(With([](DibSpec& s) { s.blockSlack = -1; })))},
+         {capture::PictureFormat::Dib, 0, 0, bytesOf(MakeDib(With([](DibFields& s) { s.blockSlack = -1; })))},
          PictureCheck::Malformed,
          "",
          false},
