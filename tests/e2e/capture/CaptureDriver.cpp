@@ -175,7 +175,7 @@ std::wstring ClassOf(HWND window) {
 std::wstring TextOf(HWND window) {
     std::wstring text(kMaxText + 1, L'\0');
     DWORD_PTR got = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
                              kSendTimeout, &got)) {
         return {};
     }

@@ -54,6 +54,8 @@ constexpr int kExitUsage = 2;
 // Text read from another program is capped; a text field holds at most
 // 1,024,000 characters.
 constexpr LRESULT kMaxText = 1100000;
+// A busy program is waited for up to this long; a send never gives up early on
+// a thread Wine thinks hung, since a loaded machine makes every thread look so.
 constexpr UINT kSendTimeout = 5000;
 
 void AppendUtf8(std::string& out, const std::wstring& text) {
@@ -304,7 +306,7 @@ std::wstring TitleOf(HWND window) {
 // The text through WM_GETTEXT, which reaches rich edit contents in another process.
 std::wstring TextOf(HWND window) {
     DWORD_PTR length = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &length) || length == 0) {
+    if (!SendMessageTimeoutW(window, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kSendTimeout, &length) || length == 0) {
         return {};
     }
     if (static_cast<LRESULT>(length) > kMaxText) {
@@ -312,7 +314,7 @@ std::wstring TextOf(HWND window) {
     }
     std::wstring text(length + 1, L'\0');
     DWORD_PTR got = 0;
-    if (!SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_ABORTIFHUNG,
+    if (!SendMessageTimeoutW(window, WM_GETTEXT, length + 1, reinterpret_cast<LPARAM>(text.data()), SMTO_NORMAL,
                              kSendTimeout, &got)) {
         return {};
     }
@@ -356,14 +358,14 @@ void WriteChildren(Json& json, HWND parent) {
                                                                                            : 0;
         DWORD_PTR count = 0;
         if (countMessage != 0 &&
-            SendMessageTimeoutW(child, countMessage, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &count) != 0) {
+            SendMessageTimeoutW(child, countMessage, 0, 0, SMTO_NORMAL, kSendTimeout, &count) != 0) {
             json.Key("count");
             json.Number(static_cast<long long>(count));
         }
         if (className == L"Button") {
             // Check boxes and radio buttons: 0 unchecked, 1 checked, 2 indeterminate.
             DWORD_PTR state = 0;
-            if (SendMessageTimeoutW(child, BM_GETCHECK, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &state) != 0) {
+            if (SendMessageTimeoutW(child, BM_GETCHECK, 0, 0, SMTO_NORMAL, kSendTimeout, &state) != 0) {
                 json.Key("checked");
                 json.Number(static_cast<long long>(state));
             }
@@ -462,8 +464,8 @@ int PostOrSend(const Options& options, bool send) {
     json.BeginObject();
     if (send) {
         DWORD_PTR result = 0;
-        if (!SendMessageTimeoutW(window, options.message, options.wParam, options.lParam, SMTO_ABORTIFHUNG,
-                                 kSendTimeout, &result)) {
+        if (!SendMessageTimeoutW(window, options.message, options.wParam, options.lParam, SMTO_NORMAL, kSendTimeout,
+                                 &result)) {
             fwprintf(stderr, L"inspector: send failed (%lu)\n", GetLastError());
             return kExitFailed;
         }
@@ -627,8 +629,8 @@ int SetText(const Options& options) {
         return kExitUsage;
     }
     DWORD_PTR result = 0;
-    if (!SendMessageTimeoutW(options.window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(options.text.c_str()),
-                             SMTO_ABORTIFHUNG, kSendTimeout, &result) ||
+    if (!SendMessageTimeoutW(options.window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(options.text.c_str()), SMTO_NORMAL,
+                             kSendTimeout, &result) ||
         result == FALSE) {
         fwprintf(stderr, L"inspector: set text failed (%lu)\n", GetLastError());
         return kExitFailed;
@@ -636,7 +638,7 @@ int SetText(const Options& options) {
     // Without a range the caret goes to the end.
     const WPARAM from = options.hasPoint ? static_cast<WPARAM>(options.x) : options.text.size();
     const LPARAM to = options.hasPoint ? static_cast<LPARAM>(options.y) : static_cast<LPARAM>(options.text.size());
-    if (!SendMessageTimeoutW(options.window, EM_SETSEL, from, to, SMTO_ABORTIFHUNG, kSendTimeout, &result)) {
+    if (!SendMessageTimeoutW(options.window, EM_SETSEL, from, to, SMTO_NORMAL, kSendTimeout, &result)) {
         fwprintf(stderr, L"inspector: select failed (%lu)\n", GetLastError());
         return kExitFailed;
     }
@@ -665,7 +667,7 @@ int ListComboItems(const Options& options) {
     auto* remote = static_cast<BYTE*>(VirtualAllocEx(process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     DWORD_PTR count = 0;
     if (remote == nullptr ||
-        !SendMessageTimeoutW(options.window, CB_GETCOUNT, 0, 0, SMTO_ABORTIFHUNG, kSendTimeout, &count)) {
+        !SendMessageTimeoutW(options.window, CB_GETCOUNT, 0, 0, SMTO_NORMAL, kSendTimeout, &count)) {
         fwprintf(stderr, L"inspector: cannot reach the list (%lu)\n", GetLastError());
         if (remote != nullptr) {
             VirtualFreeEx(process, remote, 0, MEM_RELEASE);
@@ -686,7 +688,7 @@ int ListComboItems(const Options& options) {
         DWORD_PTR found = 0;
         if (!WriteProcessMemory(process, remote, &item, sizeof(item), nullptr) ||
             !WriteProcessMemory(process, remote + sizeof(item), text, sizeof(text), nullptr) ||
-            !SendMessageTimeoutW(options.window, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote), SMTO_ABORTIFHUNG,
+            !SendMessageTimeoutW(options.window, CBEM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote), SMTO_NORMAL,
                                  kSendTimeout, &found) ||
             found == 0 || !ReadProcessMemory(process, remote, &item, sizeof(item), nullptr) ||
             !ReadProcessMemory(process, remote + sizeof(item), text, sizeof(text), nullptr)) {
