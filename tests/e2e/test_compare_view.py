@@ -94,6 +94,20 @@ def rows_of(window_text):
     return [tuple(line.split("\t")) for line in window_text.split("\n")] if window_text else []
 
 
+def popup_readers(desk):
+    """popup(): the shown popup or None; rows(): its rows as rows_of gives them."""
+    def popup():
+        found = [w for w in desk.windows(POPUP, children=True) if w["visible"]]
+        return found[0] if found else None
+
+    def rows():
+        shown = popup()
+        lists = [c for c in shown["children"] if c["class"] == LIST_CLASS] if shown else []
+        return rows_of(lists[0]["text"]) if lists else []
+
+    return popup, rows
+
+
 def reply_order(events):
     return [name for kind, name in events if kind == "reply"]
 
@@ -226,15 +240,7 @@ def test_the_popup_shows_every_services_row_and_copies_the_picked_one(program, n
     notepad.select_last_line()
     notepad.xdotool("mousemove", *CURSOR)
     notepad.xdotool("key", "ctrl+q")
-
-    def popup():
-        found = [w for w in desk.windows(POPUP, children=True) if w["visible"]]
-        return found[0] if found else None
-
-    def rows():
-        shown = popup()
-        lists = [c for c in shown["children"] if c["class"] == LIST_CLASS] if shown else []
-        return rows_of(lists[0]["text"]) if lists else []
+    popup, rows = popup_readers(desk)
 
     wait_until(popup, 30, "the popup")
     filled, shown_rows = watch(rows, len(ORDER), 60)
@@ -273,16 +279,7 @@ def test_the_popup_reads_a_picture_once_and_every_row_translates_the_text_read(p
         notepad.click()
         notepad.xdotool("mousemove", *CURSOR)
         notepad.xdotool("key", PICTURE_HOT_KEY[1])
-
-        def popup():
-            found = [w for w in desk.windows(POPUP, children=True) if w["visible"]]
-            return found[0] if found else None
-
-        def rows():
-            shown = popup()
-            lists = [c for c in shown["children"] if c["class"] == LIST_CLASS] if shown else []
-            return rows_of(lists[0]["text"]) if lists else []
-
+        popup, rows = popup_readers(desk)
         wait_until(popup, 60, "the popup")
         _, shown_rows = watch(rows, len(ORDER), 60)
         # Read once; the rows translate the text read, each asked once.

@@ -164,6 +164,11 @@ int WindowPopup::ChromeWidth() const {
         GetTextExtentPoint32W(dc.Get(), header_.c_str(), static_cast<int>(header_.size()), &extent);
         // The close button before the header, the copy and listen buttons after it.
         header = insets + 3 * step + extent.cx;
+        // The note on one line when it can be: a line broken in a package's name reads badly.
+        if (!note_.empty()) {
+            GetTextExtentPoint32W(dc.Get(), note_.c_str(), static_cast<int>(note_.size()), &extent);
+            header = std::max(header, static_cast<int>(insets + extent.cx));
+        }
     }
     const int bar = barHeight_ != 0 ? insets + serviceButtons_.ReadableWidth(Scaled(barHeight_)) : 0;
     return std::max(header, bar);

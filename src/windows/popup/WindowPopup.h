@@ -118,8 +118,8 @@ public:
     // The window size for a measured text: the width of the text plus its margins
     // within 200 to 400, the height of title, text and bar within 64 to 300 (all scaled).
     static SIZE SizeForText(SIZE measured, int barHeight);
-    // The width the header and the service buttons need to be read whole (the current service's name beside
-    // the others' icons).
+    // The width the header, the note and the service buttons need to be read whole (the current service's name
+    // beside the others' icons).
     [[nodiscard]] int ChromeWidth() const;
     // The text's extent in the bold measuring font of the point size, broken into lines
     // no wider than 400 pixels (scaled); an empty text is 400 wide and 0 high.
