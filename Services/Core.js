@@ -468,12 +468,15 @@ function Core_NoResult(sourceLang, translationLang) {
 }
 
 // The result of Service_RecognizeTextBuildResponse: the text read in the
-// picture (empty when it holds none) and, for the user, what is missing to read
-// it in every language asked for (empty when nothing is).
-function Core_MakeRecognition(text, missing) {
+// picture (empty when it holds none), for the user what to install to read it
+// in every language asked for (empty when nothing is missing), and the first
+// language asked for that was not read (0 when none, or when what is missing
+// belongs to none of them).
+function Core_MakeRecognition(text, missing, unread) {
     var result = {};
     result.text = Core_Text(text);
     result.missing = Core_Text(missing);
+    result.unread = Core_IsRealLanguage(unread) ? unread : 0;
     return result;
 }
 

@@ -365,6 +365,9 @@
 #define IDS_MENU_PASTE 283
 #define IDS_MENU_SELECT_ALL 284
 #define IDS_MENU_WEB_SEARCH 285
+// The note over a text read from a picture when a language of it could not be read: the language named, or not.
+#define IDS_NOTE_LANGUAGE_NOT_READ 286
+#define IDS_NOTE_TEXT_NOT_READ 287
 #define IDS_HISTORY_OPEN ID_HISTORY_OPEN
 #define IDS_HISTORY_COPY_TRANSLATION ID_HISTORY_COPY_TRANSLATION
 #define IDS_HISTORY_DELETE ID_HISTORY_DELETE

@@ -48,32 +48,35 @@ function Service_RecognizeTextSendRequest_BuildRequest(format, firstLanguage, se
 }
 function Service_RecognizeTextSendRequest_BuildRequestHeaders(format, firstLanguage, secondLanguage) { return ""; }
 
-// The language's name for a pack, or the pack's own name.
-function Recognition_PackName(pack) {
-    var n;
-    for (n = Core_FirstLanguage; n <= Core_LastLanguage; n++) {
-        if (Service_LanguageCodes[n] === pack) {
-            return Core_LanguageNames[n];
+// The language asked for whose pack this is; 0 when it is none of them.
+function Recognition_LanguageOf(pack, firstLanguage, secondLanguage) {
+    var languages = [firstLanguage, secondLanguage];
+    var i;
+    for (i = 0; i < languages.length; i++) {
+        if (Core_IsRealLanguage(languages[i]) && Core_LanguageCode(languages[i]) === pack) {
+            return languages[i];
         }
     }
-    return pack;
+    return 0;
 }
 
+// What to install is each missing pack's Debian package, or the pack's own name when the engine names none.
 function Service_RecognizeTextBuildResponse(reply, firstLanguage, secondLanguage) {
     var data = Core_ParseJson(reply);
     if (!Core_IsObject(data) || typeof data.text != "string") {
         return null;
     }
-    var missing = [];
+    var install = [];
+    var unread = 0;
     var packs = Core_IsArray(data.missing) ? data.missing : [];
     var packages = Core_IsArray(data.packages) ? data.packages : [];
-    var i, named;
+    var i, pack;
     for (i = 0; i < packs.length && i < 8; i++) {
-        named = Recognition_PackName(Core_Text(packs[i]));
-        if (typeof packages[i] == "string" && packages[i] !== "") {
-            named += " (" + packages[i] + ")";
+        pack = Core_Text(packs[i]);
+        install.push(typeof packages[i] == "string" && packages[i] !== "" ? packages[i] : pack);
+        if (unread === 0) {
+            unread = Recognition_LanguageOf(pack, firstLanguage, secondLanguage);
         }
-        missing.push(named);
     }
-    return Core_MakeRecognition(data.text, missing.join(", "));
+    return Core_MakeRecognition(data.text, install.join(", "), unread);
 }

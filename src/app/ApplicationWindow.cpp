@@ -648,10 +648,9 @@ void ApplicationWindow::TranslatePicture(capture::Picture picture) {
     lastPicture_ = PictureFacts{picture.format, picture.width,        picture.height,
                                 picture.screen, picture.bytes.size(), Fnv1a(picture)};
     ++picturesHanded_;
-    // A region's translation stands under it; a clipboard picture has no place but the cursor.
-    const bool region = picture.format == capture::PictureFormat::Pixels;
-    const worker::Placement placement = region ? worker::Placement::AtPoint : worker::Placement::AtCursor;
-    const POINT point{picture.screen.left, picture.screen.bottom};
+    // A region's translation stands next to it; a clipboard picture has no place but the cursor.
+    const RECT screen = picture.screen;
+    const RECT* region = picture.format == capture::PictureFormat::Pixels ? &screen : nullptr;
     auto file = std::make_shared<std::string>();
     bool png = false;
     const capture::PictureCheck check = capture::PictureFile(picture, *file, png);
@@ -659,13 +658,13 @@ void ApplicationWindow::TranslatePicture(capture::Picture picture) {
     picture = capture::Picture{};
     switch (check) {
     case capture::PictureCheck::Ok:
-        popup_.TranslatePicture(std::move(file), png, placement, point);
+        popup_.TranslatePicture(std::move(file), png, region);
         break;
     case capture::PictureCheck::TooLarge:
-        popup_.ShowPictureMessage(locale::GetString(IDS_ERROR_PICTURE_TOO_LARGE), placement, point);
+        popup_.ShowPictureMessage(locale::GetString(IDS_ERROR_PICTURE_TOO_LARGE), region);
         break;
     case capture::PictureCheck::Malformed:
-        popup_.ShowPictureMessage(locale::GetString(IDS_ERROR_NOTHING_TO_TRANSLATE), placement, point);
+        popup_.ShowPictureMessage(locale::GetString(IDS_ERROR_NOTHING_TO_TRANSLATE), region);
         break;
     }
 }

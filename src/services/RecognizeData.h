@@ -18,6 +18,9 @@ struct RecognizeData {
     // What the recognizer lacked for some of the languages, for the user (the packs to install); may be set
     // beside a text that the other languages gave.
     std::wstring missing;
+    // The first of the two languages that was not read for want of its pack; 0 when none was, or when what
+    // is missing belongs to neither.
+    int unread = 0;
 };
 
 inline constexpr wchar_t kBmpFormat[] = L"image/bmp";

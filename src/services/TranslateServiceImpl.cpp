@@ -314,6 +314,7 @@ ResultCode TranslateServiceImpl::RecognizeText(RecognizeData* record) {
     failedDelegate_.store(nullptr);
     record->text.clear();
     record->missing.clear();
+    record->unread = 0;
     if (!HasCapability(CapabilityRecognizeText)) {
         return ResultCode::NoCapability;
     }

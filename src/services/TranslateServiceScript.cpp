@@ -412,15 +412,21 @@ ResultCode TranslateServiceScript::BuildRecognizeResponse(const std::wstring& re
     if (none) {
         return ResultCode::EmptyTranslation;
     }
-    utils::UniqueVariant text, missing;
+    utils::UniqueVariant text, missing, unread;
     std::wstring textValue, missingValue;
     if (FAILED(script_.GetProperty(object.Get(), L"text", text.Put())) ||
-        FAILED(script_.GetProperty(object.Get(), L"missing", missing.Put())) || !PropertyText(text.Get(), textValue) ||
+        FAILED(script_.GetProperty(object.Get(), L"missing", missing.Put())) ||
+        FAILED(script_.GetProperty(object.Get(), L"unread", unread.Put())) || !PropertyText(text.Get(), textValue) ||
         !PropertyText(missing.Get(), missingValue)) {
         return ResultCode::ScriptError;
     }
     record.text = std::move(textValue);
     record.missing = std::move(missingValue);
+    // Only a language that was asked for is named to the user.
+    if (PropertyLanguage(unread.Get(), record.unread) && record.unread != record.firstLanguage &&
+        record.unread != record.secondLanguage) {
+        record.unread = 0;
+    }
     if (!record.text.empty()) {
         return ResultCode::Success;
     }

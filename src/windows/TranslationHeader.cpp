@@ -1,5 +1,6 @@
 #include "windows/TranslationHeader.h"
 
+#include "languages/Languages.h"
 #include "locale/Locale.h"
 #include "resource.h"
 #include "services/ServicesFactory.h"
@@ -27,6 +28,17 @@ std::wstring PictureHeader(const services::TranslateData& record) {
     return utils::FillNumbered(
         locale::GetString(IDS_HEADER_FROM_PICTURE),
         {locale::ShownLanguageName(record.sourceLang), locale::ShownLanguageName(record.translationLang)});
+}
+
+std::wstring MissingPackNote(const std::wstring& missing, int unread) {
+    if (missing.empty()) {
+        return std::wstring();
+    }
+    if (languages::IsRealLanguage(unread)) {
+        return utils::FillNumbered(locale::GetString(IDS_NOTE_LANGUAGE_NOT_READ),
+                                   {locale::ShownLanguageName(unread), missing});
+    }
+    return utils::FillNumbered(locale::GetString(IDS_NOTE_TEXT_NOT_READ), {missing});
 }
 
 } // namespace windows

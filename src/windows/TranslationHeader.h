@@ -17,4 +17,8 @@ namespace windows {
 // The header over a translation of the text read in a picture ("From a picture: English to Spanish").
 [[nodiscard]] std::wstring PictureHeader(const services::TranslateData& record);
 
+// The note over a text read from a picture when the recognizer lacked a pack: the language it could not read
+// (when it names one of those asked) and what to install; empty when nothing was missing.
+[[nodiscard]] std::wstring MissingPackNote(const std::wstring& missing, int unread);
+
 } // namespace windows

@@ -36,7 +36,8 @@ enum class TextSource {
 enum class Placement {
     Default, // where the popup stands, or its default place
     AtCursor,
-    AtPoint, // at `point`
+    AtPoint,    // at `point`
+    BesideRect, // next to `beside` without covering it
 };
 
 // One request of a window. Everything the worker needs travels in it, the
@@ -60,16 +61,32 @@ struct Request {
     // For RecognizeText: false when the asker translates the text read itself (the compare rows, the main
     // window's field): the worker then only reads.
     bool translateRead = true;
+    // For RecognizeText: the automatic pair as the asker has it, the two languages the picture is read in
+    // when the source language is not a real one.
+    int pairFirst = 0;
+    int pairSecond = 0;
+    // For Placement::BesideRect: the screen rectangle the popup stands next to (a region read).
+    RECT beside{};
 };
 
-// A request to read the text of `picture` and translate it from and to the languages given: the picture is
-// read in the source language when it is real, else in the automatic pair's two.
+// The languages of a picture to read, as the asking window has them: read in `source` when it is real, else
+// in the automatic pair's two; the text read is translated from `source` to `translation`.
+struct PictureLanguages {
+    int source = 0;
+    int translation = 0;
+    int pairFirst = 0;
+    int pairSecond = 0;
+};
+
+// A request to read the text of `picture` and translate it.
 inline Request MakeRecognizeRequest(std::shared_ptr<const std::string> picture, std::wstring format, int recognizerId,
-                                    int sourceLang = 0, int translationLang = 0) {
+                                    const PictureLanguages& languages) {
     Request request;
     request.action = Action::RecognizeText;
-    request.record.sourceLang = sourceLang;
-    request.record.translationLang = translationLang;
+    request.record.sourceLang = languages.source;
+    request.record.translationLang = languages.translation;
+    request.pairFirst = languages.pairFirst;
+    request.pairSecond = languages.pairSecond;
     request.picture = std::move(picture);
     request.pictureFormat = std::move(format);
     request.recognizerId = recognizerId;
@@ -99,8 +116,10 @@ struct Reply {
     // RecognizeText: the text was read from the picture (record.text holds it, the code is the
     // translation's); false with the recognizer's code and message when it was not.
     bool recognized = false;
-    // RecognizeText: what the recognizer lacked for some of the languages though it read the text.
+    // RecognizeText: what the recognizer lacked for some of the languages though it read the text (what to
+    // install), and the language it could not read for want of it (0 when it names none of those asked).
     std::wstring missingPacks;
+    int unreadLanguage = 0;
 };
 
 // Posted to the window that asked, with a token for its Reply (utils::TakePosted).

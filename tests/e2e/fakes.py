@@ -2,7 +2,7 @@
 
 One server class, FakeServer, logs every request it is sent and hands it to a
 service object, which says what to answer: Apertium, Speech, Updates, Search,
-Proxy, or Empty. A test programs the answers through the service object
+Proxy, Recognizer or Empty. A test programs the answers through the service object
 (`server.service`), a delay through the server, and reads the server's log.
 A service that answers RESET has the connection reset instead of a reply."""
 
@@ -267,6 +267,24 @@ class Speech:
         if self.status != 200:
             return Reply(self.status, b"no speech here")
         return Reply(200, speech_wav(request.value("q")), "audio/wav")
+
+
+class Recognizer:
+    """Answers POST /ocr?lang=PACKS as the local engine does, whatever the picture: `text`, and the packs of
+    `missing` with their packages as not installed."""
+
+    root = ""
+    path = "/ocr"
+
+    def __init__(self, text, missing=()):
+        self.text = text
+        self.missing = list(missing)
+
+    def answer(self, request):
+        if request.path != self.path:
+            return Reply(404, b"no recognition here")
+        return Reply.json(200, {"text": self.text, "missing": self.missing,
+                                "packages": ["tesseract-ocr-" + pack for pack in self.missing], "ms": 1})
 
 
 class Updates:

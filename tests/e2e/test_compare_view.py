@@ -10,10 +10,11 @@ import time
 import pytest
 
 from desktop import desktop_fixtures
-from fakes import FakeServer
-from harness import COMMAND_SHOW_MAIN_WINDOW, WM_COMMAND, resource_ids, wait_until
+from fakes import FakeServer, Recognizer
+from harness import COMMAND_SHOW_MAIN_WINDOW, WM_COMMAND, point_service_at, resource_ids, wait_until
 from test_cli import Delayed
 from test_main_window import placement
+from test_picture import put_dib
 from test_tray import screenshot
 
 DESKTOP = "linguarist-compare"
@@ -30,6 +31,8 @@ SENTENCE = "The cat sleeps."
 CHANGED = "The dog sleeps."
 FAST, SLOW, FAILING = "Fast", "Slow", "Failing"
 LOCAL = "Apertium (local)"
+RECOGNIZER = "Text recognition (local)"
+PICTURE_HOT_KEY = (0x600 | ord("P"), "ctrl+shift+p")
 WAITING = "Waiting for a reply\u2026"
 # The rows in the settings' order: the local engine, then the fakes as ServicesOrder lists them.
 ORDER = [LOCAL, SLOW, FAILING, FAST]
@@ -54,10 +57,11 @@ def fakes():
 
 
 def install(folder, servers, engine):
-    """Leaves the local engine (pointed at the session's) and the fakes, each an Apertium service of its own."""
+    """Leaves the local engine (pointed at the session's), the recognizer, which reads no translation row, and the
+    fakes, each an Apertium service of its own."""
     services = folder / "Services"
     for entry in services.iterdir():
-        if entry.is_dir() and entry.name != LOCAL:
+        if entry.is_dir() and entry.name not in (LOCAL, RECOGNIZER):
             shutil.rmtree(entry)
     with (services / LOCAL / "Service.js").open("a", encoding="utf-8") as f:
         f.write(f'\nfunction Service_GetHost() {{ return "127.0.0.1:{engine}"; }}\n')
@@ -88,6 +92,20 @@ def program(program_factory, desk, notepad, fakes, local_engine):
 def rows_of(window_text):
     """The list's window text as (name, status, text) rows."""
     return [tuple(line.split("\t")) for line in window_text.split("\n")] if window_text else []
+
+
+def popup_readers(desk):
+    """popup(): the shown popup or None; rows(): its rows as rows_of gives them."""
+    def popup():
+        found = [w for w in desk.windows(POPUP, children=True) if w["visible"]]
+        return found[0] if found else None
+
+    def rows():
+        shown = popup()
+        lists = [c for c in shown["children"] if c["class"] == LIST_CLASS] if shown else []
+        return rows_of(lists[0]["text"]) if lists else []
+
+    return popup, rows
 
 
 def reply_order(events):
@@ -222,15 +240,7 @@ def test_the_popup_shows_every_services_row_and_copies_the_picked_one(program, n
     notepad.select_last_line()
     notepad.xdotool("mousemove", *CURSOR)
     notepad.xdotool("key", "ctrl+q")
-
-    def popup():
-        found = [w for w in desk.windows(POPUP, children=True) if w["visible"]]
-        return found[0] if found else None
-
-    def rows():
-        shown = popup()
-        lists = [c for c in shown["children"] if c["class"] == LIST_CLASS] if shown else []
-        return rows_of(lists[0]["text"]) if lists else []
+    popup, rows = popup_readers(desk)
 
     wait_until(popup, 30, "the popup")
     filled, shown_rows = watch(rows, len(ORDER), 60)
@@ -254,3 +264,38 @@ def test_the_popup_shows_every_services_row_and_copies_the_picked_one(program, n
     assert program.exit() == 0
     entries = history_entries(program)
     assert [(entry[1], entry[3]) for entry in entries] == [(SENTENCE, "gato lento")]
+
+
+def test_the_popup_reads_a_picture_once_and_every_row_translates_the_text_read(program, notepad, desk, driver, fakes,
+                                                                              tmp_path):
+    events, made, _ = fakes
+    program.write_options(options(Appearance={"PopupCompareServices": True},
+                                  HotKeys={"HotKeyTranslatePicture": PICTURE_HOT_KEY[0]}))
+    # Read in English alone, the recognizer lacks a pack of no language asked: the note cannot name one.
+    with FakeServer(Recognizer(SENTENCE, missing=["deu"])) as reader:
+        point_service_at(program.folder, RECOGNIZER, reader)
+        program.start()
+        put_dib(driver, tmp_path)
+        notepad.click()
+        notepad.xdotool("mousemove", *CURSOR)
+        notepad.xdotool("key", PICTURE_HOT_KEY[1])
+        popup, rows = popup_readers(desk)
+        wait_until(popup, 60, "the popup")
+        _, shown_rows = watch(rows, len(ORDER), 60)
+        # Read once; the rows translate the text read, each asked once.
+        assert len(reader.seen("/ocr")) == 1
+    assert popup()["title"] == "From a picture: English to Spanish"
+    notes = [c["text"] for c in popup()["children"] if c["class"].lower() == "static" and c["visible"]]
+    assert notes == ["Some of the text may not have been read: install tesseract-ocr-deu."]
+    by_name = {name: text for name, _, text in shown_rows}
+    assert [row[0] for row in shown_rows] == ORDER
+    assert by_name[FAST] == "gato rápido" and by_name[SLOW] == "gato lento" and by_name[LOCAL]
+    assert "500" in by_name[FAILING]
+    assert sorted(name for kind, name in events if kind == "request") == sorted(made)
+    assert {text for fake in fakes[2].values() for text in fake.texts()} == {SENTENCE}
+
+    notepad.xdotool("mousemove", *AWAY)
+    wait_until(lambda: popup() is None, 20, "the popup to hide")
+    assert program.exit() == 0
+    # One entry for the run: the current service's row.
+    assert [(entry[1], entry[3]) for entry in history_entries(program)] == [(SENTENCE, by_name[LOCAL])]

@@ -12,6 +12,7 @@ from pathlib import Path
 import pytest
 
 from desktop import desktop_fixtures
+from fakes import FakeServer, Recognizer
 from harness import COMMAND_SHOW_MAIN_WINDOW, resource_ids, wait_until
 
 ROOT = Path(__file__).resolve().parents[2]
@@ -145,6 +146,29 @@ def test_the_picture_hot_key_shows_the_translation_and_leaves_the_clipboard(prog
                                     if w["title"] == "Linguarist" and w["visible"]), None), 20, "the main window")
     texts = {c["id"]: c["text"] for c in main["children"]}
     assert texts[IDS["IDC_MAIN_SOURCE"]] == SENTENCE
+    kept_once(program, translation)
+
+
+def test_a_language_left_unread_is_named_over_the_translation(program_factory, desk, notepad, driver, local_engine,
+                                                              translation, tmp_path):
+    # Auto-Detect: the picture is read in the automatic pair's two languages, and German has no pack.
+    document = options(LanguageFrom=1)
+    document["AutoDetection"] = {"LanguageFirst": 17, "LanguageSecond": 23}
+    with FakeServer(Recognizer(SENTENCE, missing=["deu"])) as reader:
+        program = program_factory(desk, {"Apertium (local)": local_engine, "Text recognition (local)": reader},
+                                  document)
+        notepad.write(["Some text of notepad's own."])
+        program.start()
+        put_dib(driver, tmp_path)
+        notepad.click()
+        notepad.xdotool("key", PICTURE_HOT_KEY[1])
+        popup = popup_showing(desk, translation)
+        assert [request.value("lang") for request in reader.seen("/ocr")] == ["eng+deu"]
+    assert popup["title"] == "From a picture: English to Spanish"
+    notes = [c for c in popup["children"] if c["class"].lower() == "static" and c["visible"]]
+    assert [c["text"] for c in notes] == ["Text in German was not read: install tesseract-ocr-deu."]
+    field = next(c for c in popup["children"] if c["class"] == "RichEdit20W")
+    assert notes[0]["rect"][3] <= field["rect"][1], "the note stands over the translation"
     kept_once(program, translation)
 
 

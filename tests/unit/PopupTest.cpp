@@ -49,6 +49,42 @@ TEST(PopupPlacement, TheWindowIsPushedIntoTheWorkArea) {
     EXPECT_EQ(large.y, 0);
 }
 
+TEST(PopupPlacement, ThePopupStandsNextToARegionWithoutCoveringIt) {
+    const RECT work{0, 0, 1280, 760};
+    const SIZE size{400, 300};
+    struct Case {
+        const char* what;
+        RECT region;
+        RECT workArea;
+        POINT expected;
+    };
+    const Case cases[] = {
+        {"room below", {100, 100, 500, 200}, work, {100, 200}},
+        {"below, moved left off the right edge", {1100, 100, 1250, 200}, work, {880, 200}},
+        {"no room below: above", {100, 500, 500, 700}, work, {100, 200}},
+        {"above, moved right onto the screen", {-50, 600, 100, 700}, work, {0, 300}},
+        {"the region lies in the taskbar", {100, 700, 500, 790}, work, {100, 400}},
+        {"neither below nor above: on the right", {100, 100, 500, 700}, work, {500, 100}},
+        {"nor on the right: on the left", {900, 100, 1200, 700}, work, {500, 100}},
+        {"nowhere: over it, in the work area", {50, 50, 1230, 740}, work, {50, 460}},
+        {"a second monitor's work area", {1300, 900, 1700, 1000}, {1280, 0, 2560, 1024}, {1300, 600}},
+        {"exactly room below", {100, 100, 500, 460}, work, {100, 460}},
+    };
+    for (const Case& c : cases) {
+        const POINT placed = WindowPopupBase::PlaceBeside(c.region, size, c.workArea);
+        EXPECT_EQ(placed.x, c.expected.x) << c.what;
+        EXPECT_EQ(placed.y, c.expected.y) << c.what;
+        const RECT popup{placed.x, placed.y, placed.x + size.cx, placed.y + size.cy};
+        RECT overlap{};
+        const bool nowhere = c.expected.y == 460 && c.expected.x == 50;
+        EXPECT_EQ(IntersectRect(&overlap, &popup, &c.region) != FALSE, nowhere) << c.what;
+        EXPECT_GE(popup.left, c.workArea.left) << c.what;
+        EXPECT_LE(popup.right, c.workArea.right) << c.what;
+        EXPECT_GE(popup.top, c.workArea.top) << c.what;
+        EXPECT_LE(popup.bottom, c.workArea.bottom) << c.what;
+    }
+}
+
 TEST(PopupSize, TheMeasuredTextGivesSizesWithinTheLimits) {
     struct Case {
         SIZE measured;
@@ -273,6 +309,54 @@ TEST_F(PopupWindowTest, ATranslationByAServiceStandingInNamesItInTheHeader) {
     record.fallback = false;
     ShowReply(record, POINT{150, 160});
     EXPECT_EQ(popup_.Header(), L"English to Spanish");
+}
+
+// A region read with one of its two languages missing: the popup stands under the region, and a note under its
+// header names the language and what to install, over the translation.
+TEST_F(PopupWindowTest, APictureReadWithoutALanguageSaysSoNextToItsRegion) {
+    const RECT region{100, 120, 300, 160};
+    popup_.TranslatePicture(std::make_shared<const std::string>("BM"), false, &region);
+    ASSERT_EQ(requests_.asked.size(), 1u);
+    const worker::Request& asked = requests_.asked[0].request;
+    EXPECT_EQ(asked.action, worker::Action::RecognizeText);
+    EXPECT_EQ(asked.placement, worker::Placement::BesideRect);
+    EXPECT_TRUE(EqualRect(&asked.beside, &region));
+    worker::Reply reply;
+    reply.record = Translated(L"Der Hund und the cat", L"Der Hund y el gato");
+    reply.recognized = true;
+    reply.worked = true;
+    reply.missingPacks = L"tesseract-ocr-deu";
+    reply.unreadLanguage = 23;
+    ASSERT_TRUE(requests_.AnswerWith(0, reply));
+    testing_support::PumpMessages();
+
+    EXPECT_EQ(popup_.Header(), L"From a picture: English to Spanish");
+    EXPECT_EQ(popup_.Note(), L"Text in German was not read: install tesseract-ocr-deu.");
+    RECT window{};
+    GetWindowRect(popup_.Handle(), &window);
+    EXPECT_EQ(window.left, region.left);
+    EXPECT_EQ(window.top, region.bottom);
+    HWND note = FindWindowExW(popup_.Handle(), nullptr, L"STATIC", nullptr);
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(ChildVisible(L"STATIC"));
+    wchar_t shown[128]{};
+    GetWindowTextW(note, shown, 128);
+    EXPECT_EQ(std::wstring(shown), popup_.Note());
+    const RECT noteRect = ChildRect(L"STATIC");
+    EXPECT_GT(noteRect.bottom - noteRect.top, 0);
+    EXPECT_GE(ChildRect(L"RichEdit20W").top, noteRect.bottom) << "the note stands over the text read";
+    EXPECT_EQ(popup_.TextField().GetText(), L"Der Hund y el gato");
+
+    // Read whole, the next picture shows no note; by the cursor, with no region.
+    popup_.TranslatePicture(std::make_shared<const std::string>("BM"), false, nullptr);
+    ASSERT_EQ(requests_.asked.size(), 2u);
+    EXPECT_EQ(requests_.asked[1].request.placement, worker::Placement::AtCursor);
+    reply.missingPacks.clear();
+    reply.unreadLanguage = 0;
+    ASSERT_TRUE(requests_.AnswerWith(1, reply));
+    testing_support::PumpMessages();
+    EXPECT_TRUE(popup_.Note().empty());
+    EXPECT_FALSE(ChildVisible(L"STATIC"));
 }
 
 // A one-word translation under a long header, with six services: the popup grows until the header and the

@@ -974,22 +974,28 @@ TEST_F(RecognitionAgainstServer, PostsThePictureAsItIsWithItsTypeAndThePacksOfTh
 }
 
 TEST_F(RecognitionAgainstServer, RepliesGiveTheTextOrWhyThereIsNone) {
+    // Read in English and German: what is missing is what to install, and the language asked whose pack it is.
     const struct {
         FakeReply reply;
         services::ResultCode code;
         const wchar_t* text;
         const wchar_t* missing;
+        int unread;
     } cases[] = {
-        {Json(R"({"text":"Hola\nMundo","missing":[],"ms":3})"), services::ResultCode::Success, L"Hola\nMundo", L""},
+        {Json(R"({"text":"Hola\nMundo","missing":[],"ms":3})"), services::ResultCode::Success, L"Hola\nMundo", L"", 0},
+        {Json(R"({"text":"Hello","missing":["deu"],"packages":["tesseract-ocr-deu"],"ms":3})"),
+         services::ResultCode::Success, L"Hello", L"tesseract-ocr-deu", kGerman},
+        // A pack of no language asked is named, its language not.
         {Json(R"({"text":"Hola","missing":["chi_sim"],"packages":["tesseract-ocr-chi-sim"],"ms":3})"),
-         services::ResultCode::Success, L"Hola", L"Chinese (Simplified) (tesseract-ocr-chi-sim)"},
-        {Json(R"({"text":"","missing":[],"ms":3})"), services::ResultCode::NoTextFound, L"", L""},
-        {Json(R"({"text":"","missing":["deu","xyz"],"packages":["tesseract-ocr-deu"],"ms":0})"),
-         services::ResultCode::RecognitionPackMissing, L"", L"German (tesseract-ocr-deu), xyz"},
-        {Reply(413, ""), services::ResultCode::PictureTooLarge, L"", L""},
-        {Reply(415, ""), services::ResultCode::HttpError, L"", L""},
-        {Json("<html>Error</html>"), services::ResultCode::EmptyTranslation, L"", L""},
-        {Json(R"({"missing":[]})"), services::ResultCode::EmptyTranslation, L"", L""},
+         services::ResultCode::Success, L"Hola", L"tesseract-ocr-chi-sim", 0},
+        {Json(R"({"text":"","missing":[],"ms":3})"), services::ResultCode::NoTextFound, L"", L"", 0},
+        // Without a package the pack's own name is what to install.
+        {Json(R"({"text":"","missing":["xyz","deu"],"packages":["","tesseract-ocr-deu"],"ms":0})"),
+         services::ResultCode::RecognitionPackMissing, L"", L"xyz, tesseract-ocr-deu", kGerman},
+        {Reply(413, ""), services::ResultCode::PictureTooLarge, L"", L"", 0},
+        {Reply(415, ""), services::ResultCode::HttpError, L"", L"", 0},
+        {Json("<html>Error</html>"), services::ResultCode::EmptyTranslation, L"", L"", 0},
+        {Json(R"({"missing":[]})"), services::ResultCode::EmptyTranslation, L"", L"", 0},
     };
     for (const auto& c : cases) {
         server.SetReply("/ocr", c.reply);
@@ -997,13 +1003,14 @@ TEST_F(RecognitionAgainstServer, RepliesGiveTheTextOrWhyThereIsNone) {
         EXPECT_EQ(r.code, c.code) << c.reply.body;
         EXPECT_EQ(r.data.text, c.text) << c.reply.body;
         EXPECT_EQ(r.data.missing, c.missing) << c.reply.body;
+        EXPECT_EQ(r.data.unread, c.unread) << c.reply.body;
     }
     // The message names what to install.
-    server.SetReply("/ocr", cases[3].reply);
+    server.SetReply("/ocr", cases[4].reply);
     ASSERT_EQ(Recognize("\x89PNG", services::kPngFormat, kGerman, 0).code,
               services::ResultCode::RecognitionPackMissing);
     const std::wstring message = Service(15).GetErrorText(services::ResultCode::RecognitionPackMissing);
-    EXPECT_NE(message.find(L"German (tesseract-ocr-deu)"), std::wstring::npos) << message;
+    EXPECT_NE(message.find(L"install xyz, tesseract-ocr-deu."), std::wstring::npos) << message;
     EXPECT_FALSE(Service(15).GetErrorText(services::ResultCode::NoTextFound).empty());
     EXPECT_FALSE(Service(15).GetErrorText(services::ResultCode::PictureTooLarge).empty());
 }

@@ -500,16 +500,17 @@ function Service_RecognizeTextSendRequest_BuildRequest(format, first, second) {
 function Service_RecognizeTextSendRequest_BuildRequestHeaders(format, first, second) { return "X-Format: " + format; }
 function Service_RecognizeTextBuildResponse(reply, first, second) {
     var data = JSON.parse(reply);
-    return { text: data.text, missing: data.missing };
+    return { text: data.text, missing: data.missing, unread: data.unread };
 })";
         ASSERT_TRUE(WriteUtf8File(root_.File(L"Services\\Reader\\Service.js"), TestServiceScript(reader)));
         StartServices(5);
     }
 
+    // The asker's automatic pair is German and Chinese, the worker's settings copy's English and Russian.
     worker::Reply Run(std::string picture, const wchar_t* format, int recognizer = 21, int source = 0) {
         windows::tasks::TaskRecognizeText task(
             worker::MakeRecognizeRequest(std::make_shared<const std::string>(std::move(picture)), format, recognizer,
-                                         source, 50),
+                                         worker::PictureLanguages{source, 50, 23, 11}),
             window_);
         return RunTask(task);
     }
@@ -524,20 +525,22 @@ function Service_RecognizeTextBuildResponse(reply, first, second) {
     FakeHttpServer translator_, reader_;
 };
 
-TEST_F(RecognizeTaskTest, TheTextReadIsTranslatedInTheSourceOrThePairsLanguages) {
-    reader_.SetReply("/ocr", FakeReply{200, {}, R"j({"text":"  hello\n","missing":"German (pack)"})j"});
+TEST_F(RecognizeTaskTest, TheTextReadIsTranslatedInTheSourceOrTheAskersPair) {
+    reader_.SetReply("/ocr", FakeReply{200, {}, R"j({"text":"  hello\n","missing":"tesseract-ocr-deu","unread":23})j"});
     const std::string picture = GreyPicture();
     const struct {
         int source;
         const char* query;
-    } cases[] = {{0, "first=17&second=46"}, {1, "first=17&second=46"}, {23, "first=23&second=0"}};
+        int unread; // a language not asked for is not named
+    } cases[] = {{0, "first=23&second=11", 23}, {1, "first=23&second=11", 23}, {46, "first=46&second=0", 0}};
     for (const auto& c : cases) {
         const worker::Reply reply = Run(picture, services::kBmpFormat, 21, c.source);
         EXPECT_EQ(reply.code, services::ResultCode::Success) << c.source;
         EXPECT_TRUE(reply.recognized);
         EXPECT_EQ(reply.record.text, L"hello");
         EXPECT_EQ(reply.record.translation, L"hola");
-        EXPECT_EQ(reply.missingPacks, L"German (pack)");
+        EXPECT_EQ(reply.missingPacks, L"tesseract-ocr-deu");
+        EXPECT_EQ(reply.unreadLanguage, c.unread) << c.source;
         EXPECT_EQ(reply.request.picture, nullptr) << "the pixels do not travel back";
         const testing_support::RecordedRequest asked = reader_.Requests().back();
         EXPECT_EQ(asked.Query(), c.query);
@@ -550,9 +553,9 @@ TEST_F(RecognizeTaskTest, TheTextReadIsTranslatedInTheSourceOrThePairsLanguages)
 }
 
 TEST_F(RecognizeTaskTest, AnAskerThatTranslatesItselfGetsOnlyTheTextRead) {
-    reader_.SetReply("/ocr", FakeReply{200, {}, R"({"text":"hello","missing":""})"});
+    reader_.SetReply("/ocr", FakeReply{200, {}, R"({"text":"hello","missing":"","unread":0})"});
     worker::Request request = worker::MakeRecognizeRequest(std::make_shared<const std::string>(GreyPicture()),
-                                                           services::kBmpFormat, 21, 0, 50);
+                                                           services::kBmpFormat, 21, worker::PictureLanguages{0, 50});
     request.translateRead = false;
     windows::tasks::TaskRecognizeText task(request, window_);
     const worker::Reply reply = RunTask(task);
@@ -564,7 +567,7 @@ TEST_F(RecognizeTaskTest, AnAskerThatTranslatesItselfGetsOnlyTheTextRead) {
 }
 
 TEST_F(RecognizeTaskTest, WhatCannotBeReadIsToldAndNothingIsTranslated) {
-    reader_.SetReply("/ocr", FakeReply{200, {}, R"({"text":"","missing":""})"});
+    reader_.SetReply("/ocr", FakeReply{200, {}, R"({"text":"","missing":"","unread":0})"});
     // A BMP whose header claims 5000 x 5000 pixels in a few bytes.
     std::string huge(sizeof(BITMAPFILEHEADER) + sizeof(BITMAPINFOHEADER), '\0');
     BITMAPINFOHEADER header{sizeof(BITMAPINFOHEADER), 5000, 5000, 1, 1};

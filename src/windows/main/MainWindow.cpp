@@ -686,9 +686,10 @@ void MainWindow::ReadClipboardPictureText() {
     const int from = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));
     const int to = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO)));
     // Only read: the text joins the field, and the field's text is what is translated.
-    worker::Request request =
-        worker::MakeRecognizeRequest(std::move(file), png ? services::kPngFormat : services::kBmpFormat,
-                                     settings::GetSettings().textRecognitionServiceId, from, to);
+    const settings::Settings& settings = settings::GetSettings();
+    worker::Request request = worker::MakeRecognizeRequest(
+        std::move(file), png ? services::kPngFormat : services::kBmpFormat, settings.textRecognitionServiceId,
+        worker::PictureLanguages{from, to, settings.languageFirst, settings.languageSecond});
     request.translateRead = false;
     Ask(request);
 }

@@ -86,7 +86,8 @@ SIZE WindowPopup::MeasureText(const std::wstring& text, int points, int dpi) {
     return SIZE{rect.right - rect.left, rect.bottom - rect.top};
 }
 
-void WindowPopup::SetContent(bool resize, const std::wstring& text, const std::wstring& header, PopupMode mode) {
+void WindowPopup::SetContent(bool resize, const std::wstring& text, const std::wstring& header, PopupMode mode,
+                             const std::wstring& note) {
     if (!Exists()) {
         return;
     }
@@ -98,12 +99,16 @@ void WindowPopup::SetContent(bool resize, const std::wstring& text, const std::w
     header_ = header;
     // Also the window's text, which screen readers and tests read.
     SetWindowTextW(Handle(), header.c_str());
+    const bool noteChanged = note != note_;
+    note_ = note;
+    SetWindowTextW(noteLabel_, note.c_str());
+    ShowWindow(noteLabel_, note.empty() ? SW_HIDE : SW_SHOWNA);
     mode_ = mode;
     failure_ = false;
     EnableWindow(listenButton_.Handle(), mode == PopupTranslation && CurrentServiceCanListen() ? TRUE : FALSE);
     const int previousBar = barHeight_;
     barHeight_ = mode == PopupWebSearch ? 0 : kBarHeight;
-    if (barHeight_ != previousBar) {
+    if (barHeight_ != previousBar || noteChanged) {
         // The size may stay as it is, the bar's place does not.
         LayoutChildren();
     }
@@ -115,6 +120,7 @@ void WindowPopup::SetContent(bool resize, const std::wstring& text, const std::w
         SIZE size = SizeForText(MeasureText(text_, textField_.GetTextSize(), dpi), barHeight_);
         // A short text leaves the header and the current service's name room enough to be read whole.
         size.cx = std::max(size.cx, static_cast<LONG>(std::min(ChromeWidth(), Scaled(kMaxWidth))));
+        size.cy += NoteHeight(size.cx);
         SetWindowPos(Handle(), nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 }
@@ -158,9 +164,30 @@ int WindowPopup::ChromeWidth() const {
         GetTextExtentPoint32W(dc.Get(), header_.c_str(), static_cast<int>(header_.size()), &extent);
         // The close button before the header, the copy and listen buttons after it.
         header = insets + 3 * step + extent.cx;
+        // The note on one line when it can be: a line broken in a package's name reads badly.
+        if (!note_.empty()) {
+            GetTextExtentPoint32W(dc.Get(), note_.c_str(), static_cast<int>(note_.size()), &extent);
+            header = std::max(header, static_cast<int>(insets + extent.cx));
+        }
     }
     const int bar = barHeight_ != 0 ? insets + serviceButtons_.ReadableWidth(Scaled(barHeight_)) : 0;
     return std::max(header, bar);
+}
+
+int WindowPopup::NoteHeight(int windowWidth) const {
+    if (note_.empty()) {
+        return 0;
+    }
+    const utils::ScopedDC dc(Handle());
+    if (!dc) {
+        return 0;
+    }
+    const utils::ScopedSelectObject font(dc.Get(), ui::DialogFont());
+    RECT rect{0, 0, std::max(windowWidth - 2 * (kFrame + Scaled(kSpacing)), 1), 0};
+    DrawTextW(dc.Get(), note_.c_str(), static_cast<int>(note_.size()), &rect,
+              DT_CALCRECT | DT_WORDBREAK | DT_NOPREFIX | DT_EDITCONTROL);
+    // The note's lines and a spacing unit under them.
+    return static_cast<int>(rect.bottom - rect.top) + Scaled(kSpacing);
 }
 
 RECT WindowPopup::TitleStrip() const {
@@ -187,7 +214,12 @@ void WindowPopup::LayoutChildren() {
     const int title = Scaled(kTitleHeight);
     const int bar = Scaled(barHeight_);
     const int textBottom = barHeight_ != 0 ? inner.bottom - bar - spacing : inner.bottom;
-    const RECT text{inner.left, inner.top + title + spacing, inner.right, textBottom};
+    RECT text{inner.left, inner.top + title + spacing, inner.right, textBottom};
+    if (const int note = NoteHeight(inner.right - inner.left + 2 * (kFrame + spacing)); note != 0) {
+        // Under the title, before what was read: it says what the text lacks.
+        MoveChild(noteLabel_, RECT{inner.left, text.top, inner.right, text.top + note - spacing}, true);
+        text.top = std::min(text.top + note, text.bottom);
+    }
     MoveChild(textField_.Handle(), text, true);
     MoveChild(rows_.Handle(), text, true);
     if (barHeight_ != 0) {
@@ -213,6 +245,8 @@ void WindowPopup::ApplyAppearance() {
     }
     const PopupColours& colours = GetPopupColours();
     SendMessageW(textField_.Handle(), WM_SETFONT, reinterpret_cast<WPARAM>(ui::DialogFont()), FALSE);
+    SendMessageW(noteLabel_, WM_SETFONT, reinterpret_cast<WPARAM>(ui::DialogFont()), FALSE);
+    noteBrush_.Reset(CreateSolidBrush(colours.back));
     // The padding is the popup's: the text starts one spacing unit inside the frame.
     SendMessageW(textField_.Handle(), EM_SETMARGINS, EC_LEFTMARGIN | EC_RIGHTMARGIN, 0);
     textField_.SetTextSize(settings::GetSettings().textSize);
@@ -264,6 +298,8 @@ void WindowPopup::OnCreate() {
         SetWindowPos(rows_.Handle(), nullptr, 0, 0, 0, 0,
                      SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
     }
+    noteLabel_ = CreateWindowExW(0, L"STATIC", L"", WS_CHILD | SS_LEFT | SS_NOPREFIX | SS_EDITCONTROL, 0, 0, 1, 1,
+                                 Handle(), nullptr, Instance(), nullptr);
     const int iconSize = Scaled(kIconSize);
     const std::pair<controls::IconButtonCtrl*, int> buttons[] = {
         {&closeButton_, IDI_CLOSE}, {&copyButton_, IDI_COPY}, {&listenButton_, IDI_LISTEN}};
@@ -383,27 +419,32 @@ void WindowPopup::TranslateFrom(worker::TextSource source, const std::wstring& t
     Ask(request);
 }
 
-void WindowPopup::TranslatePicture(std::shared_ptr<const std::string> file, bool png, worker::Placement placement,
-                                   POINT point) {
+void WindowPopup::TranslatePicture(std::shared_ptr<const std::string> file, bool png, const RECT* region) {
     const settings::Settings& settings = settings::GetSettings();
     if (settings.popupCompareServices) {
         CancelCompare();
     }
-    worker::Request request =
-        worker::MakeRecognizeRequest(std::move(file), png ? services::kPngFormat : services::kBmpFormat,
-                                     settings.textRecognitionServiceId, settings.languageFrom, settings.languageTo);
+    worker::Request request = worker::MakeRecognizeRequest(
+        std::move(file), png ? services::kPngFormat : services::kBmpFormat, settings.textRecognitionServiceId,
+        worker::PictureLanguages{settings.languageFrom, settings.languageTo, settings.languageFirst,
+                                 settings.languageSecond});
     // Comparing, the worker only reads: the rows translate what was read.
     request.translateRead = !settings.popupCompareServices;
-    request.placement = placement;
-    request.point = point;
+    PlacePicture(request, region);
     Ask(request);
 }
 
-void WindowPopup::ShowPictureMessage(const std::wstring& message, worker::Placement placement, POINT point) {
+void WindowPopup::PlacePicture(worker::Request& request, const RECT* region) {
+    request.placement = region != nullptr ? worker::Placement::BesideRect : worker::Placement::AtCursor;
+    if (region != nullptr) {
+        request.beside = *region;
+    }
+}
+
+void WindowPopup::ShowPictureMessage(const std::wstring& message, const RECT* region) {
     worker::Reply reply;
     reply.request.action = worker::Action::RecognizeText;
-    reply.request.placement = placement;
-    reply.request.point = point;
+    PlacePicture(reply.request, region);
     reply.code = services::ResultCode::PictureTooLarge;
     reply.record.translation = std::wstring(services::kInfoMarker) + message;
     ShowTranslation(reply);
@@ -453,7 +494,7 @@ void WindowPopup::OnRequestDone(WPARAM token) {
 }
 
 void WindowPopup::CompareOrTell(const worker::Reply& reply, bool fromPicture) {
-    if (!StartCompare(reply.record, reply.request.placement, reply.request.point, fromPicture)) {
+    if (!StartCompare(reply.record, reply.request, fromPicture ? PictureNote(reply) : std::wstring(), fromPicture)) {
         worker::Reply none = reply;
         none.code = services::ResultCode::NoCapability;
         none.record.translation = std::wstring(services::kInfoMarker) + locale::GetString(IDS_COMPARE_NO_SERVICE);
@@ -480,8 +521,13 @@ void WindowPopup::ShowTranslation(const worker::Reply& reply) {
     const services::TranslateData& record = reply.record;
     std::wstring text = record.translation;
     std::wstring header;
+    std::wstring note;
     // The marker is the program's own sign of a message: the user reads a header and the message.
     const bool failure = services::TakeInfoMarker(text);
+    if (reply.request.action == worker::Action::RecognizeText && reply.recognized) {
+        // Said even when the translation failed: the text read lacks a language either way.
+        note = PictureNote(reply);
+    }
     if (failure) {
         header = locale::GetString(IDS_NOT_TRANSLATED);
     } else {
@@ -494,7 +540,7 @@ void WindowPopup::ShowTranslation(const worker::Reply& reply) {
     const bool pinned = IsPinned();
     const PopupMode previous = mode_;
     const worker::Placement placement = reply.request.placement;
-    SetContent(!pinned && placement != worker::Placement::Default, text, header, PopupTranslation);
+    SetContent(!pinned && placement != worker::Placement::Default, text, header, PopupTranslation, note);
     SetFailure(failure);
     if (pinned) {
         // Where the user put it, at the size it has.
@@ -504,20 +550,29 @@ void WindowPopup::ShowTranslation(const worker::Reply& reply) {
         Redraw();
         return;
     }
-    Place(placement, reply.request.point);
+    Place(reply.request);
     Redraw();
 }
 
-void WindowPopup::Place(worker::Placement placement, POINT given) {
+std::wstring WindowPopup::PictureNote(const worker::Reply& reply) {
+    return MissingPackNote(reply.missingPacks, reply.unreadLanguage);
+}
+
+void WindowPopup::Place(const worker::Request& where) {
+    beside_ = RECT{};
     POINT point{};
-    switch (placement) {
+    switch (where.placement) {
     case worker::Placement::AtCursor:
         CursorAnchor(point, true);
         ShowAt(&point);
         break;
     case worker::Placement::AtPoint:
-        point = given;
+        point = where.point;
         ShowAt(&point);
+        break;
+    case worker::Placement::BesideRect:
+        beside_ = where.beside;
+        ShowBeside(beside_);
         break;
     case worker::Placement::Default:
         if (!IsWindowVisible(Handle())) {
@@ -527,8 +582,8 @@ void WindowPopup::Place(worker::Placement placement, POINT given) {
     }
 }
 
-bool WindowPopup::StartCompare(const services::TranslateData& asked, worker::Placement placement, POINT point,
-                               bool fromPicture) {
+bool WindowPopup::StartCompare(const services::TranslateData& asked, const worker::Request& where,
+                               const std::wstring& note, bool fromPicture) {
     services::ServicesFactory& factory = services::GetServicesFactory();
     services::CompareRequest request;
     request.services = services::CompareEngine::ServicesFor(factory, settings::GetSettings().disabledServices,
@@ -550,7 +605,7 @@ bool WindowPopup::StartCompare(const services::TranslateData& asked, worker::Pla
     record_ = request.record;
     const bool pinned = IsPinned();
     SetContent(false, std::wstring(), fromPicture ? PictureHeader(record_) : TranslationHeader(record_),
-               PopupTranslation);
+               PopupTranslation, note);
     SetFailure(false);
     followed_ = -1;
     userPicked_ = false;
@@ -561,7 +616,7 @@ bool WindowPopup::StartCompare(const services::TranslateData& asked, worker::Pla
     ShowRows(true);
     if (!pinned) {
         FitToRows();
-        Place(placement, point);
+        Place(where);
     }
     Redraw();
     return true;
@@ -668,6 +723,7 @@ void WindowPopup::FitToRows() {
     }
     SIZE size = SizeForText(rows_.PreferredSize(Scaled(kMaxWidth) - Scaled(kTextMargin)), barHeight_);
     size.cx = std::max(size.cx, static_cast<LONG>(std::min(ChromeWidth(), Scaled(kMaxWidth))));
+    size.cy += NoteHeight(size.cx);
     RECT window{};
     GetWindowRect(Handle(), &window);
     if (window.right - window.left == size.cx && window.bottom - window.top == size.cy) {
@@ -675,10 +731,13 @@ void WindowPopup::FitToRows() {
     }
     POINT place{window.left, window.top};
     MONITORINFO monitor{sizeof(monitor)};
-    if (IsWindowVisible(Handle()) &&
-        GetMonitorInfoW(MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST), &monitor) != FALSE) {
-        // Grown as its rows came in, it still lies in the work area.
-        place = FitIntoWorkArea(place, size, monitor.rcWork);
+    const bool beside = IsRectEmpty(&beside_) == FALSE;
+    if (IsWindowVisible(Handle()) && GetMonitorInfoW(beside ? MonitorFromRect(&beside_, MONITOR_DEFAULTTONEAREST)
+                                                            : MonitorFromWindow(Handle(), MONITOR_DEFAULTTONEAREST),
+                                                     &monitor) != FALSE) {
+        // Grown as its rows came in, it still lies in the work area, and still leaves the region it reads
+        // uncovered.
+        place = beside ? PlaceBeside(beside_, size, monitor.rcWork) : FitIntoWorkArea(place, size, monitor.rcWork);
     }
     // A move of the program's own, not the user's: the popup still hides when the mouse leaves it.
     const bool autoHide = IsAutoHide();
@@ -898,6 +957,16 @@ void WindowPopup::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LRE
         handled = true;
         return;
     }
+    case WM_CTLCOLORSTATIC:
+        if (reinterpret_cast<HWND>(lParam) == noteLabel_ && noteBrush_) {
+            const auto dc = reinterpret_cast<HDC>(wParam);
+            SetTextColor(dc, GetPopupColours().text);
+            SetBkColor(dc, GetPopupColours().back);
+            result = reinterpret_cast<LRESULT>(noteBrush_.Get());
+            handled = true;
+            return;
+        }
+        break;
     case WM_COMMAND:
         if (HIWORD(wParam) == BN_CLICKED) {
             OnCommand(reinterpret_cast<HWND>(lParam));

@@ -77,16 +77,20 @@ public:
     // The text read in a picture (a BMP or PNG file) translated and shown where `placement` says, under a header
     // that tells it came from a picture; with the compare view on, the text is read once and every row
     // translates it. Ignored while the worker is busy.
-    void TranslatePicture(std::shared_ptr<const std::string> file, bool png, worker::Placement placement, POINT point);
-    // A message about a picture that could not be read at all, shown where `placement` says.
-    void ShowPictureMessage(const std::wstring& message, worker::Placement placement, POINT point);
+    // A region's (`region`, in screen pixels) stands next to it without covering it, a clipboard picture's
+    // (no region) by the cursor. A language the recognizer could not read is named in a note under the header.
+    void TranslatePicture(std::shared_ptr<const std::string> file, bool png, const RECT* region);
+    // A message about a picture that could not be read at all, shown as TranslatePicture shows its translation.
+    void ShowPictureMessage(const std::wstring& message, const RECT* region);
     // The message of a translation that failed for a request of another window (copy translation, replace
     // selection), shown by the cursor as the popup shows its own.
     void ShowFailure(const worker::Reply& reply);
     // The record the popup shows.
     const services::TranslateData& Record() const { return record_; }
 
-    void SetContent(bool resize, const std::wstring& text, const std::wstring& header, PopupMode mode);
+    // A note, when there is one, shows under the header in lines of its own.
+    void SetContent(bool resize, const std::wstring& text, const std::wstring& header, PopupMode mode,
+                    const std::wstring& note = std::wstring());
     bool IsPinned() const;
     void Hide() override;
     void ApplyAppearance();
@@ -101,6 +105,7 @@ public:
     PopupMode Mode() const { return mode_; }
     const controls::ButtonGroupCtrl& ServiceButtons() const { return serviceButtons_; }
     const std::wstring& Header() const { return header_; }
+    const std::wstring& Note() const { return note_; }
     // Whether the popup shows a failure's message (under a warning icon) rather than a result.
     bool ShowsFailure() const { return failure_; }
     controls::RichEditCtrl& TextField() { return textField_; }
@@ -113,8 +118,8 @@ public:
     // The window size for a measured text: the width of the text plus its margins
     // within 200 to 400, the height of title, text and bar within 64 to 300 (all scaled).
     static SIZE SizeForText(SIZE measured, int barHeight);
-    // The width the header and the service buttons need to be read whole (the current service's name beside
-    // the others' icons).
+    // The width the header, the note and the service buttons need to be read whole (the current service's name
+    // beside the others' icons).
     [[nodiscard]] int ChromeWidth() const;
     // The text's extent in the bold measuring font of the point size, broken into lines
     // no wider than 400 pixels (scaled); an empty text is 400 wide and 0 high.
@@ -143,8 +148,8 @@ private:
     void ShowWebSearch(const worker::Reply& reply);
     // Shows the rows of a new run for the text where the placement says; false when no service takes the
     // languages (the popup then asks as without rows).
-    bool StartCompare(const services::TranslateData& asked, worker::Placement placement, POINT point,
-                      bool fromPicture = false);
+    bool StartCompare(const services::TranslateData& asked, const worker::Request& where, const std::wstring& note,
+                      bool fromPicture);
     // The rows for the reply's text, or the message that no service takes its languages.
     void CompareOrTell(const worker::Reply& reply, bool fromPicture);
     void CancelCompare();
@@ -157,8 +162,14 @@ private:
     void FollowActiveRow();
     // Sizes an unpinned popup to its rows, within its limits, keeping it in the work area.
     void FitToRows();
-    // Shows the popup where the placement says (a point only for AtPoint).
-    void Place(worker::Placement placement, POINT point);
+    // Shows the popup where the request's placement says.
+    void Place(const worker::Request& where);
+    // A picture's translation is placed by its region, or by the cursor without one.
+    static void PlacePicture(worker::Request& request, const RECT* region);
+    // The note on what the recognizer could not read, empty when it read every language.
+    static std::wstring PictureNote(const worker::Reply& reply);
+    // The note's height with its spacing unit, for a window that wide; 0 without a note.
+    [[nodiscard]] int NoteHeight(int windowWidth) const;
     void OnSettingsChanged(SettingsChange code, LPARAM flags);
     // The client rectangle inside the frame and the padding.
     RECT InnerRect() const;
@@ -188,6 +199,11 @@ private:
     controls::IconButtonCtrl listenButton_;
     std::wstring text_;
     std::wstring header_;
+    std::wstring note_;
+    HWND noteLabel_ = nullptr; // a child, destroyed with the popup
+    utils::UniqueBrush noteBrush_;
+    // The region an unpinned popup stands next to; empty when it stands elsewhere.
+    RECT beside_{};
     bool failure_ = false;
     utils::UniqueIcon warningIcon_; // the system's, at the title row's icon size
     int barHeight_ = kBarHeight;    // unscaled: 20 with the service buttons, 0 without

@@ -16,6 +16,12 @@ void TrackLeave(HWND window, bool cancel, bool nonClient) {
     TrackMouseEvent(&track);
 }
 
+SIZE WindowSize(HWND window) {
+    RECT rect{};
+    GetWindowRect(window, &rect);
+    return SIZE{rect.right - rect.left, rect.bottom - rect.top};
+}
+
 } // namespace
 
 int WindowPopupBase::SystemDpi() {
@@ -41,6 +47,27 @@ POINT WindowPopupBase::FitIntoWorkArea(POINT point, SIZE size, const RECT& workA
         point.y = workArea.top;
     }
     return point;
+}
+
+POINT WindowPopupBase::PlaceBeside(const RECT& region, SIZE size, const RECT& workArea) {
+    const RECT& work = workArea;
+    const LONG below = std::max(region.bottom, work.top);
+    if (below + size.cy <= work.bottom) {
+        return FitIntoWorkArea(POINT{region.left, below}, size, work);
+    }
+    const LONG above = std::min(region.top, work.bottom) - size.cy;
+    if (above >= work.top) {
+        return FitIntoWorkArea(POINT{region.left, above}, size, work);
+    }
+    const LONG right = std::max(region.right, work.left);
+    if (right + size.cx <= work.right) {
+        return FitIntoWorkArea(POINT{right, region.top}, size, work);
+    }
+    const LONG left = std::min(region.left, work.right) - size.cx;
+    if (left >= work.left) {
+        return FitIntoWorkArea(POINT{left, region.top}, size, work);
+    }
+    return FitIntoWorkArea(POINT{region.left, region.bottom}, size, work);
 }
 
 bool WindowPopupBase::CreatePopupWindow(HWND owner, DWORD extraExStyle) {
@@ -100,14 +127,28 @@ void WindowPopupBase::ShowAt(const POINT* point) {
         GetWindowPlacement(Handle(), &placement);
         where = POINT{placement.rcNormalPosition.left, placement.rcNormalPosition.top};
     }
-    RECT window{};
-    GetWindowRect(Handle(), &window);
-    const SIZE size{window.right - window.left, window.bottom - window.top};
     MONITORINFO monitor{};
     monitor.cbSize = sizeof(monitor);
     if (GetMonitorInfoW(MonitorFromPoint(where, MONITOR_DEFAULTTONEAREST), &monitor)) {
-        where = FitIntoWorkArea(where, size, monitor.rcWork);
+        where = FitIntoWorkArea(where, WindowSize(Handle()), monitor.rcWork);
     }
+    ShowAtFitted(where);
+}
+
+void WindowPopupBase::ShowBeside(const RECT& region) {
+    if (!Exists()) {
+        return;
+    }
+    POINT where{region.left, region.bottom};
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof(monitor);
+    if (GetMonitorInfoW(MonitorFromRect(&region, MONITOR_DEFAULTTONEAREST), &monitor)) {
+        where = PlaceBeside(region, WindowSize(Handle()), monitor.rcWork);
+    }
+    ShowAtFitted(where);
+}
+
+void WindowPopupBase::ShowAtFitted(POINT where) {
     SetWindowPos(Handle(), HWND_TOPMOST, where.x, where.y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE | SWP_SHOWWINDOW);
     SetAutoHide(true);
 }

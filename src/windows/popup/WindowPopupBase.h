@@ -36,6 +36,9 @@ public:
     // that it lies inside the work area of the nearest monitor, topmost and
     // without activation; then arms auto-hide.
     void ShowAt(const POINT* point);
+    // Shows the window next to the screen rectangle without covering it (PlaceBeside), in the work area of
+    // the monitor that holds the rectangle; topmost, without activation, then arms auto-hide.
+    void ShowBeside(const RECT& region);
     // The cursor position plus 15 pixels (tight) or 17, scaled.
     static void CursorAnchor(POINT& point, bool tight);
     void SetAutoHide(bool on);
@@ -54,12 +57,19 @@ public:
     // Where a window of the size goes so that, placed at the point, it lies in the work area:
     // pushed left and up from the right and bottom edges, then right and down from the left and top.
     static POINT FitIntoWorkArea(POINT point, SIZE size, const RECT& workArea);
+    // Where a window of the size goes next to `region` (right and bottom edges exclusive) without covering
+    // it: under it when there is room below, else over its top edge, else on its right, then on its left,
+    // each moved along that edge into the work area; on top of it, fitted into the work area, only when none
+    // of those has room.
+    static POINT PlaceBeside(const RECT& region, SIZE size, const RECT& workArea);
 
 protected:
     bool IsLayered() const { return layered_; }
     void SetOpacity(BYTE opacity) const;
 
 private:
+    // Shows the window with its top left corner at `where`, topmost and without activation; arms auto-hide.
+    void ShowAtFitted(POINT where);
     void OnMouseMove(UINT message, WPARAM wParam, LPARAM lParam);
     void OnMouseLeave();
     void OnTimer();

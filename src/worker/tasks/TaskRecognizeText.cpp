@@ -3,7 +3,6 @@
 #include "capture/PictureBounds.h"
 #include "languages/Languages.h"
 #include "services/ServicesFactory.h"
-#include "services/SettingsCopy.h"
 
 namespace windows::tasks {
 namespace {
@@ -44,13 +43,12 @@ services::ResultCode TaskRecognizeText::Recognize() {
         case capture::PictureCheck::Ok:
             data.picture = *request.picture;
             data.format = request.pictureFormat;
-            // The source language when the user chose one, else the automatic pair.
+            // The source language when the user chose one, else the automatic pair the asker has.
             if (languages::IsRealLanguage(reply_.record.sourceLang)) {
                 data.firstLanguage = reply_.record.sourceLang;
             } else {
-                const services::SettingsCopy settings = services::GetSettingsCopy();
-                data.firstLanguage = settings.languageFirst;
-                data.secondLanguage = settings.languageSecond;
+                data.firstLanguage = request.pairFirst;
+                data.secondLanguage = request.pairSecond;
             }
             code = reader->RecognizeText(&data);
             break;
@@ -67,6 +65,7 @@ services::ResultCode TaskRecognizeText::Recognize() {
     }
     reply_.record.text = Trimmed(data.text);
     reply_.missingPacks = data.missing;
+    reply_.unreadLanguage = data.unread;
     return code;
 }
 

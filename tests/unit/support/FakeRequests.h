@@ -29,11 +29,16 @@ public:
 
     // Posts the reply to the asked-for request `index`, with `record` as its result.
     bool Answer(size_t index, const services::TranslateData& record, bool worked = true) {
-        auto reply = std::make_unique<worker::Reply>();
-        reply->request = asked.at(index).request;
-        reply->record = record;
-        reply->worked = worked;
-        return utils::PostOwned(asked.at(index).replyTo, worker::UWM_REQUEST_DONE, std::move(reply));
+        worker::Reply reply;
+        reply.record = record;
+        reply.worked = worked;
+        return AnswerWith(index, std::move(reply));
+    }
+    // Posts `reply` as the answer to the asked-for request `index`.
+    bool AnswerWith(size_t index, worker::Reply reply) {
+        reply.request = asked.at(index).request;
+        return utils::PostOwned(asked.at(index).replyTo, worker::UWM_REQUEST_DONE,
+                                std::make_unique<worker::Reply>(std::move(reply)));
     }
 
     bool idle = true;
