@@ -247,7 +247,7 @@ TEST(FlagImages, FiftyNineFlagsInLanguageOrderOfTheStripForTheScale) {
         HIMAGELIST flags = ui::FlagImageListForDpi(c.dpi);
         ASSERT_NE(flags, nullptr);
         EXPECT_EQ(ui::FlagImageListForDpi(c.dpi), flags);
-        EXPECT_EQ(ImageList_GetImageCount(flags), 59);
+        EXPECT_EQ(ImageList_GetImageCount(flags), 60);
         int width = 0;
         int height = 0;
         ASSERT_TRUE(ImageList_GetIconSize(flags, &width, &height));
@@ -294,7 +294,7 @@ TEST(FlagImages, FiftyNineFlagsInLanguageOrderOfTheStripForTheScale) {
     ui::DestroyFlagImageList();
     HIMAGELIST again = ui::FlagImageList();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(ImageList_GetImageCount(again), 59);
+    EXPECT_EQ(ImageList_GetImageCount(again), 60);
 }
 
 TEST(Icons, EveryIconLoadsAt16_32And48WithAlpha) {
