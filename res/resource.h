@@ -23,7 +23,7 @@
 #define IDI_STRIP_LISTEN_STOP 193
 #define IDI_STRIP_COPY 194
 
-// Bitmaps: the language flags, 59 images of 16 x 11 side by side, and the same
+// Bitmaps: the language flags, 60 images of 16 x 11 side by side (the languages', then Brazil's), and the same
 // drawn at 24 x 16 for screens at 150% and more
 #define IDB_FLAGS 174
 #define IDB_FLAGS_LARGE 189

@@ -2,7 +2,7 @@
 """Draws the program's icons and the language flag strip.
 
 Writes res/icons/*.ico (16, 32 and 48 pixels, 32-bit with alpha), res/flags.bmp
-(944 x 11, 8-bit palettised, 59 images of 16 x 11) and res/flags24.bmp (1416 x 16, the same
+(960 x 11, 8-bit palettised, 60 images of 16 x 11) and res/flags24.bmp (1440 x 16, the same
 flags drawn again at 24 x 16 for screens at 150% and more). The output is deterministic: running
 the script again reproduces the files byte for byte, so the results are committed and
 Windows builds need no Python.
@@ -514,7 +514,7 @@ def ico_bytes(images):
 
 FW, FH = 16, 11
 LARGE_CELL = (24, 16)
-FLAG_COUNT = 59
+FLAG_COUNT = 60
 # The pixel size the flags are drawn at: flag_strip sets it.
 cell_size = (FW, FH)
 
@@ -1038,6 +1038,18 @@ def flag_portugal():
     return f
 
 
+def flag_brazil():
+    f = Flag()
+    f.fill("green")
+    cx, cy = FW / 2, FH / 2
+    f.where(lambda x, y: abs(x - cx) / 6.4 + abs(y - cy) / 4.3 <= 1, "yellow")
+    disc = lambda x, y: math.hypot(x - cx, y - cy) <= 2.7
+    f.where(disc, "navy")
+    # The white band across the disc, rising to the right.
+    f.where(lambda x, y: disc(x, y) and abs((y - cy) + 0.28 * (x - cx) - 0.2) <= 0.45, "white")
+    return f
+
+
 def flag_romania():
     return tricolour_v("blue", "yellow", "red")
 
@@ -1195,7 +1207,8 @@ def flag_yiddish():
     return f
 
 
-# Index = language number - 1; index 0 is the neutral image.
+# Index = language number - 1; index 0 is the neutral image. The last, Brazil's, is no language's:
+# the Portuguese interface is Brazil's, while the language Portuguese keeps Portugal's flag.
 FLAGS = [
     flag_neutral,  # none, automatic detection
     flag_south_africa,  # 2 Afrikaans
@@ -1256,6 +1269,7 @@ FLAGS = [
     flag_vietnam,  # 57 Vietnamese
     flag_wales,  # 58 Welsh
     flag_yiddish,  # 59 Yiddish
+    flag_brazil,  # after the languages: the Brazilian Portuguese interface
 ]
 
 

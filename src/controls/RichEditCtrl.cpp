@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include "capture/ClipboardPicture.h"
+#include "ui/Fonts.h"
 #include "utils/UniqueHandle.h"
 
 namespace controls {
@@ -68,6 +69,7 @@ bool RichEditCtrl::SetText(const wchar_t* text, LONG start, LONG end, bool caret
         *text != L'\0') {
         return false;
     }
+    FitFaces(start, Selection().cpMax);
     if (textColour_ != DefaultColour) {
         // Only what was put in: the caret now stands at its end, and the range given may have been
         // longer or shorter than the text.
@@ -140,6 +142,45 @@ std::wstring RichEditCtrl::GetFaceName() const {
     return format.szFaceName;
 }
 
+void RichEditCtrl::FitFaces(LONG start, LONG end) {
+    if (end < 0) {
+        end = GetWindowTextLengthW(Handle());
+    }
+    const std::wstring text = GetTextRange(start, end);
+    if (text.empty()) {
+        return;
+    }
+    const std::wstring face = GetFaceName();
+    // The parent hears of no selection moved about here, and the user sees none.
+    const CHARRANGE selection = Selection();
+    const LRESULT events = SendMessageW(Handle(), EM_SETEVENTMASK, 0, 0);
+    SendMessageW(Handle(), EM_HIDESELECTION, TRUE, 0);
+    for (const ui::FaceRun& run : ui::SplitByGlyphs(text, ui::GlyphsInFace(face, text))) {
+        const LONG first = start + static_cast<LONG>(run.start);
+        CHARRANGE range{first, first + static_cast<LONG>(run.length)};
+        SendMessageW(Handle(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+        std::wstring wanted =
+            run.lacking ? ui::StandInFace(std::wstring_view(text).substr(run.start, run.length)) : face;
+        if (wanted.empty() || wanted.size() >= LF_FACESIZE) {
+            wanted = face;
+        }
+        CHARFORMAT2W format{};
+        format.cbSize = sizeof(format);
+        SendMessageW(Handle(), EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+        // Only runs in another face, so that text already shown right adds nothing to undo.
+        if ((format.dwMask & CFM_FACE) != 0 && wanted == format.szFaceName) {
+            continue;
+        }
+        format.dwMask = CFM_FACE;
+        wanted.copy(format.szFaceName, LF_FACESIZE - 1);
+        format.szFaceName[wanted.size()] = L'\0';
+        SendMessageW(Handle(), EM_SETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    }
+    SendMessageW(Handle(), EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&selection));
+    SendMessageW(Handle(), EM_HIDESELECTION, FALSE, 0);
+    SendMessageW(Handle(), EM_SETEVENTMASK, 0, events);
+}
+
 POINT RichEditCtrl::PointBelow(LONG position) const {
     POINTL where{};
     SendMessageW(Handle(), EM_POSFROMCHAR, reinterpret_cast<WPARAM>(&where), position);
@@ -183,7 +224,14 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
     case WM_SETTEXT:
         result = DefSubclassProc(Handle(), message, wParam, lParam);
         handled = true;
+        FitFaces();
         spelling_.OnTextChanged();
+        break;
+    case WM_SETFONT:
+        // The font's face replaces every run's.
+        result = DefSubclassProc(Handle(), message, wParam, lParam);
+        handled = true;
+        FitFaces();
         break;
     case WM_TIMER:
         handled = spelling_.OnTimer(wParam);
@@ -223,6 +271,7 @@ void RichEditCtrl::ProcessMessage(UINT message, WPARAM wParam, LPARAM lParam, LR
         if (!completion_.OnKeyUp(typing_)) {
             spelling_.OnKeyUp(wParam);
             if (typing_ || (IsControlDown() && wParam == 'V')) {
+                FitFaces();
                 NotifyParent(UWM_EDIT_CHANGED);
             }
         }

@@ -55,6 +55,10 @@ public:
     int GetTextSize() const;
     // The face of the default format, which the field's text is shown in.
     std::wstring GetFaceName() const;
+    // Shows the characters of start..end (0..-1: all) that the field's face lacks in a face that has
+    // them, and the others in the field's face again: Wine's rich edit links no fonts, so Chinese
+    // in Tahoma would show boxes. SetText, a font set and the user's typing do it themselves.
+    void FitFaces(LONG start = 0, LONG end = -1);
     // The colour SetText gives the text it puts in; DefaultColour leaves the format alone.
     void SetInsertedTextColour(COLORREF colour) { textColour_ = colour; }
 

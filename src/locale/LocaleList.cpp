@@ -7,6 +7,12 @@
 
 namespace locale {
 
+namespace {
+
+constexpr int kPortuguese = 44;
+
+} // namespace
+
 std::vector<LocaleListItem> ListInstalledLocales(std::wstring_view localesRoot) {
     std::vector<LocaleListItem> items;
     std::wstring root(localesRoot);
@@ -29,7 +35,7 @@ std::vector<LocaleListItem> ListInstalledLocales(std::wstring_view localesRoot) 
             item.text += L" - ";
             item.text += locale.LanguageName();
         }
-        item.image = language - 1;
+        item.image = language == kPortuguese ? kBrazilFlagImage : language - 1;
         items.push_back(std::move(item));
     }
     return items;

@@ -3,6 +3,8 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace ui {
 
@@ -12,6 +14,31 @@ namespace ui {
 // The face of the text font: the first preferred face for which `exists` is true,
 // otherwise "Tahoma", which is used even when it is missing.
 std::wstring ChooseTextFontFace(const std::function<bool(const std::wstring&)>& exists);
+
+// A stretch of text, by its first character and its length, and whether the face it was split for
+// lacks its characters.
+struct FaceRun {
+    size_t start = 0;
+    size_t length = 0;
+    bool lacking = false;
+};
+
+// Splits text by the glyph indices GetGlyphIndicesW gives it with GGI_MARK_NONEXISTING_GLYPHS
+// (0xFFFF for a character the face lacks) into runs the face shows and runs it lacks. White space
+// and control characters, which every face shows, join a lacking run only between two of its
+// characters.
+std::vector<FaceRun> SplitByGlyphs(std::wstring_view text, const std::vector<WORD>& glyphs);
+
+// The glyph indices of text in a face, as GetGlyphIndicesW marks them, without Wine's or Windows'
+// font links: what a rich edit draws under Wine, which links no fonts.
+std::vector<WORD> GlyphsInFace(const std::wstring& face, std::wstring_view text);
+
+// The face to show text in that another face lacks: the first of the faces that stand in for the
+// scripts Tahoma and Segoe UI lack (Chinese first) for which `hasAll` is true; empty when none is.
+std::wstring ChooseStandInFace(std::wstring_view text,
+                               const std::function<bool(const std::wstring&, std::wstring_view)>& hasAll);
+// ChooseStandInFace with the system's fonts, measured by GlyphsInFace.
+std::wstring StandInFace(std::wstring_view text);
 
 // The screen's dots per inch (96 when the system cannot say).
 int ScreenDpi();

@@ -38,6 +38,10 @@ PUSH_BUTTONS = {IDS[name] for name in ("IDC_LANGUAGES_ALL", "IDC_EXCEPTIONS_ADD"
                                        "IDC_EXCEPTIONS_DELETE")}
 HOT_KEY_FIELDS = {IDS[name] for name in IDS if re.fullmatch(r"IDC_HOTKEYS_(MAIN|POPUP|WEB|LISTEN|COPY|REPLACE|REGION|PICTURE)", name)}
 DIALOG_FONT = ("MS Shell Dlg", 8)
+# The longest hot keys a user may set, by the named keys each locale writes longest: Ctrl+Shift+Alt and
+# Left Arrow, Num Lock, Right Arrow pressed twice, and Page Down once (modifiers * 256 + key, 32768 twice).
+LONG_HOT_KEYS = {"HotKeyCopyTranslation": 32768 + 7 * 256 + 0x25, "HotKeyReplaceSelection": 32768 + 7 * 256 + 0x90,
+                 "HotKeyTranslateRegion": 32768 + 7 * 256 + 0x27, "HotKeyTranslatePicture": 7 * 256 + 0x22}
 TITLE_FONT = ("Tahoma", 9)
 
 
@@ -69,7 +73,8 @@ def opened(request, scale, build_dir, tmp_path_factory):
     inspector = Inspector(wine, build_dir / "tests" / "inspector.exe")
     folder = tmp_path_factory.mktemp("layout") / "Linguarist"
     program = portable_program(build_dir, folder, wine, inspector, None,
-                               {"General": {"LanguageUI": LANGUAGES[request.param]}, "Proxy": {"ProxyType": 2}})
+                               {"General": {"LanguageUI": LANGUAGES[request.param]}, "Proxy": {"ProxyType": 2},
+                                "HotKeys": LONG_HOT_KEYS})
     program.start()
     program.command(IDS["ID_OPTIONS"])
 
@@ -146,6 +151,10 @@ def test_every_text_fits_its_control_in_the_font_it_is_drawn_with(opened):
             room = c["text"] and needed_room(c, titles, scaled)
             if room:
                 measured.append((name, c, room))
+            # The closed interface-language box shows whichever entry is chosen, each in full.
+            if c["id"] == IDS["IDC_BASICS_INTERFACE"] and c["class"] == "ComboBoxEx32":
+                for item in inspector.combo_items(c["hwnd"]):
+                    measured.append((name, dict(c, text=item["text"]), needed_room(c, titles, scaled)))
     lines = "\n".join(f"{face}\t{points}\t{wrap}\t{c['text']}" for _, c, ((face, points), wrap, _) in measured)
     with tempfile.NamedTemporaryFile("w", encoding="utf-8", suffix=".txt") as texts:
         texts.write(lines)

@@ -32,6 +32,7 @@ constexpr int kDutch = 16;
 constexpr int kEnglish = 17;
 constexpr int kFrench = 21;
 constexpr int kGerman = 23;
+constexpr int kPortuguese = 44;
 
 // The string table's text, read the ordinary way (into a buffer).
 std::wstring ResourceString(UINT id) {
@@ -549,13 +550,14 @@ TEST(LocaleList, ListsFoldersNamedAfterLanguagesWithALoadableFile) {
     folder.AddJson(L"Italian", L"[]");
     folder.AddJson(L"Auto-Detect", LR"({"LanguageName": "Auto"})");
     folder.AddJson(L"Klingon", LR"({"LanguageName": "tlhIngan"})");
+    folder.AddJson(L"Portuguese", LR"json({"LanguageName": "Português (Brasil)"})json");
     folder.Add(L"Spanish"); // no lang.json
     ASSERT_TRUE(json::WriteTextFile(folder.Root() + L"\\Spanish\\help.txt", L"Ayuda"));
     ASSERT_TRUE(json::WriteTextFile(folder.Root() + L"\\Russian", L"{}")); // a file, not a folder
 
     std::vector<locale::LocaleListItem> items = locale::ListInstalledLocales(folder.Root());
     std::sort(items.begin(), items.end(), [](const auto& a, const auto& b) { return a.language < b.language; });
-    ASSERT_EQ(items.size(), 3u);
+    ASSERT_EQ(items.size(), 4u);
     EXPECT_EQ(items[0].language, kDutch);
     EXPECT_EQ(items[0].text, L"Dutch");
     EXPECT_EQ(items[0].image, kDutch - 1);
@@ -564,6 +566,10 @@ TEST(LocaleList, ListsFoldersNamedAfterLanguagesWithALoadableFile) {
     EXPECT_EQ(items[2].language, kGerman);
     EXPECT_EQ(items[2].text, L"German - Deutsch");
     EXPECT_EQ(items[2].image, kGerman - 1);
+    // The Portuguese interface is Brazil's, and shows Brazil's flag, not the language's (Portugal's).
+    EXPECT_EQ(items[3].language, kPortuguese);
+    EXPECT_EQ(items[3].image, locale::kBrazilFlagImage);
+    EXPECT_NE(locale::kBrazilFlagImage, kPortuguese - 1);
 
     EXPECT_TRUE(locale::ListInstalledLocales(folder.Root() + L"\\missing").empty());
 }

@@ -15,6 +15,7 @@
 #include "support/FakeHttpServer.h"
 #include "support/ServiceFixtures.h"
 #include "support/TestWindows.h"
+#include "ui/Fonts.h"
 #include "ui/WindowImpl.h"
 
 namespace {
@@ -150,6 +151,50 @@ TEST_F(RichEditTest, ColourAndSize) {
         field_.SetTextSize(points);
         EXPECT_EQ(field_.GetTextSize(), points);
     }
+}
+
+// The face each character of the field is drawn in, as the control's character format names it.
+std::wstring FaceAt(HWND edit, LONG position) {
+    CHARRANGE range{position, position + 1};
+    SendMessageW(edit, EM_EXSETSEL, 0, reinterpret_cast<LPARAM>(&range));
+    CHARFORMAT2W format{};
+    format.cbSize = sizeof(format);
+    SendMessageW(edit, EM_GETCHARFORMAT, SCF_SELECTION, reinterpret_cast<LPARAM>(&format));
+    return format.szFaceName;
+}
+
+// Wine's rich edit draws a character only from its run's face, never from a linked font: every
+// character must stand in a face that has it, and Latin text in the field's own face.
+TEST_F(RichEditTest, EveryCharacterStandsInAFaceThatHasIt) {
+    SendMessageW(Edit(), WM_SETFONT, reinterpret_cast<WPARAM>(ui::DialogFont()), FALSE);
+    const std::wstring own = field_.GetFaceName();
+    const auto check = [&](const std::wstring& what) {
+        const std::wstring text = field_.GetText();
+        for (LONG i = 0; i < static_cast<LONG>(text.size()); ++i) {
+            if (text[i] <= L' ') {
+                continue;
+            }
+            const std::wstring face = FaceAt(Edit(), i);
+            const std::wstring character(1, text[i]);
+            EXPECT_NE(ui::GlyphsInFace(face, character)[0], 0xFFFF)
+                << what << ": " << i << " in " << testing::PrintToString(face);
+            if (text[i] < 0x2E80) {
+                EXPECT_EQ(face, own) << what << ": " << i;
+            }
+        }
+    };
+    ASSERT_TRUE(field_.SetText(L"Chinese \x7b80\x4f53\x4e2d\x6587, \x4e2d \x6587. Cyrillic \x0420\x0443\x0441"));
+    check(L"set");
+    EXPECT_NE(FaceAt(Edit(), 8), own) << "Tahoma has no Chinese: the test proves nothing";
+
+    // Text typed after Chinese takes the field's face again, and a new font keeps the stand-ins.
+    SendMessageW(Edit(), EM_SETSEL, 12, 12);
+    Type(L'x');
+    check(L"typed");
+    SendMessageW(Edit(), WM_SETFONT, reinterpret_cast<WPARAM>(ui::DialogFont()), FALSE);
+    check(L"new font");
+    ASSERT_TRUE(field_.SetText(L"\x7b80\x4f53", 0, 7));
+    check(L"replaced");
 }
 
 TEST_F(RichEditTest, TypingNotifiesTheParent) {

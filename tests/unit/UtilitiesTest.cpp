@@ -165,6 +165,53 @@ TEST(Fonts, TextFaceIsTheFirstInstalledPreferredFaceOrTahoma) {
     }
 }
 
+TEST(Fonts, TextSplitsIntoRunsTheFaceShowsAndRunsItLacks) {
+    struct Case {
+        const wchar_t* text;
+        const char* lacking;                       // 'x' for a glyph the face lacks, one per character
+        std::vector<std::pair<size_t, bool>> runs; // length, lacking
+    };
+    const Case cases[] = {
+        {L"", "", {}},
+        {L"abc", "...", {{3, false}}},
+        {L"ab\x4e2d\x6587", "..xx", {{2, false}, {2, true}}},
+        // White space between two lacking characters joins them; before Latin it stays with it.
+        {L"\x4e2d \x6587 ab", "x.x...", {{3, true}, {3, false}}},
+        {L"a \x4e2d\r\nb", "..x...", {{2, false}, {1, true}, {3, false}}},
+        {L" \x4e2d", ".x", {{1, false}, {1, true}}},
+        // A line break has no glyph in any face, and lacks none.
+        {L"a\r\n", ".xx", {{3, false}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<WORD> glyphs;
+        for (const char* mark = c.lacking; *mark != '\0'; ++mark) {
+            glyphs.push_back(*mark == 'x' ? 0xFFFF : 7);
+        }
+        std::vector<std::pair<size_t, bool>> runs;
+        size_t next = 0;
+        for (const ui::FaceRun& run : ui::SplitByGlyphs(c.text, glyphs)) {
+            EXPECT_EQ(run.start, next) << testing::PrintToString(std::wstring(c.text));
+            next = run.start + run.length;
+            runs.emplace_back(run.length, run.lacking);
+        }
+        EXPECT_EQ(next, std::wstring(c.text).size());
+        EXPECT_EQ(runs, c.runs) << testing::PrintToString(std::wstring(c.text));
+    }
+}
+
+TEST(Fonts, TheFirstStandInThatHasEveryCharacterIsChosen) {
+    const auto having = [](std::set<std::wstring> faces) {
+        return [faces](const std::wstring& face, std::wstring_view) { return faces.count(face) != 0; };
+    };
+    EXPECT_EQ(ui::ChooseStandInFace(L"\x4e2d", having({L"SimSun", L"Microsoft YaHei UI"})), L"Microsoft YaHei UI");
+    EXPECT_EQ(ui::ChooseStandInFace(L"\x4e2d", having({L"Segoe UI Symbol", L"SimSun"})), L"SimSun");
+    EXPECT_EQ(ui::ChooseStandInFace(L"\x4e2d", having({L"Tahoma"})), L"");
+    // Asked of this system: the scripts' Chinese font stands in for Tahoma's missing Chinese.
+    EXPECT_FALSE(ui::StandInFace(L"\x7b80\x4f53\r\n\x4e2d\x6587").empty());
+    EXPECT_NE(ui::GlyphsInFace(L"Tahoma", L"\x7b80")[0], ui::GlyphsInFace(L"Tahoma", L"a")[0]);
+    EXPECT_EQ(ui::GlyphsInFace(L"Tahoma", L"\x7b80")[0], 0xFFFF);
+}
+
 int CALLBACK TakeFirstFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM face) {
     *reinterpret_cast<std::wstring*>(face) = font->lfFaceName;
     return 0;
@@ -200,7 +247,7 @@ TEST(FlagImages, FiftyNineFlagsInLanguageOrderOfTheStripForTheScale) {
         HIMAGELIST flags = ui::FlagImageListForDpi(c.dpi);
         ASSERT_NE(flags, nullptr);
         EXPECT_EQ(ui::FlagImageListForDpi(c.dpi), flags);
-        EXPECT_EQ(ImageList_GetImageCount(flags), 59);
+        EXPECT_EQ(ImageList_GetImageCount(flags), 60);
         int width = 0;
         int height = 0;
         ASSERT_TRUE(ImageList_GetIconSize(flags, &width, &height));
@@ -247,7 +294,7 @@ TEST(FlagImages, FiftyNineFlagsInLanguageOrderOfTheStripForTheScale) {
     ui::DestroyFlagImageList();
     HIMAGELIST again = ui::FlagImageList();
     ASSERT_NE(again, nullptr);
-    EXPECT_EQ(ImageList_GetImageCount(again), 59);
+    EXPECT_EQ(ImageList_GetImageCount(again), 60);
 }
 
 TEST(Icons, EveryIconLoadsAt16_32And48WithAlpha) {
