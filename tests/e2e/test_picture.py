@@ -199,24 +199,55 @@ def test_a_region_dragged_over_a_text_shows_its_translation_next_to_it(program, 
     kept_once(program, translation)
 
 
+def main_field(desk, control_id):
+    """A control of the main window, once the window is on screen."""
+    def main():
+        return next((w for w in desk.windows(DIALOG_CLASS, children=True)
+                     if w["title"] == "Linguarist" and w["visible"]), None)
+    return next(c for c in wait_until(main, 20, "the main window")["children"] if c["id"] == control_id)
+
+
+def click_into_source(desk, notepad):
+    source = main_field(desk, IDS["IDC_MAIN_SOURCE"])
+    notepad.xdotool("mousemove", source["rect"][0] + 20, source["rect"][1] + 10, "click", "1")
+
+
 @pytest.mark.parametrize("way", ["ctrl+v", "menu"])
 def test_the_main_window_pastes_the_text_of_a_picture_at_the_caret(program, notepad, desk, driver, translation, way,
                                                                    tmp_path):
     program.command(COMMAND_SHOW_MAIN_WINDOW)
-
-    def main():
-        return next((w for w in desk.windows(DIALOG_CLASS, children=True)
-                     if w["title"] == "Linguarist" and w["visible"]), None)
-
-    def field(control_id):
-        return next(c for c in wait_until(main, 20, "the main window")["children"] if c["id"] == control_id)
-
-    source = field(IDS["IDC_MAIN_SOURCE"])
-    notepad.xdotool("mousemove", source["rect"][0] + 20, source["rect"][1] + 10, "click", "1")
+    click_into_source(desk, notepad)
     put_dib(driver, tmp_path)
     if way == "ctrl+v":
         notepad.xdotool("key", "ctrl+v")
     else:
         desk.command(DIALOG_CLASS, IDS["ID_MENU_TEXT_FROM_PICTURE"])
-    wait_until(lambda: field(IDS["IDC_MAIN_SOURCE"])["text"] == SENTENCE, READ_SECONDS, "the text read")
-    wait_until(lambda: field(IDS["IDC_MAIN_TRANSLATION"])["text"] == translation, READ_SECONDS, "its translation")
+    wait_until(lambda: main_field(desk, IDS["IDC_MAIN_SOURCE"])["text"] == SENTENCE, READ_SECONDS, "the text read")
+    wait_until(lambda: main_field(desk, IDS["IDC_MAIN_TRANSLATION"])["text"] == translation, READ_SECONDS,
+               "its translation")
+    assert main_field(desk, IDS["IDC_MAIN_HEADER"])["text"] == "English to Spanish"
+
+
+def test_the_main_window_names_a_language_left_unread_until_it_translates_again(program_factory, desk, notepad,
+                                                                                driver, local_engine, translation,
+                                                                                tmp_path):
+    # Auto-Detect: read in the automatic pair's two languages, and German has no pack.
+    document = options(LanguageFrom=1)
+    document["AutoDetection"] = {"LanguageFirst": 17, "LanguageSecond": 23}
+    with FakeServer(Recognizer(SENTENCE, missing=["deu"])) as reader:
+        program = program_factory(desk, {"Apertium (local)": local_engine, "Text recognition (local)": reader},
+                                  document)
+        notepad.write(["Some text of notepad's own."])
+        program.start()
+        program.command(COMMAND_SHOW_MAIN_WINDOW)
+        click_into_source(desk, notepad)
+        put_dib(driver, tmp_path)
+        notepad.xdotool("key", "ctrl+v")
+        wait_until(lambda: main_field(desk, IDS["IDC_MAIN_TRANSLATION"])["text"] == translation, READ_SECONDS,
+                   "the translation of the text read")
+    header = main_field(desk, IDS["IDC_MAIN_HEADER"])["text"]
+    assert header == "Text in German was not read: install tesseract-ocr-deu."
+    # The next translation is of the field's text, not of the picture.
+    desk.command(DIALOG_CLASS, IDS["IDC_MAIN_TRANSLATE"])
+    wait_until(lambda: main_field(desk, IDS["IDC_MAIN_HEADER"])["text"] == "English to Spanish", READ_SECONDS,
+               "the plain header")

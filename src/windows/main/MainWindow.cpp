@@ -706,14 +706,22 @@ void MainWindow::OnPictureRead(const worker::Reply& reply) {
         return;
     }
     source_.Spelling().OnTextChanged();
+    pictureNote_ = MissingPackNote(reply.missingPacks, reply.unreadLanguage);
+    // Translated now: the change's instant translation would only ask again.
+    KillTimer(Handle(), kInstantTimer);
     StartTranslation(1);
+}
+
+void MainWindow::SetHeader(const std::wstring& header) {
+    // The note takes the header's one line: beside the languages it would be cut, and the lists show them.
+    SetWindowTextW(header_.Handle(), (headerNote_.empty() ? header : headerNote_).c_str());
 }
 
 void MainWindow::ShowMessage(const std::wstring& message) {
     CancelCompare();
     recordShown_ = true;
     ApplyCompareView();
-    SetWindowTextW(header_.Handle(), locale::GetString(IDS_NOT_TRANSLATED).c_str());
+    SetHeader(locale::GetString(IDS_NOT_TRANSLATED));
     translation_.SetText(message.c_str(), 0, -1, true);
     UpdateCopyButton();
 }
@@ -722,6 +730,8 @@ void MainWindow::StartTranslation(int flags) {
     if (!Exists()) {
         return;
     }
+    // A note on what a picture's reading left out stays with the translation of what was read, no later one.
+    headerNote_ = std::exchange(pictureNote_, std::wstring());
     const std::wstring text = TrimmedText(source_.GetText());
     const int from = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_FROM)));
     const int to = static_cast<int>(controls::GetListItemData(-1, GetDlgItem(Handle(), IDC_MAIN_LANGUAGE_TO)));
@@ -767,6 +777,9 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
     }
     CancelCompare();
     compare_.Clear();
+    if (setSource) {
+        headerNote_.clear(); // another text: the note was of the picture's
+    }
     // A record of its own is one translation, not a comparison: the translation field shows it (in compare mode
     // until the next run), while a cleared window keeps the rows' place for that run.
     recordShown_ = record != nullptr && record->serviceId != 0;
@@ -783,8 +796,7 @@ bool MainWindow::LoadRecord(const services::TranslateData* record, bool setSourc
     // The marker stays the program's own: the user reads the message under a header that says what it is.
     const bool message = std::wstring_view(record->translation).starts_with(services::kInfoMarker);
     const std::wstring text = FieldText(*record);
-    const std::wstring header = message ? locale::GetString(IDS_NOT_TRANSLATED) : TranslationHeader(*record);
-    SetWindowTextW(header_.Handle(), header.c_str());
+    SetHeader(message ? locale::GetString(IDS_NOT_TRANSLATED) : TranslationHeader(*record));
     if (setSource) {
         source_.SetText(record->text.c_str(), 0, -1, true);
     }
@@ -894,7 +906,7 @@ void MainWindow::ShowCompareResult(const services::TranslateData& record, bool k
     const services::ITranslateService* current = services::GetServicesFactory().CurrentService();
     services::TranslateData named = record;
     named.fallback = current == nullptr || current->GetId() != record.serviceId;
-    SetWindowTextW(header_.Handle(), TranslationHeader(named).c_str());
+    SetHeader(TranslationHeader(named));
     translation_.SetText(FieldText(record).c_str(), 0, -1, true);
     backTranslation_.SetText(nullptr);
     UpdateCopyButton();

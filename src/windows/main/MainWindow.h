@@ -135,6 +135,8 @@ private:
     void OnPictureRead(const worker::Reply& reply);
     // A message in the translation field, under the header of what was not translated.
     void ShowMessage(const std::wstring& message);
+    // The header over the translation, or the note of what a picture's reading left out while it has one.
+    void SetHeader(const std::wstring& header);
     bool WorkerIdle() const { return requests_.IsIdle(); }
     // Hands the request to the worker, the reply to come back here; dropped while it is busy.
     void Ask(const worker::Request& request);
@@ -183,6 +185,9 @@ private:
     std::optional<services::TranslateData> compareRecorded_;
     // LoadRecord showed a record in the translation field; the next compare run brings the rows back.
     bool recordShown_ = false;
+    // What the last picture's reading left out: waiting for its translation, then shown with it.
+    std::wstring pictureNote_;
+    std::wstring headerNote_;
     int dpi_ = 96;
 };
 
