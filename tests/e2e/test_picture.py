@@ -149,16 +149,21 @@ def test_the_picture_hot_key_shows_the_translation_and_leaves_the_clipboard(prog
     kept_once(program, translation)
 
 
-def test_a_language_left_unread_is_named_over_the_translation(program_factory, desk, notepad, driver, local_engine,
-                                                              translation, tmp_path):
-    # Auto-Detect: the picture is read in the automatic pair's two languages, and German has no pack.
+def start_without_german(program_factory, desk, notepad, local_engine, reader):
+    """Auto-Detect with English and German as the automatic pair: a picture is read in both, and the reader
+    says German has no pack."""
     document = options(LanguageFrom=1)
     document["AutoDetection"] = {"LanguageFirst": 17, "LanguageSecond": 23}
+    program = program_factory(desk, {"Apertium (local)": local_engine, "Text recognition (local)": reader}, document)
+    notepad.write(["Some text of notepad's own."])
+    program.start()
+    return program
+
+
+def test_a_language_left_unread_is_named_over_the_translation(program_factory, desk, notepad, driver, local_engine,
+                                                              translation, tmp_path):
     with FakeServer(Recognizer(SENTENCE, missing=["deu"])) as reader:
-        program = program_factory(desk, {"Apertium (local)": local_engine, "Text recognition (local)": reader},
-                                  document)
-        notepad.write(["Some text of notepad's own."])
-        program.start()
+        program = start_without_german(program_factory, desk, notepad, local_engine, reader)
         put_dib(driver, tmp_path)
         notepad.click()
         notepad.xdotool("key", PICTURE_HOT_KEY[1])
@@ -231,14 +236,8 @@ def test_the_main_window_pastes_the_text_of_a_picture_at_the_caret(program, note
 def test_the_main_window_names_a_language_left_unread_until_it_translates_again(program_factory, desk, notepad,
                                                                                 driver, local_engine, translation,
                                                                                 tmp_path):
-    # Auto-Detect: read in the automatic pair's two languages, and German has no pack.
-    document = options(LanguageFrom=1)
-    document["AutoDetection"] = {"LanguageFirst": 17, "LanguageSecond": 23}
     with FakeServer(Recognizer(SENTENCE, missing=["deu"])) as reader:
-        program = program_factory(desk, {"Apertium (local)": local_engine, "Text recognition (local)": reader},
-                                  document)
-        notepad.write(["Some text of notepad's own."])
-        program.start()
+        program = start_without_german(program_factory, desk, notepad, local_engine, reader)
         program.command(COMMAND_SHOW_MAIN_WINDOW)
         click_into_source(desk, notepad)
         put_dib(driver, tmp_path)
