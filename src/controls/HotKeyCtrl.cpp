@@ -4,6 +4,7 @@
 
 #include "controls/HotKeyText.h"
 #include "settings/HotKeyValue.h"
+#include "ui/Fonts.h"
 
 namespace controls {
 namespace {
@@ -73,6 +74,7 @@ bool HotKeyCtrl::Attach(HWND edit, HWND hotKeyOwner) {
         return false;
     }
     edit_ = edit;
+    font_ = reinterpret_cast<HFONT>(SendMessageW(edit, WM_GETFONT, 0, 0));
     Show();
     return true;
 }
@@ -84,6 +86,10 @@ void HotKeyCtrl::Detach() {
     KillTimer(edit_, kSecondPressTimer);
     SuspendOwnerHotKeys(false);
     RemoveWindowSubclass(edit_, &HotKeyCtrl::SubclassProc, kSubclassId);
+    // The stand-in goes with this object; the control may outlive it.
+    if (standIn_ && reinterpret_cast<HFONT>(SendMessageW(edit_, WM_GETFONT, 0, 0)) == standIn_.Get()) {
+        SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(font_), FALSE);
+    }
     edit_ = nullptr;
     secondPress_ = false;
 }
@@ -209,6 +215,12 @@ void HotKeyCtrl::SuspendOwnerHotKeys(bool suspend) {
 
 void HotKeyCtrl::Show() {
     const std::wstring text = HotKeyText(value_);
+    // Under Wine an edit draws only its own font's glyphs: the Chinese "None" on a Latin system needs
+    // another face.
+    const HFONT wanted = ui::FontShowing(font_, text, standIn_);
+    if (reinterpret_cast<HFONT>(SendMessageW(edit_, WM_GETFONT, 0, 0)) != wanted) {
+        SendMessageW(edit_, WM_SETFONT, reinterpret_cast<WPARAM>(wanted), FALSE);
+    }
     SetWindowTextW(edit_, text.c_str());
     const auto end = static_cast<LPARAM>(text.size());
     SendMessageW(edit_, EM_SETSEL, static_cast<WPARAM>(end), end);

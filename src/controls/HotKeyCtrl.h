@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "utils/UniqueHandle.h"
+
 namespace controls {
 
 // Sent to the hot-key owner: wParam TRUE while a hot-key field has the keyboard focus, so the program's own hot
@@ -43,6 +45,9 @@ private:
 
     HWND edit_ = nullptr;        // not owned: the dialog's control
     HWND hotKeyOwner_ = nullptr; // not owned
+    HFONT font_ = nullptr;       // not owned: the field's own font
+    // The field's font in a face that has the characters of a text its own face lacks.
+    utils::UniqueFont standIn_;
     bool ownerSuspended_ = false;
     // The key of the last key down the field saw since it got the focus.
     WPARAM lastDown_ = 0;

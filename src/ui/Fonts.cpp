@@ -146,6 +146,28 @@ std::wstring StandInFace(std::wstring_view text) {
     });
 }
 
+HFONT FontShowing(HFONT own, std::wstring_view text, utils::UniqueFont& standIn) {
+    LOGFONTW font{};
+    if (own == nullptr || GetObjectW(own, sizeof(font), &font) == 0) {
+        return own;
+    }
+    const std::vector<FaceRun> runs = SplitByGlyphs(text, GlyphsInFace(font.lfFaceName, text));
+    if (std::none_of(runs.begin(), runs.end(), [](const FaceRun& run) { return run.lacking; })) {
+        return own;
+    }
+    const std::wstring face = StandInFace(text);
+    if (face.empty() || face.size() >= LF_FACESIZE) {
+        return own;
+    }
+    LOGFONTW made{};
+    if (!standIn || GetObjectW(standIn.Get(), sizeof(made), &made) == 0 || face != made.lfFaceName) {
+        std::fill(std::begin(font.lfFaceName), std::end(font.lfFaceName), L'\0');
+        face.copy(font.lfFaceName, LF_FACESIZE - 1);
+        standIn.Reset(CreateFontIndirectW(&font));
+    }
+    return standIn ? standIn.Get() : own;
+}
+
 int FontHeightForPoints(int points, int dpi) {
     return -MulDiv(points, dpi, 72);
 }

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/UniqueHandle.h"
+
 namespace ui {
 
 // True when the screen knows a font family of this face (any character set).
@@ -39,6 +41,11 @@ std::wstring ChooseStandInFace(std::wstring_view text,
                                const std::function<bool(const std::wstring&, std::wstring_view)>& hasAll);
 // ChooseStandInFace with the system's fonts, measured by GlyphsInFace.
 std::wstring StandInFace(std::wstring_view text);
+
+// The font to show text in a control that draws only its font's glyphs (a plain edit under Wine, which
+// links no fonts): `own` when its face has every character, else a font like it in StandInFace's face,
+// made in `standIn` (kept there while the face stays the same), or `own` when no face has them all.
+HFONT FontShowing(HFONT own, std::wstring_view text, utils::UniqueFont& standIn);
 
 // The screen's dots per inch (96 when the system cannot say).
 int ScreenDpi();

@@ -3,6 +3,7 @@
 #include <windows.h>
 #include <commctrl.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <regex>
@@ -210,6 +211,34 @@ TEST(Fonts, TheFirstStandInThatHasEveryCharacterIsChosen) {
     EXPECT_FALSE(ui::StandInFace(L"\x7b80\x4f53\r\n\x4e2d\x6587").empty());
     EXPECT_NE(ui::GlyphsInFace(L"Tahoma", L"\x7b80")[0], ui::GlyphsInFace(L"Tahoma", L"a")[0]);
     EXPECT_EQ(ui::GlyphsInFace(L"Tahoma", L"\x7b80")[0], 0xFFFF);
+}
+
+// A plain edit under Wine draws only its font's glyphs: a text its face lacks gets a font like it in a face
+// that has them, and text it has keeps the control's own.
+TEST(Fonts, AFontShowingTextItsOwnFaceLacksIsTheSameSizeInAStandIn) {
+    LOGFONTW tahoma{};
+    tahoma.lfHeight = -11;
+    tahoma.lfCharSet = DEFAULT_CHARSET;
+    wcscpy_s(tahoma.lfFaceName, L"Tahoma");
+    const utils::UniqueFont own(CreateFontIndirectW(&tahoma));
+    ASSERT_TRUE(own);
+    utils::UniqueFont standIn;
+    EXPECT_EQ(ui::FontShowing(own.Get(), L"Ctrl+Shift+Q", standIn), own.Get());
+    EXPECT_FALSE(standIn);
+
+    const HFONT chinese = ui::FontShowing(own.Get(), L"\x6309\x4e24\x6b21 Ctrl", standIn);
+    ASSERT_NE(chinese, own.Get());
+    ASSERT_EQ(chinese, standIn.Get());
+    LOGFONTW made{};
+    ASSERT_NE(GetObjectW(chinese, sizeof(made), &made), 0);
+    EXPECT_EQ(made.lfHeight, tahoma.lfHeight);
+    const std::wstring text = L"\x6309\x4e24\x6b21";
+    const std::vector<WORD> glyphs = ui::GlyphsInFace(made.lfFaceName, text);
+    EXPECT_EQ(std::count(glyphs.begin(), glyphs.end(), static_cast<WORD>(0xFFFF)), 0) << made.lfFaceName;
+    // Kept while the face stays the same; Latin text again takes the control's own font.
+    EXPECT_EQ(ui::FontShowing(own.Get(), L"\x65e0", standIn), chinese);
+    EXPECT_EQ(ui::FontShowing(own.Get(), L"None", standIn), own.Get());
+    EXPECT_EQ(ui::FontShowing(nullptr, L"\x65e0", standIn), nullptr);
 }
 
 int CALLBACK TakeFirstFace(const LOGFONTW* font, const TEXTMETRICW*, DWORD, LPARAM face) {
