@@ -7,6 +7,11 @@
 #include "support/TestWindows.h"
 
 namespace testing_support {
+namespace {
+
+constexpr DWORD kPumpSlice = 5;
+
+} // namespace
 
 TestThread::TestThread(std::function<void()> body) : body_(std::move(body)) {
     handle_ = reinterpret_cast<HANDLE>(_beginthreadex(nullptr, 0, &TestThread::Run, this, 0, nullptr));
@@ -21,8 +26,10 @@ void TestThread::Join() {
 }
 
 void TestThread::JoinWhilePumping() {
+    // A wait that also ends every few milliseconds: input that arrived while the queue was being read
+    // may set no new wake bit under Wine, and the thread's windows would answer it only after the body.
     while (handle_ != nullptr &&
-           MsgWaitForMultipleObjects(1, &handle_, FALSE, INFINITE, QS_ALLINPUT) != WAIT_OBJECT_0) {
+           MsgWaitForMultipleObjectsEx(1, &handle_, kPumpSlice, QS_ALLINPUT, MWMO_INPUTAVAILABLE) != WAIT_OBJECT_0) {
         PumpMessages();
     }
     Join();
